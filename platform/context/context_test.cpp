@@ -1,0 +1,84 @@
+#include "platform/context/context.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace jovix::platform::context {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Context, BackgroundNeverEnds) {
+  Context bg = Background();
+  EXPECT_FALSE(bg.Done());
+  EXPECT_FALSE(bg.Err());
+  EXPECT_FALSE(bg.Deadline());
+  EXPECT_FALSE(bg.WaitFor(1ms));
+}
+
+TEST(Context, CancelRunsCallbacksOnceAndReachesChildren) {
+  auto [parent, cancel] = WithCancel(Background());
+  auto [child, child_cancel] = WithCancel(parent);
+  std::atomic<int> calls = 0;
+  auto reg = child.OnDone([&] { ++calls; });
+  cancel();
+  cancel();
+  EXPECT_TRUE(child.Done());
+  EXPECT_TRUE(errors::Is(child.Err(), Canceled));
+  EXPECT_EQ(calls, 1);
+  // Registering on an ended context runs at once.
+  auto late = child.OnDone([&] { ++calls; });
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(Context, DroppedRegistrationNeverRuns) {
+  auto [ctx, cancel] = WithCancel(Background());
+  bool ran = false;
+  { auto reg = ctx.OnDone([&] { ran = true; }); }
+  cancel();
+  EXPECT_FALSE(ran);
+}
+
+TEST(Context, DeadlineEndsWithDeadlineExceededAndWakesWaiters) {
+  auto [ctx, cancel] = WithTimeout(Background(), 30ms);
+  std::atomic<bool> fired = false;
+  auto reg = ctx.OnDone([&] { fired = true; });
+  EXPECT_TRUE(ctx.WaitFor(5s));
+  EXPECT_TRUE(fired);
+  EXPECT_TRUE(errors::Is(ctx.Err(), DeadlineExceeded));
+  EXPECT_EQ(ctx.Err().text(), "context deadline exceeded");
+}
+
+TEST(Context, ChildKeepsEarlierParentDeadline) {
+  auto [parent, pc] = WithTimeout(Background(), 1h);
+  auto [child, cc] = WithTimeout(parent, 2h);
+  ASSERT_TRUE(child.Deadline());
+  EXPECT_EQ(*child.Deadline(), *parent.Deadline());
+  auto [past, c3] = WithDeadline(Background(), Clock::now() - 1s);
+  EXPECT_TRUE(past.Done());
+}
+
+TEST(Context, CancelFromAnotherThreadUnblocksWait) {
+  auto [ctx, cancel] = WithCancel(Background());
+  std::jthread t([c = cancel] {
+    std::this_thread::sleep_for(10ms);
+    c();
+  });
+  ctx.Wait();
+  EXPECT_TRUE(ctx.Done());
+}
+
+TEST(Context, ChildOutlivedByParentLeavesNoCallback) {
+  auto [parent, cancel] = WithCancel(Background());
+  for (int i = 0; i < 1000; ++i) {
+    auto [child, cc] = WithCancel(parent);
+    (void)child;
+  }
+  cancel();  // would touch freed children if their links stayed
+  EXPECT_TRUE(parent.Done());
+}
+
+}  // namespace
+}  // namespace jovix::platform::context

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the benchmarks need.
+# Idempotent; quiet unless something fails.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git ca-certificates
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libboost-dev libssl-dev libfmt-dev libre2-dev libarchive-dev libssh-dev
+  libtgowt-dev
+  python3 python3-aiohttp python3-pytest python3-aiortc
+  openssh-server openssh-client rsync coturn socat iproute2 nftables
+  zsh fish
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q >/dev/null
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >/tmp/jovix-setup.log 2>&1 || {
+  tail -n 40 /tmp/jovix-setup.log >&2
+  exit 1
+}
