@@ -78,13 +78,16 @@ class Coturn:
     """A running turnserver; use as a context manager (stop() kills it)."""
 
     def __init__(self, users=None, realm="jovix.test", tls=True, stale_nonce=None,
-                 extra_args=(), start_timeout=15.0):
+                 extra_args=(), start_timeout=15.0, cert_names=("localhost",),
+                 cert_ips=("127.0.0.1",)):
         self.users = dict(users or {"user": "pass"})
         self.realm = realm
         self.tls = tls
         self.stale_nonce = stale_nonce
         self.extra_args = list(extra_args)
         self.start_timeout = start_timeout
+        self.cert_names = tuple(cert_names)
+        self.cert_ips = tuple(cert_ips)
         self.proc = None
         self.dir = None
 
@@ -114,7 +117,7 @@ class Coturn:
         if self.stale_nonce is not None:
             lines.append(f"stale-nonce={int(self.stale_nonce)}")
         if self.tls:
-            cert, key = make_cert(self.dir)
+            cert, key = make_cert(self.dir, self.cert_names, self.cert_ips)
             self.ca_file = cert
             lines += [f"tls-listening-port={self.tls_port}", f"cert={cert}", f"pkey={key}"]
         else:
