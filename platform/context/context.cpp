@@ -21,6 +21,10 @@ struct Context::State {
   std::map<uint64_t, std::function<void()>> callbacks;
   uint64_t next_id = 0;
   Registration parent_link;
+  // Set once before the context is shared; read without the lock.
+  std::shared_ptr<State> parent;
+  const void* key = nullptr;
+  std::shared_ptr<const void> value;
 
   void End(const Error& why) {
     std::map<uint64_t, std::function<void()>> run;
@@ -196,6 +200,13 @@ void Context::Wait() const {
   s_->cv.wait(lk, [&] { return s_->done; });
 }
 
+std::shared_ptr<const void> Context::Value(const void* key) const {
+  for (const State* s = s_.get(); s; s = s->parent.get()) {
+    if (s->key == key && s->key) return s->value;
+  }
+  return nullptr;
+}
+
 void CancelFunc::operator()() const {
   if (s_) s_->End(Canceled);
 }
@@ -222,17 +233,27 @@ std::shared_ptr<Context::State> Child(const Context& parent, std::optional<Clock
 
 std::pair<Context, CancelFunc> WithCancel(const Context& parent) {
   auto s = Child(parent, std::nullopt);
+  s->parent = parent.s_;
   return {Context(s), CancelFunc(s)};
 }
 
 std::pair<Context, CancelFunc> WithDeadline(const Context& parent, Clock::time_point deadline) {
   auto s = Child(parent, deadline);
+  s->parent = parent.s_;
   if (Clock::now() >= *s->deadline) {
     s->End(DeadlineExceeded);
   } else {
     Timers::Get().Add(*s->deadline, s);
   }
   return {Context(s), CancelFunc(s)};
+}
+
+Context WithValue(const Context& parent, const void* key, std::shared_ptr<const void> value) {
+  auto s = Child(parent, std::nullopt);
+  s->parent = parent.s_;
+  s->key = key;
+  s->value = std::move(value);
+  return Context(s);
 }
 
 std::pair<Context, CancelFunc> WithTimeout(const Context& parent, Clock::duration timeout) {

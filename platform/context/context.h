@@ -56,12 +56,17 @@ class Context {
   // Blocks until the context ends.
   void Wait() const;
 
+  // The value stored under key by WithValue here or in an ancestor (the
+  // nearest wins), or null.
+  std::shared_ptr<const void> Value(const void* key) const;
+
   struct State;
 
  private:
   friend class CancelFunc;
   friend std::pair<Context, class CancelFunc> WithCancel(const Context&);
   friend std::pair<Context, class CancelFunc> WithDeadline(const Context&, Clock::time_point);
+  friend Context WithValue(const Context&, const void*, std::shared_ptr<const void>);
   explicit Context(std::shared_ptr<State> s) : s_(std::move(s)) {}
   std::shared_ptr<State> s_;
 };
@@ -95,6 +100,9 @@ Context Background();
 std::pair<Context, CancelFunc> WithCancel(const Context& parent);
 std::pair<Context, CancelFunc> WithDeadline(const Context& parent, Clock::time_point deadline);
 std::pair<Context, CancelFunc> WithTimeout(const Context& parent, Clock::duration timeout);
+// A child that ends with its parent and carries value under key (the address
+// of a private object identifies a package's key).
+Context WithValue(const Context& parent, const void* key, std::shared_ptr<const void> value);
 
 }  // namespace jovix::platform::context
 

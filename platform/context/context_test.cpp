@@ -80,5 +80,27 @@ TEST(Context, ChildOutlivedByParentLeavesNoCallback) {
   EXPECT_TRUE(parent.Done());
 }
 
+TEST(Context, ValuesAreFoundThroughChildrenAndEndWithTheParent) {
+  static const int key_a = 0, key_b = 0;
+  auto [root, cancel] = WithCancel(Background());
+  Context a = WithValue(root, &key_a, std::make_shared<const int>(1));
+  auto [mid, mid_cancel] = WithCancel(a);
+  Context b = WithValue(mid, &key_b, std::make_shared<const int>(2));
+  Context a2 = WithValue(b, &key_a, std::make_shared<const int>(3));
+
+  EXPECT_EQ(*std::static_pointer_cast<const int>(b.Value(&key_a)), 1);
+  EXPECT_EQ(*std::static_pointer_cast<const int>(b.Value(&key_b)), 2);
+  EXPECT_EQ(*std::static_pointer_cast<const int>(a2.Value(&key_a)), 3);  // nearest wins
+  EXPECT_EQ(a.Value(&key_b), nullptr);
+  EXPECT_EQ(root.Value(&key_a), nullptr);
+  EXPECT_EQ(Background().Value(&key_a), nullptr);
+  EXPECT_EQ(WithValue(Background(), &key_a, nullptr).Value(&key_b), nullptr);
+
+  EXPECT_FALSE(a2.Done());
+  cancel();
+  EXPECT_TRUE(a2.Done());
+  EXPECT_TRUE(Is(a2.Err(), Canceled));
+}
+
 }  // namespace
 }  // namespace jovix::platform::context
