@@ -11,6 +11,7 @@ packages=(
   python3 python3-aiohttp python3-pytest python3-aiortc
   openssh-server openssh-client rsync coturn socat iproute2 nftables
   zsh fish
+  golang-go golang-github-hashicorp-yamux-dev
   unicode-data
 )
 
