@@ -1,0 +1,254 @@
+"""Fixtures of the end-to-end suites: the fake deployment, and the built jovix
+binary run with a clean home against it (plainly or under a pseudo-terminal)."""
+
+import copy
+import dataclasses
+import fcntl
+import os
+import pty
+import re
+import select
+import signal
+import struct
+import subprocess
+import sys
+import termios
+import time
+
+import pytest
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(REPO, "tests", "fakedeploy"))
+
+from control import FakeDeployment, FakeDeploymentError, header, load_sample_state  # noqa: E402,F401
+
+DEFAULT_TIMEOUT = 60.0
+
+
+def build_dir():
+    return os.environ.get("JOVIX_BUILD_DIR") or os.path.join(REPO, "build")
+
+
+def jovix_binary():
+    return os.environ.get("JOVIX_BINARY") or os.path.join(build_dir(), "cmd", "jovix", "jovix")
+
+
+# The fake deployment ----------------------------------------------------------
+
+@pytest.fixture
+def sample_state():
+    """A fresh copy of tests/fakedeploy/sample-state.json to adjust before starting."""
+    return copy.deepcopy(load_sample_state())
+
+
+@pytest.fixture
+def fake_factory(tmp_path):
+    """start(state=None, **kw) -> FakeDeployment; state is a dict, a path or None
+    (the sample). Every fake started is stopped after the test."""
+    started = []
+
+    def start(state=None, **kwargs):
+        workdir = tmp_path / f"fake{len(started)}"
+        fake = FakeDeployment.start(state, workdir=str(workdir), **kwargs)
+        started.append(fake)
+        return fake
+
+    yield start
+    for fake in started:
+        fake.stop()
+
+
+@pytest.fixture
+def fake(fake_factory):
+    """The fake deployment with the sample state."""
+    return fake_factory()
+
+
+# Running jovix ------------------------------------------------------------------
+
+@dataclasses.dataclass
+class Result:
+    code: int
+    stdout: bytes
+    stderr: bytes
+
+    @property
+    def out(self):
+        return self.stdout.decode("utf-8", "replace")
+
+    @property
+    def err(self):
+        return self.stderr.decode("utf-8", "replace")
+
+    def __str__(self):
+        return f"exit {self.code}\n--- stdout ---\n{self.out}\n--- stderr ---\n{self.err}"
+
+
+_DEFAULT = object()
+
+
+class Jovix:
+    """Runs the built binary with HOME and XDG_CONFIG_HOME in a private folder
+    and JOVIX_URL/JOVIX_TOKEN pointing at a fake deployment (the test's `fake`
+    unless another one, or None for neither variable, is given)."""
+
+    def __init__(self, home, get_fake):
+        self.home = str(home)
+        self._get_fake = get_fake
+        self.binary = jovix_binary()
+
+    def env(self, deployment=_DEFAULT, extra=None):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "LANG": "C.UTF-8",
+            "TMPDIR": os.environ.get("TMPDIR", "/tmp"),
+        }
+        for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if key in os.environ:
+                env[key] = os.environ[key]
+        if deployment is _DEFAULT:
+            deployment = self._get_fake()
+        if deployment is not None:
+            env["JOVIX_URL"] = deployment.url
+            env["JOVIX_TOKEN"] = deployment.token
+        env.update(extra or {})
+        return {k: v for k, v in env.items() if v is not None}
+
+    def _check_binary(self):
+        if not os.access(self.binary, os.X_OK):
+            pytest.fail(f"jovix binary not found at {self.binary}: build it first or set JOVIX_BUILD_DIR")
+
+    def run(self, *args, deployment=_DEFAULT, env=None, stdin=None, cwd=None, timeout=DEFAULT_TIMEOUT):
+        """Runs jovix to its end; stdin is bytes or None (no input). Returns a
+        Result; a run over the timeout is killed and fails the test."""
+        self._check_binary()
+        os.makedirs(self.home, exist_ok=True)
+        proc = subprocess.Popen(
+            [self.binary, *map(str, args)], env=self.env(deployment, env), cwd=cwd or self.home,
+            stdin=subprocess.PIPE if stdin is not None else subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+        try:
+            out, err = proc.communicate(stdin, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            _kill_group(proc)
+            out, err = proc.communicate()
+            pytest.fail(f"jovix {' '.join(map(str, args))} ran over {timeout}s\n{Result(-1, out, err)}")
+        return Result(proc.returncode, out, err)
+
+    def spawn_pty(self, *args, deployment=_DEFAULT, env=None, rows=24, cols=80, cwd=None):
+        """Starts jovix on a pseudo-terminal (stdin, stdout and stderr)."""
+        self._check_binary()
+        os.makedirs(self.home, exist_ok=True)
+        full_env = self.env(deployment, {"TERM": "xterm-256color", **(env or {})})
+        return PtyProcess([self.binary, *map(str, args)], full_env, cwd or self.home, rows, cols)
+
+
+def _kill_group(proc):
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+class PtyProcess:
+    """A process on a pseudo-terminal: write() input, expect() output, wait()."""
+
+    def __init__(self, argv, env, cwd, rows, cols):
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+
+        def adopt_tty():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        try:
+            self.proc = subprocess.Popen(argv, env=env, cwd=cwd, stdin=slave, stdout=slave, stderr=slave,
+                                         start_new_session=True, preexec_fn=adopt_tty)
+        finally:
+            os.close(slave)
+        self.master = master
+        self.output = bytearray()
+        self._eof = False
+
+    def _read_some(self, timeout):
+        if self._eof:
+            return False
+        ready, _, _ = select.select([self.master], [], [], max(timeout, 0))
+        if not ready:
+            return False
+        try:
+            data = os.read(self.master, 65536)
+        except OSError:
+            data = b""
+        if not data:
+            self._eof = True
+            return False
+        self.output += data
+        return True
+
+    def expect(self, pattern, timeout=DEFAULT_TIMEOUT):
+        """Waits until the output so far matches the regex (bytes or text);
+        returns the match. Fails the test on timeout or end of output."""
+        if isinstance(pattern, str):
+            pattern = pattern.encode()
+        rx = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        while True:
+            m = rx.search(self.output)
+            if m:
+                return m
+            left = deadline - time.monotonic()
+            if left <= 0 or (self._eof and not self._read_some(0)):
+                pytest.fail(f"pty output never matched {pattern!r}; output so far:\n{bytes(self.output)!r}")
+            self._read_some(min(left, 0.5))
+
+    def write(self, data):
+        if isinstance(data, str):
+            data = data.encode()
+        os.write(self.master, data)
+
+    def resize(self, rows, cols):
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+
+    def wait(self, timeout=DEFAULT_TIMEOUT):
+        """Reads the rest of the output and returns the exit code."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self._eof and self.proc.poll() is None:
+                time.sleep(0.01)
+            if not self._read_some(0.1) and self.proc.poll() is not None:
+                while self._read_some(0.05):
+                    pass
+                return self.proc.returncode
+        self.close()
+        pytest.fail(f"pty process ran over {timeout}s; output:\n{bytes(self.output)!r}")
+
+    @property
+    def text(self):
+        return self.output.decode("utf-8", "replace")
+
+    def close(self):
+        if self.proc.poll() is None:
+            _kill_group(self.proc)
+            self.proc.wait()
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+
+
+@pytest.fixture
+def jovix(tmp_path, request):
+    runner = Jovix(tmp_path / "home", lambda: request.getfixturevalue("fake"))
+    spawned = []
+    original = runner.spawn_pty
+
+    def spawn_pty(*args, **kwargs):
+        p = original(*args, **kwargs)
+        spawned.append(p)
+        return p
+
+    runner.spawn_pty = spawn_pty
+    yield runner
+    for p in spawned:
+        p.close()
