@@ -1,5 +1,6 @@
 #include "platform/cli/completion.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,8 @@ Error RunComplete(Command& self, const ArgList& args) {
   } else if (StartsWith(current, "-") && !p.afterDashDash && !p.cmd->DisableFlagParsing) {
     std::vector<const Flag*> flags = p.cmd->LocalFlags();
     for (const Flag* f : p.cmd->InheritedFlags()) flags.push_back(f);
+    std::sort(flags.begin(), flags.end(),
+              [](const Flag* a, const Flag* b) { return a->Name < b->Name; });
     for (const Flag* f : flags) {
       if (f->Hidden) continue;
       std::string name = "--" + f->Name;
