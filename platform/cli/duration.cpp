@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/cli/internal/gotext.h"
+#include "platform/text/duration.h"
 
 namespace jovix::platform::cli {
 namespace {
@@ -24,32 +25,6 @@ uint64_t UnitOf(std::string_view u) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Writes the fraction of v/10^prec (without trailing zeros) in front of
-// buf[w]; returns the new start and v/10^prec.
-size_t FmtFrac(char* buf, size_t w, uint64_t& v, int prec) {
-  bool print = false;
-  for (int i = 0; i < prec; ++i) {
-    uint64_t digit = v % 10;
-    print = print || digit != 0;
-    if (print) buf[--w] = static_cast<char>('0' + digit);
-    v /= 10;
-  }
-  if (print) buf[--w] = '.';
-  return w;
-}
-
-size_t FmtInt(char* buf, size_t w, uint64_t v) {
-  if (v == 0) {
-    buf[--w] = '0';
-    return w;
-  }
-  while (v > 0) {
-    buf[--w] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  }
-  return w;
-}
 
 }  // namespace
 
@@ -125,49 +100,6 @@ Result<Duration> ParseDuration(std::string_view orig) {
   return Duration{static_cast<int64_t>(d)};
 }
 
-std::string FormatDuration(Duration dur) {
-  char buf[32];
-  size_t w = sizeof buf;
-  int64_t n = dur.count();
-  bool neg = n < 0;
-  uint64_t u = neg ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  if (u < 1000000000) {
-    int prec = 0;
-    buf[--w] = 's';
-    if (u == 0) {
-      buf[--w] = '0';
-      return std::string(buf + w, sizeof buf - w);
-    }
-    if (u < 1000) {
-      prec = 0;
-      buf[--w] = 'n';
-    } else if (u < 1000000) {
-      prec = 3;
-      buf[--w] = '\xB5';
-      buf[--w] = '\xC2';
-    } else {
-      prec = 6;
-      buf[--w] = 'm';
-    }
-    w = FmtFrac(buf, w, u, prec);
-    w = FmtInt(buf, w, u);
-  } else {
-    buf[--w] = 's';
-    w = FmtFrac(buf, w, u, 9);
-    w = FmtInt(buf, w, u % 60);
-    u /= 60;
-    if (u > 0) {
-      buf[--w] = 'm';
-      w = FmtInt(buf, w, u % 60);
-      u /= 60;
-      if (u > 0) {
-        buf[--w] = 'h';
-        w = FmtInt(buf, w, u);
-      }
-    }
-  }
-  if (neg) buf[--w] = '-';
-  return std::string(buf + w, sizeof buf - w);
-}
+std::string FormatDuration(Duration d) { return text::DurationString(d.count()); }
 
 }  // namespace jovix::platform::cli

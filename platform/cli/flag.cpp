@@ -7,6 +7,7 @@
 
 #include "platform/cli/internal/csv.h"
 #include "platform/cli/internal/gotext.h"
+#include "platform/text/float.h"
 
 namespace jovix::platform::cli {
 namespace {
@@ -135,7 +136,7 @@ std::string FormatValue(bool v) { return v ? "true" : "false"; }
 std::string FormatValue(const std::string& v) { return v; }
 std::string FormatValue(int v) { return std::to_string(v); }
 std::string FormatValue(int64_t v) { return std::to_string(v); }
-std::string FormatValue(float v) { return internal::FormatFloat32(v); }
+std::string FormatValue(float v) { return text::FormatFloat(v); }
 std::string FormatValue(Duration v) { return FormatDuration(v); }
 std::string FormatValue(const std::vector<std::string>& v) {
   return "[" + internal::WriteCSVRecord(v) + "]";

@@ -1,18 +1,17 @@
-// Small text helpers the framework's messages need: double-quoted text with
-// Go-style escapes and the shortest 'g' form of a 32-bit float.
+// Small text helpers the framework's messages need on top of the shared
+// text forms: a byte as a character quote ('x') and a lower-case first letter.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "platform/text/quote.h"
+
 namespace jovix::platform::cli::internal {
 
-// "text" with \", \\, \n, \t ... escaped and non-printable bytes as \xNN.
-std::string Quote(std::string_view s);
+using text::Quote;
 // 'c' for a single byte, as a character quote.
 std::string QuoteChar(char c);
-// Shortest text that reads back to the same 32-bit float ("0.5", "1e+06").
-std::string FormatFloat32(float f);
 // A lower-case first letter, as system error texts are shown here.
 std::string LowerFirst(std::string s);
 
