@@ -58,10 +58,21 @@ def fake_factory(tmp_path):
         fake.stop()
 
 
+@pytest.fixture(scope="session")
+def _shared_fake(tmp_path_factory):
+    fake = FakeDeployment.start(None, workdir=str(tmp_path_factory.mktemp("shared-fake")))
+    yield fake
+    fake.stop()
+
+
 @pytest.fixture
-def fake(fake_factory):
-    """The fake deployment with the sample state."""
-    return fake_factory()
+def fake(_shared_fake):
+    """The fake deployment with the sample state, reset for each test (one
+    process per test session; use fake_factory for a process of your own)."""
+    if _shared_fake.proc.poll() is not None:
+        pytest.fail(f"the shared fake deployment died:\n{_shared_fake.log()}")
+    _shared_fake.reset()
+    return _shared_fake
 
 
 # Running jovix ------------------------------------------------------------------
@@ -143,6 +154,25 @@ class Jovix:
         os.makedirs(self.home, exist_ok=True)
         full_env = self.env(deployment, {"TERM": "xterm-256color", **(env or {})})
         return PtyProcess([self.binary, *map(str, args)], full_env, cwd or self.home, rows, cols)
+
+
+def process_alive(pid):
+    """Whether the process exists and is not a zombie."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+def wait_until(condition, timeout=10.0, interval=0.02):
+    """Polls condition() until it holds or the timeout passes; returns its last value."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(interval)
+    return bool(condition())
 
 
 def _kill_group(proc):

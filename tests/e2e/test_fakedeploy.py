@@ -3,7 +3,6 @@ recording, the scripted streams, the exec socket, the archive, the broker and
 the TURN relay. Other suites build on these behaviours."""
 
 import asyncio
-import base64
 import io
 import json
 import os
@@ -17,7 +16,7 @@ import urllib.request
 import aiohttp
 import pytest
 
-from conftest import header
+from conftest import header, process_alive, wait_until
 import broker
 import yamux
 
@@ -250,10 +249,10 @@ def test_build_log_plays_its_script(fake):
     assert code == 1000
 
 
-def test_build_log_bad_json_and_early_close(fake_factory, sample_state):
+def test_build_log_bad_json_and_early_close(fake, sample_state):
     sample_state["build_logs"][DEV] = [{"msg": {"type": "start"}}, {"raw": "{not json"}, {"delay_ms": 20},
                                        {"close": {"code": 4001, "reason": "gone"}}, {"msg": {"type": "done"}}]
-    fake = fake_factory(sample_state)
+    fake.set_state(sample_state)
     msgs, code = run(read_all(ws_url(fake, f"/api/private/workspaces/{DEV}/watch-update"), fake.token))
     assert msgs == ['{"type":"start"}', "{not json"] and code == 4001
 
@@ -384,11 +383,11 @@ def test_exec_tty_and_resize(fake):
     assert ex.out["stderr"] == b""
 
 
-def test_exec_folder_env_and_failed_start(fake_factory, sample_state, tmp_path):
+def test_exec_folder_env_and_failed_start(fake, sample_state, tmp_path):
     folder = tmp_path / "ws"
     (folder / "sub").mkdir(parents=True)
     sample_state["exec_dirs"] = {DEV: str(folder)}
-    fake = fake_factory(sample_state)
+    fake.set_state(sample_state)
 
     async def body(ex):
         await ex.start("sh", ["-c", 'pwd; echo "$GREETING"'], env=["GREETING=hello there"], working_dir="sub")
@@ -405,24 +404,6 @@ def test_exec_folder_env_and_failed_start(fake_factory, sample_state, tmp_path):
     assert msg.type == aiohttp.WSMsgType.CLOSE and ws.close_code == 1011
 
 
-def pid_alive(pid):
-    try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
-        return False
-    with open(f"/proc/{pid}/stat") as f:
-        return f.read().split()[2] != "Z"
-
-
-def wait_until(cond, timeout=10):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if cond():
-            return True
-        time.sleep(0.02)
-    return cond()
-
-
 @pytest.mark.parametrize("ending", ["client_close", "oversize_message"])
 def test_exec_process_ends_with_the_connection(fake, ending):
     async def body(ex):
@@ -437,13 +418,13 @@ def test_exec_process_ends_with_the_connection(fake, ending):
     pid, ws = run(with_exec(fake, DEV, body))
     if ending == "oversize_message":
         assert ws.close_code == 1009
-    assert wait_until(lambda: not pid_alive(pid)), "process outlived its exec socket"
+    assert wait_until(lambda: not process_alive(pid)), "process outlived its exec socket"
 
 
 # Archive -------------------------------------------------------------------------------
 
-def test_tavpack_archive(fake_factory, sample_state, tmp_path):
-    fake = fake_factory(sample_state)
+def test_tavpack_archive(fake, sample_state, tmp_path):
+    fake.set_state(sample_state)
     status, headers, data = call(fake, "GET", "/downloads/tavpack")
     with tarfile.open(fileobj=io.BytesIO(data), mode="r:gz") as tar:
         assert status == 200 and "plexide/bin/plexide" in tar.getnames()
@@ -514,9 +495,9 @@ def test_broker_relays_both_ways_in_order(fake):
     assert eof == b""
 
 
-def test_broker_agent_stream_end_closes_client_and_no_agent_refuses(fake_factory, sample_state):
+def test_broker_agent_stream_end_closes_client_and_no_agent_refuses(fake, sample_state):
     sample_state["broker_agent_wait_ms"] = 100
-    fake = fake_factory(sample_state)
+    fake.set_state(sample_state)
 
     async def scenario():
         async with aiohttp.ClientSession() as s:
@@ -553,7 +534,7 @@ def test_json_splitter(chunks, values):
 
 # TURN relay --------------------------------------------------------------------------
 
-def test_turn_proxy_relays_to_the_tcp_server(fake_factory, sample_state):
+def test_turn_proxy_relays_to_the_tcp_server(fake, sample_state):
     server = socket.create_server(("127.0.0.1", 0))
     port = server.getsockname()[1]
 
@@ -566,7 +547,7 @@ def test_turn_proxy_relays_to_the_tcp_server(fake_factory, sample_state):
     t = threading.Thread(target=echo)
     t.start()
     sample_state["turn"] = {"address": f"127.0.0.1:{port}"}
-    fake = fake_factory(sample_state)
+    fake.set_state(sample_state)
     payload = os.urandom(100000)
 
     async def scenario():

@@ -201,6 +201,18 @@ async def put_state(request):
     return ok({})
 
 
+async def reset(request):
+    """Back to the state the fake started with: records, overrides, request log;
+    running exec processes are ended."""
+    app = request.app
+    app["state"] = State(app["initial_state"])
+    set_overrides(app, app["state"].data.get("overrides") or [])
+    app["requests"].clear()
+    for proc in list(app["processes"]):
+        wsep.kill_process(proc)
+    return ok({})
+
+
 def set_overrides(app, overrides):
     app["overrides"] = []
     add_overrides(app, overrides)
@@ -255,6 +267,7 @@ async def _cleanup(app):
 def build_app(state):
     app = web.Application(middlewares=[fake_middleware], client_max_size=64 * 1024 * 1024)
     app["state"] = state
+    app["initial_state"] = state.dump()
     app["requests"] = []
     app["seq"] = 0
     app["override_seq"] = 0
@@ -274,6 +287,7 @@ def build_app(state):
     app.router.add_delete(CONTROL_PREFIX + "overrides", delete_overrides)
     app.router.add_get(CONTROL_PREFIX + "agents", get_agents)
     app.router.add_get(CONTROL_PREFIX + "health", health)
+    app.router.add_post(CONTROL_PREFIX + "reset", reset)
     streams.add_routes(app)
     wsep.add_routes(app)
     broker.add_routes(app)

@@ -39,8 +39,12 @@ class FakeDeployment:
         self.host = host
         self.workdir = workdir
         self.url = f"http://{host}:{port}"
-        sessions = (state or {}).get("sessions") or {}
-        self.token = next(iter(sessions), "")
+        self._initial_token = self._first_token(state)
+        self.token = self._initial_token
+
+    @staticmethod
+    def _first_token(state):
+        return next(iter((state or {}).get("sessions") or {}), "")
 
     @classmethod
     def start(cls, state=None, workdir=None, host="127.0.0.1", extra_args=()):
@@ -129,9 +133,14 @@ class FakeDeployment:
         return self._call("GET", "state")
 
     def set_state(self, state):
+        """Replaces the state; the token becomes the state's first session."""
         self._call("POST", "state", state)
-        sessions = state.get("sessions") or {}
-        self.token = next(iter(sessions), "")
+        self.token = self._first_token(state)
+
+    def reset(self):
+        """Back to the starting state, overrides and token, with an empty log."""
+        self._call("POST", "reset")
+        self.token = self._initial_token
 
     def add_override(self, **override):
         """Adds one override: method, path (or path_prefix, query), status,
@@ -161,13 +170,38 @@ def header(record, name):
     return [v for k, v in record["headers"] if k.lower() == name.lower()]
 
 
+def main(argv):
+    """control.py [--state FILE] [-- COMMAND ARGS...]: starts the fake (the sample
+    state by default); with a command, runs it with JOVIX_URL and JOVIX_TOKEN set
+    and exits with its status, else serves until interrupted."""
+    import argparse
+
+    command = []
+    if "--" in argv:
+        command = argv[argv.index("--") + 1 :]
+        argv = argv[: argv.index("--")]
+    p = argparse.ArgumentParser(description="run the fake deployment")
+    p.add_argument("--state", help="state file (default: the sample state)")
+    args = p.parse_args(argv)
+    with tempfile.TemporaryDirectory(prefix="fakedeploy-") as workdir:
+        fake = FakeDeployment.start(args.state, workdir=workdir)
+        try:
+            if command:
+                env = dict(os.environ, JOVIX_URL=fake.url, JOVIX_TOKEN=fake.token)
+                try:
+                    return subprocess.call(command, env=env)
+                except OSError as e:
+                    print(f"control.py: cannot run {command[0]}: {e}", file=sys.stderr)
+                    return 127
+            print(f"JOVIX_URL={fake.url} JOVIX_TOKEN={fake.token}", flush=True)
+            try:
+                fake.proc.wait()
+            except KeyboardInterrupt:
+                pass
+            return 0
+        finally:
+            fake.stop()
+
+
 if __name__ == "__main__":
-    # Runs the sample deployment until interrupted (for trying jovix by hand).
-    fake = FakeDeployment.start(sys.argv[1] if len(sys.argv) > 1 else None)
-    print(f"JOVIX_URL={fake.url} JOVIX_TOKEN={fake.token}", flush=True)
-    try:
-        fake.proc.wait()
-    except KeyboardInterrupt:
-        pass
-    finally:
-        fake.stop()
+    sys.exit(main(sys.argv[1:]))

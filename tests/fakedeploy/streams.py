@@ -11,14 +11,13 @@ without "close" or "hold", the connection is closed with 1000.
 """
 
 import asyncio
-import json
 
 from aiohttp import WSMsgType, web
 
 from common import dumps, not_found
 
 STREAMS = {
-    # path suffix -> (state key, whether the path is under /api/v0/.../proxy)
+    # path suffix -> state key of the scripts by workspace
     "watch-update": "build_logs",
     "watch-stats": "stats_streams",
     "watch-resource-load": "resource_load_streams",
@@ -114,5 +113,3 @@ def add_routes(app):
                        scripted_stream)
     app.router.add_get("/api/v0/workspaces/{workspace}/proxy/ide/api/status", ide_status)
 
-
-__all__ = ["add_routes", "play", "json"]
