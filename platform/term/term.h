@@ -1,0 +1,49 @@
+// Terminal basics: whether a descriptor is a terminal, the escape form of a
+// coloured or bold text, and a raw-mode guard that always restores the
+// terminal's settings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <termios.h>
+
+#include "platform/errors/errors.h"
+
+namespace jovix::platform::term {
+
+// Colour and style attributes of the escape form.
+inline constexpr int kBold = 1;
+inline constexpr int kRed = 31;
+inline constexpr int kGreen = 32;
+inline constexpr int kYellow = 33;
+inline constexpr int kBlue = 34;
+
+bool IsTerminal(int fd);
+
+// ESC "[" attr "m" text ESC "[0m", whatever the terminal.
+std::string Paint(std::string_view text, int attr);
+
+// Puts a terminal into raw mode (no echo, no line editing, no signal keys,
+// bytes passed through unchanged) and puts its old settings back when
+// destroyed.
+class RawMode {
+ public:
+  static Result<RawMode> Enable(int fd);
+
+  RawMode(RawMode&& other) noexcept;
+  RawMode& operator=(RawMode&& other) noexcept;
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+  ~RawMode();
+
+  // Puts the old settings back now; later calls and the destructor do nothing.
+  Error Restore();
+
+ private:
+  RawMode(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
+  int fd_ = -1;
+  termios saved_{};
+};
+
+}  // namespace jovix::platform::term

@@ -1,0 +1,116 @@
+#include "service/cli/clog/log.h"
+
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/errors/errors.h"
+#include "service/cli/clog/capture_test.h"
+
+namespace jovix::clog {
+namespace {
+
+namespace errors = platform::errors;
+using testing::Capture;
+using testing::ColorScope;
+
+TEST(Log, PlainErrorBecomesFatalInOneWrite) {
+  ColorScope off(false);
+  Capture cap;
+  Log(errors::New("boom"));
+  EXPECT_EQ(cap.Writes(), std::vector<std::string>{"fatal: boom\r\n\n"});
+}
+
+TEST(Log, PlainWrappedErrorUsesWholeText) {
+  ColorScope off(false);
+  Capture cap;
+  Log(errors::Wrap(errors::New("refused"), "get workspaces"));
+  EXPECT_EQ(cap.Text(), "fatal: get workspaces: refused\r\n\n");
+}
+
+TEST(Log, WrappedCLIErrorPrintsItsOwnMessage) {
+  ColorScope off(false);
+  Capture cap;
+  auto err = errors::Wrap(errors::Wrap(Error("bad", {"first", "", Tipf("try again")}), "inner"), "outer");
+  Log(err);
+  EXPECT_EQ(cap.Writes(),
+            std::vector<std::string>{"error: bad\r\n  | first\r\n  | \r\n  | tip: try again\r\n\n"});
+}
+
+TEST(Log, FirstCLIErrorInChainWins) {
+  ColorScope off(false);
+  Capture cap;
+  auto inner = Fatal("inner");
+  auto outer = errors::Make<CLIError>(CLIMessage{"error", 31, "outer", {}}, errors::Wrap(inner, "ctx"));
+  Log(errors::Wrap(outer, "top"));
+  EXPECT_EQ(cap.Text(), "error: outer\r\n\n");
+}
+
+TEST(Log, ColouredFatal) {
+  ColorScope on(true);
+  Capture cap;
+  Log(errors::New("boom"));
+  EXPECT_EQ(cap.Text(), "\x1b[31mfatal\x1b[0m: \x1b[1mboom\x1b[0m\r\n\n");
+}
+
+TEST(Log, EmptyErrorPrintsNothing) {
+  Capture cap;
+  Log(jovix::Error{});
+  EXPECT_TRUE(cap.Writes().empty());
+}
+
+TEST(Log, LevelsAddNothingAfterMessage) {
+  ColorScope off(false);
+  Capture cap;
+  LogInfo("note", "a");
+  LogSuccess("done");
+  LogWarn("version mismatch detected", {"x", "", Tipf("y")});
+  EXPECT_EQ(cap.Writes(), (std::vector<std::string>{"info: note\r\n  | a\r\n", "success: done\r\n",
+                                                    "warning: version mismatch detected\r\n  | x\r\n  | \r\n  | tip: y\r\n"}));
+}
+
+TEST(Log, LevelColours) {
+  ColorScope on(true);
+  Capture cap;
+  LogInfo("i");
+  LogSuccess("s");
+  LogWarn("w");
+  auto w = cap.Writes();
+  ASSERT_EQ(w.size(), 3u);
+  EXPECT_EQ(w[0].rfind("\x1b[34minfo\x1b[0m: ", 0), 0u);
+  EXPECT_EQ(w[1].rfind("\x1b[32msuccess\x1b[0m: ", 0), 0u);
+  EXPECT_EQ(w[2].rfind("\x1b[33mwarning\x1b[0m: ", 0), 0u);
+}
+
+// Messages from many threads arrive whole, each in exactly one write.
+TEST(Log, ConcurrentMessagesStayWhole) {
+  ColorScope off(false);
+  Capture cap;
+  constexpr int kThreads = 8, kEach = 50;
+  std::string longLine(3000, 'x');
+  {
+    std::vector<std::jthread> ts;
+    for (int t = 0; t < kThreads; ++t) {
+      ts.emplace_back([t, &longLine] {
+        for (int i = 0; i < kEach; ++i) LogInfo("t" + std::to_string(t) + "-" + std::to_string(i), longLine);
+      });
+    }
+  }
+  auto w = cap.Writes();
+  ASSERT_EQ(w.size(), static_cast<size_t>(kThreads * kEach));
+  std::set<std::string> seen;
+  for (const auto& m : w) {
+    ASSERT_EQ(m.rfind("info: t", 0), 0u);
+    auto end = "\r\n  | " + longLine + "\r\n";
+    ASSERT_GE(m.size(), end.size());
+    ASSERT_EQ(m.substr(m.size() - end.size()), end);
+    seen.insert(m);
+  }
+  EXPECT_EQ(seen.size(), w.size());
+}
+
+}  // namespace
+}  // namespace jovix::clog
