@@ -1,0 +1,142 @@
+#include "platform/json/record.h"
+
+#include <cxxabi.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace jovix::platform::json {
+
+std::string DecodeContext::Path() const {
+  std::string out;
+  for (const auto& part : path_) {
+    if (!out.empty() && part[0] != '[') out += '.';
+    out += part;
+  }
+  return out;
+}
+
+std::string_view DecodeContext::RawText(const Value& v) const {
+  if (source_.empty() || v.begin() == Value::kNoOffset || v.end() > source_.size() ||
+      v.begin() > v.end()) {
+    return {};
+  }
+  return source_.substr(v.begin(), v.end() - v.begin());
+}
+
+Error TypeError(const Value& v, std::string_view type, const DecodeContext& ctx) {
+  std::string what(KindName(v.kind()));
+  if (v.is_number()) what += " " + v.text();
+  std::string path = ctx.Path();
+  std::string where = path.empty() ? "value" : "field \"" + path + "\"";
+  return errors::New("cannot decode " + what + " into " + where + " of type " + std::string(type));
+}
+
+Error FieldError(const Error& cause, const DecodeContext& ctx) {
+  std::string path = ctx.Path();
+  if (path.empty()) return cause;
+  return errors::Wrap(cause, "field \"" + path + "\"");
+}
+
+std::optional<int64_t> StrictInteger(const Value& v) {
+  if (!v.is_number()) return std::nullopt;
+  const std::string& s = v.text();
+  size_t start = !s.empty() && s[0] == '-' ? 1 : 0;
+  if (start == s.size()) return std::nullopt;
+  for (size_t i = start; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+  }
+  int64_t out = 0;
+  auto res = std::from_chars(s.data(), s.data() + s.size(), out);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;
+  return out;
+}
+
+bool FoldEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string ShortTypeName(const char* mangled) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  std::string name = status == 0 && demangled ? demangled.get() : mangled;
+  if (name.find('<') == std::string::npos) {
+    size_t colon = name.rfind("::");
+    if (colon != std::string::npos) name.erase(0, colon + 2);
+  }
+  return name;
+}
+
+namespace internal {
+namespace {
+
+template <class F>
+bool ParseFloatImpl(const std::string& text, F& out) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  auto res = std::from_chars(begin, end, out);
+  if (res.ec == std::errc() && res.ptr == end) return true;
+  if (res.ec != std::errc::result_out_of_range) return false;
+  // Out of range: an underflow reads as the nearest value (zero or tiny), an
+  // overflow fails.
+  errno = 0;
+  char* stop = nullptr;
+  long double wide = std::strtold(begin, &stop);
+  if (stop != end) return false;
+  if (std::fabs(wide) > static_cast<long double>(std::numeric_limits<F>::max())) return false;
+  if (errno == ERANGE && std::fabs(wide) >= 1) return false;
+  out = static_cast<F>(wide);
+  return true;
+}
+
+}  // namespace
+
+bool ParseFloat(const std::string& text, float& out) { return ParseFloatImpl(text, out); }
+bool ParseFloat(const std::string& text, double& out) { return ParseFloatImpl(text, out); }
+
+}  // namespace internal
+
+void Codec<time::Time>::Write(Writer& w, const time::Time& t) {
+  int64_t year = t.Year();
+  if (year < 0 || year > 9999) {
+    w.Fail(errors::New("time year outside of range [0,9999]"));
+    w.Null();
+    return;
+  }
+  w.String(t.FormatRFC3339());
+}
+
+Error Codec<time::Time>::Read(const Value& v, time::Time& out, DecodeContext& ctx) {
+  if (v.is_null()) return {};
+  if (!v.is_string()) return TypeError(v, Name(), ctx);
+  auto t = time::ParseRFC3339(v.text());
+  if (!t.ok()) return FieldError(t.error(), ctx);
+  out = *t;
+  return {};
+}
+
+Error Codec<RawMessage>::Read(const Value& v, RawMessage& out, DecodeContext& ctx) {
+  std::string_view raw = ctx.RawText(v);
+  if (!raw.empty()) {
+    out.text = std::string(raw);
+    return {};
+  }
+  Writer w;
+  w.Write(v);
+  auto text = w.Take();
+  if (!text.ok()) return FieldError(text.error(), ctx);
+  out.text = *text;
+  return {};
+}
+
+}  // namespace jovix::platform::json

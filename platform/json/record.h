@@ -1,0 +1,633 @@
+// Record descriptions and the JSON codecs that walk them. A record struct is
+// described once, by a static constexpr Describe() listing its fields; the
+// JSON reader, the JSON writer and the table writer all read that list.
+//
+// Describing a record
+// -------------------
+//   #include "platform/json/record.h"
+//   namespace json = jovix::platform::json;
+//
+//   struct OSRelease {
+//     std::string id, pretty_name;
+//     std::string String() const { return pretty_name; }   // its own text form
+//     static constexpr auto Describe() {
+//       return json::Fields(json::Field("ID", "id", &OSRelease::id),
+//                           json::Field("PrettyName", "pretty_name", &OSRelease::pretty_name));
+//     }
+//   };
+//
+//   struct ImageTag {
+//     std::string image_id, tag;
+//     std::optional<OSRelease> os_release;           // null when unset
+//     json::List<std::optional<Workspace>> workspaces; // null elements read as absent
+//     time::Time updated_at;                          // RFC 3339; unset is year 1
+//     static constexpr auto Describe() {
+//       return json::Fields(
+//           json::Field("ImageID", "image_id", &ImageTag::image_id).Table("-"),
+//           json::Field("Tag", "tag", &ImageTag::tag).Table("Tag"),
+//           json::Field("OSRelease", "os_release", &ImageTag::os_release).Table("OS"),
+//           json::Field("Workspaces", "workspaces", &ImageTag::workspaces).Table("-"),
+//           json::Field("UpdatedAt", "updated_at", &ImageTag::updated_at).Table("UpdatedAt"));
+//     }
+//   };
+//
+//   struct OrganizationUser {
+//     User user;                                      // keys inline in this object
+//     json::List<Role> organization_roles;
+//     static constexpr auto Describe() {
+//       return json::Fields(json::Embed("User", &OrganizationUser::user),
+//                           json::Field("OrganizationRoles", "organization_roles",
+//                                       &OrganizationUser::organization_roles));
+//     }
+//   };
+//
+//   auto text = json::Marshal(tag);              // Result<std::string>, compact
+//   Error err = json::Unmarshal(body, tag);      // exactly one JSON value
+//
+// Field(name, key, &T::member): name is the field's own name (the table header
+// when the field has no table annotation, and the %+v label); key the JSON key.
+// Options, chained: .OmitEmpty() leaves the key out when the value is empty
+// (false, 0, "", unset optional, empty list or map; records and times are
+// never empty); .Table("Header"), .Table("-") hides the column, .Table("_")
+// inserts the columns of the field's record; .NoJSON() keeps the field out of
+// JSON. Embed(name, &T::member) puts a record's (or an optional record's) keys
+// inline; an unset optional embedded record writes no keys and is created when
+// one of its keys is read.
+//
+// Member kinds: std::string (and text kinds that are std::string), bool, the
+// integer types, float (32-bit shortest form), double, time::Time,
+// RawMessage (kept byte for byte), Value, std::optional<T> (null when unset),
+// std::vector<T> (always an array, [] when empty), List<T> (null while never
+// set, [] once set empty), std::map<std::string, T> (keys in byte order),
+// described records. Any other type becomes a kind by specialising
+// json::Codec<T>, for example a span of time written as whole milliseconds:
+//
+//   template <> struct json::Codec<Duration> {
+//     static std::string_view Name() { return "Duration"; }
+//     static void Write(json::Writer& w, const Duration& d) { w.Int(d.ns / 1000000); }
+//     static bool Empty(const Duration& d) { return d.ns == 0; }   // optional
+//     static Error Read(const json::Value& v, Duration& d, json::DecodeContext& ctx) {
+//       auto ms = json::StrictInteger(v);   // sign and digits only; null fails too
+//       if (!ms) return json::TypeError(v, Name(), ctx);
+//       d.ns = *ms * 1000000;
+//       return {};
+//     }
+//   };
+//
+// Reading: a key matches the field with exactly that key, else the first one
+// whose key differs only in ASCII case; unknown keys are ignored; a missing key
+// leaves the member as it was; null resets optionals, lists and maps and leaves
+// other built-in kinds unchanged (a custom codec sees the null itself); a value
+// of the wrong JSON kind fails the whole decode with an error naming the field.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/errors/errors.h"
+#include "platform/json/parse.h"
+#include "platform/json/value.h"
+#include "platform/json/writer.h"
+#include "platform/time/time.h"
+
+namespace jovix::platform::json {
+
+// JSON text held exactly as received; an empty one is written as null.
+struct RawMessage {
+  std::string text;
+  bool empty() const { return text.empty(); }
+  bool operator==(const RawMessage&) const = default;
+};
+
+// A list that tells "never set" (written as null) from "set empty" ([]). A
+// list with elements is always set; decoding [] or assigning a vector sets it.
+template <class T>
+class List : public std::vector<T> {
+ public:
+  List() = default;
+  List(std::initializer_list<T> items) : std::vector<T>(items), set_(true) {}
+  List(std::vector<T> items) : std::vector<T>(std::move(items)), set_(true) {}  // NOLINT
+
+  static List Empty() {
+    List l;
+    l.set_ = true;
+    return l;
+  }
+  bool is_null() const { return !set_ && this->empty(); }
+  void set_null() {
+    this->clear();
+    set_ = false;
+  }
+  void mark_set() { set_ = true; }
+
+ private:
+  bool set_ = false;
+};
+
+// Where a decode is: the source text (for raw spans) and the field path.
+class DecodeContext {
+ public:
+  explicit DecodeContext(std::string_view source = {}) : source_(source) {}
+
+  void Push(std::string part) { path_.push_back(std::move(part)); }
+  void Pop() { path_.pop_back(); }
+  // "a.b[2].c", or "" at the top.
+  std::string Path() const;
+  // The exact source text of a parsed value; empty when v has no span here.
+  std::string_view RawText(const Value& v) const;
+
+ private:
+  std::string_view source_;
+  std::vector<std::string> path_;
+};
+
+// "cannot decode <kind> into field "<path>" of type <type>".
+Error TypeError(const Value& v, std::string_view type, const DecodeContext& ctx);
+// Wraps a codec's own failure with the field path.
+Error FieldError(const Error& cause, const DecodeContext& ctx);
+// A number written as an optional "-" and decimal digits only, in int64 range.
+std::optional<int64_t> StrictInteger(const Value& v);
+// Key equality ignoring ASCII case.
+bool FoldEqual(std::string_view a, std::string_view b);
+// The unqualified demangled name of a type ("Workspace").
+std::string ShortTypeName(const char* mangled);
+
+template <class T>
+struct Codec;  // specialised per kind below and by custom kinds
+
+// ---- field descriptions ---------------------------------------------------
+
+template <class C, class M>
+struct FieldDesc {
+  using Class = C;
+  using Member = M;
+
+  std::string_view name;
+  std::string_view key;
+  M C::*member = nullptr;
+  bool omit_empty = false;
+  bool embedded = false;
+  bool no_json = false;
+  bool has_table = false;
+  std::string_view table;
+
+  constexpr FieldDesc OmitEmpty() const {
+    FieldDesc f = *this;
+    f.omit_empty = true;
+    return f;
+  }
+  constexpr FieldDesc Table(std::string_view annotation) const {
+    FieldDesc f = *this;
+    f.has_table = true;
+    f.table = annotation;
+    return f;
+  }
+  constexpr FieldDesc NoJSON() const {
+    FieldDesc f = *this;
+    f.no_json = true;
+    return f;
+  }
+
+  constexpr bool hidden() const { return has_table && table == "-"; }
+  constexpr bool flatten() const { return has_table && table == "_"; }
+  constexpr std::string_view header() const { return has_table ? table : name; }
+};
+
+template <class C, class M>
+constexpr FieldDesc<C, M> Field(std::string_view name, std::string_view key, M C::*member) {
+  FieldDesc<C, M> f{};
+  f.name = name;
+  f.key = key;
+  f.member = member;
+  return f;
+}
+
+template <class C, class M>
+constexpr FieldDesc<C, M> Embed(std::string_view name, M C::*member) {
+  FieldDesc<C, M> f{};
+  f.name = name;
+  f.member = member;
+  f.embedded = true;
+  return f;
+}
+
+template <class... F>
+constexpr std::tuple<F...> Fields(F... fields) {
+  return std::tuple<F...>(fields...);
+}
+
+template <class T>
+concept Record = requires { T::Describe(); };
+
+template <class T>
+  requires Record<T>
+inline constexpr auto kDescription = T::Describe();
+
+// Calls fn(field) for each field description of T, in order.
+template <Record T, class Fn>
+void ForEachField(Fn&& fn) {
+  std::apply([&](const auto&... f) { (fn(f), ...); }, kDescription<T>);
+}
+
+namespace internal {
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// An optional record, which may be embedded.
+template <class M>
+concept OptionalRecord = IsOptional<M>::value && Record<typename M::value_type>;
+}  // namespace internal
+
+template <class T>
+std::string_view CodecName() {
+  if constexpr (requires { Codec<T>::Name(); }) {
+    return Codec<T>::Name();
+  } else {
+    static const std::string name = ShortTypeName(typeid(T).name());
+    return name;
+  }
+}
+
+template <class M>
+bool IsEmpty(const M& m) {
+  if constexpr (requires { Codec<M>::Empty(m); }) {
+    return Codec<M>::Empty(m);
+  } else {
+    return false;
+  }
+}
+
+// ---- built-in kinds -------------------------------------------------------
+
+template <>
+struct Codec<std::string> {
+  static std::string_view Name() { return "string"; }
+  static void Write(Writer& w, const std::string& v) { w.String(v); }
+  static bool Empty(const std::string& v) { return v.empty(); }
+  static Error Read(const Value& v, std::string& out, DecodeContext& ctx) {
+    if (v.is_null()) return {};
+    if (!v.is_string()) return TypeError(v, Name(), ctx);
+    out = v.text();
+    return {};
+  }
+};
+
+template <>
+struct Codec<bool> {
+  static std::string_view Name() { return "bool"; }
+  static void Write(Writer& w, bool v) { w.Bool(v); }
+  static bool Empty(bool v) { return !v; }
+  static Error Read(const Value& v, bool& out, DecodeContext& ctx) {
+    if (v.is_null()) return {};
+    if (!v.is_bool()) return TypeError(v, Name(), ctx);
+    out = v.bool_value();
+    return {};
+  }
+};
+
+template <class T>
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
+struct Codec<T> {
+  static std::string_view Name() {
+    static const std::string name =
+        std::string(std::is_signed_v<T> ? "int" : "uint") + std::to_string(sizeof(T) * 8);
+    return name;
+  }
+  static void Write(Writer& w, T v) {
+    if constexpr (std::is_signed_v<T>) {
+      w.Int(v);
+    } else {
+      w.Uint(v);
+    }
+  }
+  static bool Empty(T v) { return v == 0; }
+  static Error Read(const Value& v, T& out, DecodeContext& ctx) {
+    if (v.is_null()) return {};
+    if (!v.is_number()) return TypeError(v, Name(), ctx);
+    const std::string& s = v.text();
+    T parsed{};
+    auto res = std::from_chars(s.data(), s.data() + s.size(), parsed);
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return TypeError(v, Name(), ctx);
+    out = parsed;
+    return {};
+  }
+};
+
+namespace internal {
+// Parses a JSON number into F; false when out of F's range.
+bool ParseFloat(const std::string& text, float& out);
+bool ParseFloat(const std::string& text, double& out);
+}  // namespace internal
+
+template <class F>
+  requires(std::is_same_v<F, float> || std::is_same_v<F, double>)
+struct Codec<F> {
+  static std::string_view Name() { return sizeof(F) == 4 ? "float32" : "float64"; }
+  static void Write(Writer& w, F v) {
+    if constexpr (sizeof(F) == 4) {
+      w.Float32(v);
+    } else {
+      w.Float64(v);
+    }
+  }
+  static bool Empty(F v) { return v == 0; }
+  static Error Read(const Value& v, F& out, DecodeContext& ctx) {
+    if (v.is_null()) return {};
+    if (!v.is_number()) return TypeError(v, Name(), ctx);
+    F parsed;
+    if (!internal::ParseFloat(v.text(), parsed)) return TypeError(v, Name(), ctx);
+    out = parsed;
+    return {};
+  }
+};
+
+template <>
+struct Codec<time::Time> {
+  static std::string_view Name() { return "time"; }
+  static void Write(Writer& w, const time::Time& t);
+  static Error Read(const Value& v, time::Time& out, DecodeContext& ctx);
+};
+
+template <>
+struct Codec<RawMessage> {
+  static std::string_view Name() { return "raw JSON"; }
+  static void Write(Writer& w, const RawMessage& r) { w.Raw(r.text); }
+  static bool Empty(const RawMessage& r) { return r.empty(); }
+  static Error Read(const Value& v, RawMessage& out, DecodeContext& ctx);
+};
+
+template <>
+struct Codec<Value> {
+  static std::string_view Name() { return "value"; }
+  static void Write(Writer& w, const Value& v) { w.Write(v); }
+  static bool Empty(const Value& v) { return v.is_null(); }
+  static Error Read(const Value& v, Value& out, DecodeContext&) {
+    out = v;
+    return {};
+  }
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+  static std::string_view Name() { return CodecName<T>(); }
+  static void Write(Writer& w, const std::optional<T>& v) {
+    if (v) {
+      Codec<T>::Write(w, *v);
+    } else {
+      w.Null();
+    }
+  }
+  static bool Empty(const std::optional<T>& v) { return !v.has_value(); }
+  static Error Read(const Value& v, std::optional<T>& out, DecodeContext& ctx) {
+    if (v.is_null()) {
+      out.reset();
+      return {};
+    }
+    if (!out) out.emplace();
+    return Codec<T>::Read(v, *out, ctx);
+  }
+};
+
+namespace internal {
+template <class Vec>
+Error ReadArray(const Value& v, Vec& out, DecodeContext& ctx) {
+  using T = typename Vec::value_type;
+  if (!v.is_array()) return TypeError(v, "list", ctx);
+  out.clear();
+  out.reserve(v.items().size());
+  for (size_t i = 0; i < v.items().size(); ++i) {
+    out.emplace_back();
+    ctx.Push("[" + std::to_string(i) + "]");
+    Error err = Codec<T>::Read(v.items()[i], out.back(), ctx);
+    ctx.Pop();
+    if (err) return err;
+  }
+  return {};
+}
+
+template <class Vec>
+void WriteArray(Writer& w, const Vec& v) {
+  w.BeginArray();
+  for (const auto& item : v) Codec<typename Vec::value_type>::Write(w, item);
+  w.EndArray();
+}
+}  // namespace internal
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static std::string_view Name() { return "list"; }
+  static void Write(Writer& w, const std::vector<T>& v) { internal::WriteArray(w, v); }
+  static bool Empty(const std::vector<T>& v) { return v.empty(); }
+  static Error Read(const Value& v, std::vector<T>& out, DecodeContext& ctx) {
+    if (v.is_null()) {
+      out.clear();
+      return {};
+    }
+    return internal::ReadArray(v, out, ctx);
+  }
+};
+
+template <class T>
+struct Codec<List<T>> {
+  static std::string_view Name() { return "list"; }
+  static void Write(Writer& w, const List<T>& v) {
+    if (v.is_null()) {
+      w.Null();
+    } else {
+      internal::WriteArray(w, v);
+    }
+  }
+  static bool Empty(const List<T>& v) { return v.empty(); }
+  static Error Read(const Value& v, List<T>& out, DecodeContext& ctx) {
+    if (v.is_null()) {
+      out.set_null();
+      return {};
+    }
+    Error err = internal::ReadArray(v, out, ctx);
+    if (!err) out.mark_set();
+    return err;
+  }
+};
+
+template <class T>
+struct Codec<std::map<std::string, T>> {
+  static std::string_view Name() { return "map"; }
+  static void Write(Writer& w, const std::map<std::string, T>& m) {
+    w.BeginObject();
+    for (const auto& [k, v] : m) {
+      w.Key(k);
+      Codec<T>::Write(w, v);
+    }
+    w.EndObject();
+  }
+  static bool Empty(const std::map<std::string, T>& m) { return m.empty(); }
+  static Error Read(const Value& v, std::map<std::string, T>& out, DecodeContext& ctx) {
+    if (v.is_null()) {
+      out.clear();
+      return {};
+    }
+    if (!v.is_object()) return TypeError(v, Name(), ctx);
+    for (const auto& member : v.members()) {
+      T item{};
+      ctx.Push(member.key);
+      Error err = Codec<T>::Read(member.value, item, ctx);
+      ctx.Pop();
+      if (err) return err;
+      out[member.key] = std::move(item);
+    }
+    return {};
+  }
+};
+
+// ---- records --------------------------------------------------------------
+
+template <Record T>
+struct Codec<T> {
+  static std::string_view Name() {
+    static const std::string name = ShortTypeName(typeid(T).name());
+    return name;
+  }
+
+  static void Write(Writer& w, const T& v) {
+    w.BeginObject();
+    WriteFields(w, v);
+    w.EndObject();
+  }
+
+  static void WriteFields(Writer& w, const T& v) {
+    ForEachField<T>([&](const auto& f) {
+      using M = typename std::decay_t<decltype(f)>::Member;
+      if (f.no_json) return;
+      const M& m = v.*(f.member);
+      if (f.embedded) {
+        if constexpr (internal::OptionalRecord<M>) {
+          if (m) Codec<typename M::value_type>::WriteFields(w, *m);
+        } else if constexpr (Record<M>) {
+          Codec<M>::WriteFields(w, m);
+        }
+        return;
+      }
+      if (f.omit_empty && IsEmpty(m)) return;
+      w.Key(f.key);
+      Codec<M>::Write(w, m);
+    });
+  }
+
+  static Error Read(const Value& v, T& out, DecodeContext& ctx) {
+    if (v.is_null()) return {};
+    if (!v.is_object()) return TypeError(v, Name(), ctx);
+    for (const auto& member : v.members()) {
+      bool found = false;
+      Error err;
+      ReadKey(out, member.key, member.value, ctx, true, found, err);
+      if (!found) ReadKey(out, member.key, member.value, ctx, false, found, err);
+      if (err) return err;
+    }
+    return {};
+  }
+
+  // Whether key names a field of T (or of its embedded records).
+  static bool HasKey(std::string_view key, bool exact) {
+    bool found = false;
+    ForEachField<T>([&](const auto& f) {
+      using M = typename std::decay_t<decltype(f)>::Member;
+      if (found || f.no_json) return;
+      if (f.embedded) {
+        if constexpr (internal::OptionalRecord<M>) {
+          found = Codec<typename M::value_type>::HasKey(key, exact);
+        } else if constexpr (Record<M>) {
+          found = Codec<M>::HasKey(key, exact);
+        }
+        return;
+      }
+      found = exact ? f.key == key : FoldEqual(f.key, key);
+    });
+    return found;
+  }
+
+  static void ReadKey(T& out, std::string_view key, const Value& v, DecodeContext& ctx, bool exact,
+                      bool& found, Error& err) {
+    ForEachField<T>([&](const auto& f) {
+      using M = typename std::decay_t<decltype(f)>::Member;
+      if (found || f.no_json) return;
+      M& m = out.*(f.member);
+      if (f.embedded) {
+        if constexpr (internal::OptionalRecord<M>) {
+          using R = typename M::value_type;
+          if (Codec<R>::HasKey(key, exact)) {
+            if (!m) m.emplace();
+            Codec<R>::ReadKey(*m, key, v, ctx, exact, found, err);
+          }
+        } else if constexpr (Record<M>) {
+          Codec<M>::ReadKey(m, key, v, ctx, exact, found, err);
+        }
+        return;
+      }
+      if (exact ? f.key == key : FoldEqual(f.key, key)) {
+        found = true;
+        ctx.Push(std::string(f.key));
+        err = Codec<M>::Read(v, m, ctx);
+        ctx.Pop();
+      }
+    });
+  }
+};
+
+// ---- entry points ---------------------------------------------------------
+
+// Compact JSON of v.
+template <class T>
+Result<std::string> Marshal(const T& v) {
+  Writer w;
+  Codec<T>::Write(w, v);
+  return w.Take();
+}
+
+// JSON of v indented with one tab per level.
+template <class T>
+Result<std::string> MarshalIndent(const T& v) {
+  auto text = Marshal(v);
+  if (!text.ok()) return text;
+  return Indent(*text);
+}
+
+// Decodes exactly one JSON value into out (members not in the text keep their
+// values). A syntax error leaves out untouched.
+template <class T>
+Error Unmarshal(std::string_view text, T& out) {
+  auto v = Parse(text);
+  if (!v.ok()) return v.error();
+  DecodeContext ctx(text);
+  return Codec<T>::Read(*v, out, ctx);
+}
+
+// Decodes the first JSON value of text into out and returns the number of
+// bytes it took; what follows is left unread.
+template <class T>
+Result<size_t> DecodeFirst(std::string_view text, T& out) {
+  auto first = ParseFirst(text);
+  if (!first.ok()) return first.error();
+  DecodeContext ctx(text);
+  if (Error err = Codec<T>::Read(first->value, out, ctx)) return err;
+  return first->consumed;
+}
+
+// Decodes a Value tree (its raw fields re-encoded when it has no source).
+template <class T>
+Error FromValue(const Value& v, T& out) {
+  DecodeContext ctx;
+  return Codec<T>::Read(v, out, ctx);
+}
+
+}  // namespace jovix::platform::json
