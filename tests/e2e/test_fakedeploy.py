@@ -571,3 +571,13 @@ def test_turn_proxy_relays_to_the_tcp_server(fake, sample_state):
         t.join(10)
         server.close()
     assert status == 401 and got == payload
+
+
+def test_base_path_serves_rest_below_it(fake, sample_state):
+    sample_state["base_path"] = "/x/"
+    fake.set_state(sample_state)
+    status, body = call_json(fake, "GET", "/x/api/v0/workspaces?orgs=default&users=me")
+    assert status == 200 and [w["name"] for w in body] == ["dev", "docs-site"]
+    assert call_json(fake, "GET", "/x/api/v0/users/me", token="bad")[0] == 401
+    assert call_json(fake, "GET", "/api/v0/users/me")[0] == 200
+    assert [r["path"] for r in fake.requests()][-3:] == ["/x/api/v0/workspaces", "/x/api/v0/users/me", "/api/v0/users/me"]

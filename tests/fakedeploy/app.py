@@ -142,6 +142,21 @@ async def _record(request):
     return rec
 
 
+async def _strip_base_path(request, handler):
+    """Serves the routes also below the state's "base_path" (such as "/x"), as a
+    deployment behind a path prefix does."""
+    base = (request.app["state"].data.get("base_path") or "").rstrip("/")
+    if not base or not request.path.startswith(base + "/"):
+        return request, handler
+    url = request.rel_url.with_path(request.path[len(base):]).with_query(request.rel_url.query)
+    cloned = request.clone(rel_url=url)
+    match_info = await request.app.router.resolve(cloned)
+    match_info.add_app(request.app)
+    match_info.freeze()
+    cloned._match_info = match_info
+    return cloned, match_info.handler
+
+
 @web.middleware
 async def fake_middleware(request, handler):
     if request.path.startswith(CONTROL_PREFIX):
@@ -158,6 +173,7 @@ async def fake_middleware(request, handler):
             resp = _override_response(ov)
             rec["status"] = resp.status
             return resp
+    request, handler = await _strip_base_path(request, handler)
     resp = _authenticate(request)
     if resp is None:
         try:
