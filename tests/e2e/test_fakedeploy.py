@@ -3,10 +3,13 @@ recording, the scripted streams, the exec socket, the archive, the broker and
 the TURN relay. Other suites build on these behaviours."""
 
 import asyncio
+import http.client
 import io
 import json
 import os
 import socket
+import ssl
+import subprocess
 import tarfile
 import threading
 import time
@@ -581,3 +584,26 @@ def test_base_path_serves_rest_below_it(fake, sample_state):
     assert call_json(fake, "GET", "/x/api/v0/users/me", token="bad")[0] == 401
     assert call_json(fake, "GET", "/api/v0/users/me")[0] == 200
     assert [r["path"] for r in fake.requests()][-3:] == ["/x/api/v0/workspaces", "/x/api/v0/users/me", "/api/v0/users/me"]
+
+
+def test_tls_and_all_interfaces(fake_factory, tmp_path):
+    cert, key = tmp_path / "cert.pem", tmp_path / "key.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=localhost",
+                    "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", str(key), "-out", str(cert)],
+                   check=True, capture_output=True)
+    fake = fake_factory(None, host="0.0.0.0", url_host="127.0.0.1", tls=(cert, key))
+    assert fake.url.startswith("https://127.0.0.1:")
+    req = urllib.request.Request(fake.url + "/api/v0/users/me", headers={"Session-Token": fake.token})
+    with urllib.request.urlopen(req, context=ssl.create_default_context(cafile=str(cert)), timeout=10) as resp:
+        assert json.loads(resp.read())["id"] == ADA
+    assert fake.requests()[0]["path"] == "/api/v0/users/me"
+
+
+def test_chunked_request_body_is_recorded_whole(fake):
+    conn = http.client.HTTPConnection("127.0.0.1", fake.port, timeout=10)
+    conn.request("POST", "/api/private/workspaces/template/parse?org-id=default", body=iter([b"part1-", b"part2"]),
+                 headers={"Session-Token": fake.token, "Content-Type": "application/octet-stream"},
+                 encode_chunked=True)
+    assert conn.getresponse().status == 200
+    rec = fake.requests()[0]
+    assert rec["body_bytes"] == b"part1-part2" and header(rec, "Transfer-Encoding") == ["chunked"]

@@ -9,6 +9,7 @@
 import base64
 import json
 import os
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -33,23 +34,33 @@ class FakeDeploymentError(Exception):
 
 
 class FakeDeployment:
-    def __init__(self, proc, port, host, workdir, state):
+    def __init__(self, proc, port, host, workdir, state, scheme="http"):
         self.proc = proc
         self.port = port
         self.host = host
         self.workdir = workdir
-        self.url = f"http://{host}:{port}"
+        self.url = f"{scheme}://{host}:{port}"
+        self._control_url = self.url
         self._initial_token = self._first_token(state)
         self.token = self._initial_token
+
+    def _set_listen_host(self, listen_host):
+        if listen_host in ("0.0.0.0", "::"):
+            self._control_url = self.url.replace(f"//{self.host}:", "//127.0.0.1:")
 
     @staticmethod
     def _first_token(state):
         return next(iter((state or {}).get("sessions") or {}), "")
 
     @classmethod
-    def start(cls, state=None, workdir=None, host="127.0.0.1", extra_args=()):
+    def start(cls, state=None, workdir=None, host="127.0.0.1", url_host=None, tls=None, extra_args=()):
         """Starts the fake with a state (a dict, a file path or None for the
-        sample) and waits until it listens."""
+        sample) and waits until it listens on host. url_host is the host put
+        into `url` (default host; useful with "0.0.0.0"); tls is a pair of PEM
+        files (certificate, key) to serve HTTPS."""
+        extra_args = list(extra_args)
+        if tls:
+            extra_args += ["--tls-cert", str(tls[0]), "--tls-key", str(tls[1])]
         workdir = workdir or tempfile.mkdtemp(prefix="fakedeploy-")
         os.makedirs(workdir, exist_ok=True)
         if state is None:
@@ -81,7 +92,9 @@ class FakeDeployment:
             time.sleep(0.01)
         with open(port_file) as f:
             port = int(f.read().strip())
-        return cls(proc, port, host, workdir, state)
+        fake = cls(proc, port, url_host or host, workdir, state, "https" if tls else "http")
+        fake._set_listen_host(host)
+        return fake
 
     def stop(self):
         if self.proc.poll() is None:
@@ -106,9 +119,14 @@ class FakeDeployment:
 
     def _call(self, method, path, value=None):
         data = None if value is None else json.dumps(value).encode()
-        req = urllib.request.Request(self.url + "/__fake/" + path, data=data, method=method)
+        req = urllib.request.Request(self._control_url + "/__fake/" + path, data=data, method=method)
+        context = None
+        if self._control_url.startswith("https:"):
+            context = ssl.create_default_context()
+            context.check_hostname = False
+            context.verify_mode = ssl.CERT_NONE  # the control channel only; tests check TLS themselves
         try:
-            with urllib.request.urlopen(req, timeout=10) as resp:
+            with urllib.request.urlopen(req, timeout=10, context=context) as resp:
                 return json.loads(resp.read() or b"null")
         except urllib.error.HTTPError as e:
             raise FakeDeploymentError(f"{method} /__fake/{path}: {e.code} {e.read().decode(errors='replace')}")
