@@ -1,0 +1,163 @@
+#include "platform/fsutil/fsutil.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace jovix::platform::fsutil {
+
+namespace {
+
+Error PathFail(const char* op, const std::string& path, int code) {
+  return errors::Make<PathError>(op, path, code);
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  int release() {
+    int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+Error WriteAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return PathFail("write", path, errno);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string PathError::text() const { return op_ + " " + path_ + ": " + std::strerror(code_); }
+
+bool IsNotExist(const Error& err) {
+  const auto* p = errors::As<PathError>(err);
+  return p && p->code() == ENOENT;
+}
+
+std::string Join(std::string_view a, std::string_view b) {
+  std::string out(a);
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  if (!out.empty() && out.back() != '/') out += '/';
+  while (!b.empty() && b.front() == '/') b.remove_prefix(1);
+  out.append(b);
+  return out;
+}
+
+Error MkdirAll(const std::string& path, mode_t mode) {
+  if (path.empty()) return PathFail("mkdir", path, ENOENT);
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return PathFail("mkdir", path, ENOTDIR);
+  }
+  // Parents first, shortest prefix up.
+  size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') --end;
+  size_t slash = path.rfind('/', end - 1);
+  if (slash != std::string::npos && slash > 0) {
+    if (auto err = MkdirAll(path.substr(0, slash), mode)) return err;
+  }
+  if (::mkdir(path.c_str(), mode) != 0) {
+    int e = errno;
+    // Made meanwhile by someone else: fine when it is a folder.
+    if (e == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return PathFail("mkdir", path, e);
+  }
+  return {};
+}
+
+Result<std::string> ReadFile(const std::string& path) {
+  Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (f.fd < 0) return PathFail("open", path, errno);
+  std::string out;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return PathFail("read", path, errno);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
+  std::string dir = ".";
+  std::string base = path;
+  if (auto slash = path.rfind('/'); slash != std::string::npos) {
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+    base = path.substr(slash + 1);
+  }
+  std::string tmp = Join(dir, "." + base + ".tmp-XXXXXX");
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back('\0');
+  Fd f(::mkostemp(name.data(), O_CLOEXEC));
+  if (f.fd < 0) return PathFail("create temporary file for", path, errno);
+  std::string tmpPath(name.data());
+  auto fail = [&](Error err) {
+    if (f.fd >= 0) ::close(f.release());
+    ::unlink(tmpPath.c_str());
+    return err;
+  };
+  if (::fchmod(f.fd, mode) != 0) return fail(PathFail("chmod", tmpPath, errno));
+  if (auto err = WriteAll(f.fd, data, tmpPath)) return fail(err);
+  if (::fsync(f.fd) != 0) return fail(PathFail("sync", tmpPath, errno));
+  if (::close(f.release()) != 0) return fail(PathFail("close", tmpPath, errno));
+  if (::rename(tmpPath.c_str(), path.c_str()) != 0) return fail(PathFail("rename", path, errno));
+  return {};
+}
+
+Error Remove(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return PathFail("remove", path, errno);
+  return {};
+}
+
+Result<std::string> HomeDir() {
+  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h);
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+      *found->pw_dir) {
+    return std::string(found->pw_dir);
+  }
+  return errors::New("home folder not found: $HOME is not set and the user has no home entry");
+}
+
+std::string TempDir() {
+  if (const char* t = std::getenv("TMPDIR"); t && *t) return t;
+  return "/tmp";
+}
+
+Result<std::string> UserConfigDir() {
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') return std::string(x);
+  auto home = HomeDir();
+  if (!home) return errors::Wrap(home.error(), "application-data folder");
+  return Join(*home, ".config");
+}
+
+}  // namespace jovix::platform::fsutil

@@ -1,0 +1,41 @@
+#include "service/cli/version/version.h"
+
+#include <string>
+#include <vector>
+
+#ifndef JOVIX_VERSION
+#error "JOVIX_VERSION must be defined by the build"
+#endif
+
+namespace jovix::version {
+
+const std::string_view Version = JOVIX_VERSION;
+
+namespace {
+std::string_view DropV(std::string_view s) {
+  if (!s.empty() && s.front() == 'v') s.remove_prefix(1);
+  return s;
+}
+}  // namespace
+
+bool VersionsMatchFor(std::string_view version, std::string_view apiVersion) {
+  std::vector<std::string_view> parts;
+  for (size_t start = 0;;) {
+    size_t dot = version.find('.', start);
+    if (dot == std::string_view::npos) {
+      parts.push_back(version.substr(start));
+      break;
+    }
+    parts.push_back(version.substr(start, dot - start));
+    start = dot + 1;
+  }
+  if (parts.size() < 3) return false;
+  std::string majorMinor = std::string(parts[0]) + "." + std::string(parts[1]);
+  std::string_view want = DropV(majorMinor);
+  std::string_view api = DropV(apiVersion);
+  return api.substr(0, want.size()) == want;
+}
+
+bool VersionsMatch(std::string_view apiVersion) { return VersionsMatchFor(Version, apiVersion); }
+
+}  // namespace jovix::version
