@@ -1,0 +1,66 @@
+#include "platform/webrtc/factory.h"
+
+#include <mutex>
+
+#include "platform/webrtc/internal/factory_impl.h"
+
+namespace jovix::platform::webrtc {
+
+namespace {
+
+void InitOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // The process may own standard output (stdio tunnels): keep the library quiet.
+    rtc::LogMessage::LogToDebug(rtc::LS_NONE);
+    rtc::LogMessage::SetLogToStderr(false);
+    rtc::InitializeSSL();
+  });
+}
+
+}  // namespace
+
+Error Factory::Impl::Start() {
+  network = rtc::Thread::CreateWithSocketServer();
+  worker = rtc::Thread::Create();
+  signaling = rtc::Thread::Create();
+  network->SetName("webrtc-network", nullptr);
+  worker->SetName("webrtc-worker", nullptr);
+  signaling->SetName("webrtc-signal", nullptr);
+  if (!network->Start() || !worker->Start() || !signaling->Start()) {
+    return errors::New("start webrtc threads");
+  }
+  network->BlockingCall([this] {
+    network_manager = std::make_unique<rtc::BasicNetworkManager>(network->socketserver());
+  });
+  ::webrtc::PeerConnectionFactoryDependencies deps;
+  deps.network_thread = network.get();
+  deps.worker_thread = worker.get();
+  deps.signaling_thread = signaling.get();
+  deps.task_queue_factory = ::webrtc::CreateDefaultTaskQueueFactory();
+  pcf = ::webrtc::CreateModularPeerConnectionFactory(std::move(deps));
+  if (!pcf) return errors::New("create webrtc peer connection factory");
+  return {};
+}
+
+Factory::Impl::~Impl() {
+  pcf = nullptr;
+  if (network) network->BlockingCall([this] { network_manager.reset(); });
+  if (signaling) signaling->Stop();
+  if (worker) worker->Stop();
+  if (network) network->Stop();
+  signaling.reset();
+  worker.reset();
+  network.reset();
+}
+
+Result<std::shared_ptr<Factory>> Factory::Create() {
+  InitOnce();
+  auto impl = std::make_shared<Impl>();
+  if (Error err = impl->Start()) return err;
+  return std::shared_ptr<Factory>(new Factory(std::move(impl)));
+}
+
+Factory::~Factory() = default;
+
+}  // namespace jovix::platform::webrtc

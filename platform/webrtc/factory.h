@@ -1,0 +1,27 @@
+// The process-wide WebRTC engine: the library's network, worker and
+// signalling threads and its peer connection factory. Peer connections and
+// data channels keep it alive; it stops its threads when the last one goes.
+#pragma once
+
+#include <memory>
+
+#include "platform/errors/errors.h"
+
+namespace jovix::platform::webrtc {
+
+class Factory {
+ public:
+  static Result<std::shared_ptr<Factory>> Create();
+  ~Factory();
+  Factory(const Factory&) = delete;
+  Factory& operator=(const Factory&) = delete;
+
+  struct Impl;
+  const std::shared_ptr<Impl>& impl() const { return impl_; }
+
+ private:
+  explicit Factory(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace jovix::platform::webrtc

@@ -1,0 +1,199 @@
+#include "platform/webrtc/internal/dial_socket.h"
+
+#include <cerrno>
+
+namespace jovix::platform::webrtc::internal {
+
+namespace {
+
+// Above this many queued bytes Send refuses (EWOULDBLOCK) until the writer
+// has caught up, so a stalled stream cannot grow memory.
+constexpr size_t kMaxQueued = 1 << 20;
+
+size_t Be16(const std::string& b, size_t at) {
+  return (static_cast<unsigned char>(b[at]) << 8) | static_cast<unsigned char>(b[at + 1]);
+}
+
+}  // namespace
+
+bool DialSocket::TakeFrames(std::string& buf, std::vector<std::string>& out) {
+  size_t pos = 0;
+  while (buf.size() - pos >= 4) {
+    unsigned char first = static_cast<unsigned char>(buf[pos]);
+    size_t len = Be16(buf, pos + 2);
+    size_t total, consumed;
+    if ((first & 0xC0) == 0x00) {  // STUN: 20-byte header, body length
+      total = consumed = 20 + len;
+    } else if ((first & 0xC0) == 0x40) {  // ChannelData, padded to 4 on TCP
+      total = 4 + len;
+      consumed = (total + 3) & ~size_t{3};
+    } else {
+      return false;
+    }
+    if (buf.size() - pos < consumed) break;
+    out.emplace_back(buf, pos, total);
+    pos += consumed;
+  }
+  buf.erase(0, pos);
+  return true;
+}
+
+DialSocket::DialSocket(rtc::Thread* network, TcpDialer dialer, const rtc::SocketAddress& remote)
+    : network_(network), dialer_(std::move(dialer)), remote_(remote) {
+  std::tie(ctx_, cancel_) = context::WithCancel(context::Background());
+  reader_ = std::jthread([this](std::stop_token st) { ReadLoop(st); });
+  writer_ = std::jthread([this](std::stop_token st) { WriteLoop(st); });
+}
+
+DialSocket::~DialSocket() {
+  cancel_();
+  {
+    std::lock_guard lk(mu_);
+    if (stream_) stream_->Close();
+  }
+  reader_.request_stop();
+  writer_.request_stop();
+  cv_.notify_all();
+  reader_.join();
+  writer_.join();
+}
+
+rtc::SocketAddress DialSocket::GetLocalAddress() const {
+  return rtc::SocketAddress("127.0.0.1", 0);
+}
+
+void DialSocket::OnNetwork(absl::AnyInvocable<void() &&> fn) {
+  network_->PostTask(::webrtc::SafeTask(safety_.flag(), std::move(fn)));
+}
+
+void DialSocket::Fail(int err) {
+  OnNetwork([this, err] {
+    if (state_ == STATE_CLOSED) return;
+    state_ = STATE_CLOSED;
+    error_ = err;
+    SignalClose(this, err);
+  });
+}
+
+void DialSocket::ReadLoop(std::stop_token st) {
+  auto dialed = dialer_(ctx_, remote_.ipaddr().ToString(), remote_.port());
+  {
+    std::lock_guard lk(mu_);
+    if (dialed.ok()) stream_ = std::move(dialed).value();
+    dialed_ = true;
+    if (stream_ && st.stop_requested()) stream_->Close();
+  }
+  cv_.notify_all();
+  if (!stream_) {
+    Fail(ECONNREFUSED);
+    return;
+  }
+  OnNetwork([this] {
+    if (state_ != STATE_CONNECTING) return;
+    state_ = STATE_CONNECTED;
+    SignalConnect(this);
+  });
+  std::string buf;
+  std::vector<char> chunk(64 * 1024);
+  while (!st.stop_requested()) {
+    auto n = stream_->Read(chunk);
+    if (!n.ok() || *n == 0) {
+      Fail(n.ok() ? 0 : ECONNRESET);
+      return;
+    }
+    buf.append(chunk.data(), *n);
+    std::vector<std::string> frames;
+    if (!TakeFrames(buf, frames)) {
+      Fail(EPROTO);
+      return;
+    }
+    for (auto& f : frames) {
+      OnNetwork([this, f = std::move(f)] {
+        if (state_ != STATE_CONNECTED) return;
+        SignalReadPacket(this, f.data(), f.size(), remote_, rtc::TimeMicros());
+      });
+    }
+  }
+}
+
+void DialSocket::WriteLoop(std::stop_token st) {
+  std::unique_lock lk(mu_);
+  cv_.wait(lk, st, [&] { return dialed_; });
+  if (!stream_) return;
+  while (true) {
+    cv_.wait(lk, st, [&] { return !out_.empty(); });
+    if (st.stop_requested()) return;
+    std::string data = std::move(out_.front());
+    out_.pop_front();
+    lk.unlock();
+    Error err = stream_->Write(data);
+    lk.lock();
+    out_bytes_ -= data.size();
+    if (err) {
+      lk.unlock();
+      Fail(ECONNRESET);
+      return;
+    }
+    if (out_bytes_ < kMaxQueued / 2) {
+      OnNetwork([this] {
+        if (blocked_ && state_ == STATE_CONNECTED) {
+          blocked_ = false;
+          SignalReadyToSend(this);
+        }
+      });
+    }
+  }
+}
+
+int DialSocket::Send(const void* pv, size_t cb, const rtc::PacketOptions& options) {
+  if (state_ != STATE_CONNECTED) {
+    error_ = ENOTCONN;
+    return -1;
+  }
+  std::string data(static_cast<const char*>(pv), cb);
+  if (cb > 0 && (static_cast<unsigned char>(data[0]) & 0xC0) == 0x40) data.resize((cb + 3) & ~size_t{3}, '\0');
+  {
+    std::lock_guard lk(mu_);
+    if (out_bytes_ + data.size() > kMaxQueued) {
+      blocked_ = true;
+      error_ = EWOULDBLOCK;
+      return -1;
+    }
+    out_bytes_ += data.size();
+    out_.push_back(std::move(data));
+  }
+  cv_.notify_all();
+  rtc::SentPacket sent(options.packet_id, rtc::TimeMillis(), options.info_signaled_after_sent);
+  SignalSentPacket(this, sent);
+  return static_cast<int>(cb);
+}
+
+int DialSocket::SendTo(const void* pv, size_t cb, const rtc::SocketAddress&,
+                       const rtc::PacketOptions& options) {
+  return Send(pv, cb, options);
+}
+
+int DialSocket::Close() {
+  state_ = STATE_CLOSED;
+  cancel_();
+  std::lock_guard lk(mu_);
+  if (stream_) stream_->Close();
+  return 0;
+}
+
+rtc::AsyncPacketSocket* DialSocketFactory::CreateClientTcpSocket(
+    const rtc::SocketAddress& local_address, const rtc::SocketAddress& remote_address,
+    const rtc::ProxyInfo& proxy_info, const std::string& user_agent,
+    const rtc::PacketSocketTcpOptions& tcp_options) {
+  constexpr int kTls = rtc::PacketSocketFactory::OPT_TLS | rtc::PacketSocketFactory::OPT_TLS_FAKE |
+                       rtc::PacketSocketFactory::OPT_TLS_INSECURE;
+  // Only plain TURN/TCP is carried by the dialer; TCP candidates to the peer
+  // and TLS connections keep the library's sockets.
+  if (!dialer_ || !(tcp_options.opts & rtc::PacketSocketFactory::OPT_STUN) || (tcp_options.opts & kTls)) {
+    return rtc::BasicPacketSocketFactory::CreateClientTcpSocket(local_address, remote_address,
+                                                               proxy_info, user_agent, tcp_options);
+  }
+  return std::make_unique<DialSocket>(network_, dialer_, remote_address).release();
+}
+
+}  // namespace jovix::platform::webrtc::internal
