@@ -607,3 +607,21 @@ def test_chunked_request_body_is_recorded_whole(fake):
     assert conn.getresponse().status == 200
     rec = fake.requests()[0]
     assert rec["body_bytes"] == b"part1-part2" and header(rec, "Transfer-Encoding") == ["chunked"]
+
+
+def test_broker_credits_the_agents_window_and_answers_pings(fake):
+    values = [json.dumps({"candidate": str(i) * 40000}).encode() for i in range(10)]
+
+    async def scenario():
+        async with aiohttp.ClientSession() as s:
+            agent = FakeAgent(await s.ws_connect(ws_url(fake, "/api/private/tavrun/listen?service_token=sample-agent-token-dev")))
+            await agent.session.ping(timeout=5)
+            client = await s.ws_connect(ws_url(fake, f"/api/private/tavrun/{DEV}/connect?session_token={fake.token}"))
+            stream = await agent.session.accept_stream()
+            await asyncio.wait_for(stream.write(b"".join(values)), 10)  # 400 kB: needs window updates
+            got = [(await client.receive()).data for _ in values]
+            await client.close()
+            await agent.ws.close()
+            return got
+
+    assert run(scenario()) == values
