@@ -12,6 +12,7 @@ packages=(
   openssh-server openssh-client rsync coturn socat iproute2 nftables
   zsh fish
   golang-go golang-github-hashicorp-yamux-dev
+  clang-16 libclang-rt-16-dev
   unicode-data
 )
 
