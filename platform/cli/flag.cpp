@@ -195,8 +195,13 @@ namespace {
 template <class T>
 Flag& Define(std::vector<std::unique_ptr<Flag>>& flags, T* target, std::string name,
              std::string shorthand, T def, std::string usage) {
-  *target = std::move(def);
   auto f = std::make_unique<Flag>();
+  if (!target) {
+    auto owned = std::make_shared<T>();
+    target = owned.get();
+    f->Storage = std::move(owned);
+  }
+  *target = std::move(def);
   f->Name = std::move(name);
   f->Shorthand = std::move(shorthand);
   f->Usage = std::move(usage);

@@ -49,6 +49,7 @@ struct Flag {
   bool Hidden = false;
   bool Required = false;
   std::unique_ptr<Value> Val;
+  std::shared_ptr<void> Storage;  // the variable, when the flag set owns it
 
   std::string ValueText() const { return Val->String(); }
   std::string_view Type() const { return Val->Type(); }
@@ -58,6 +59,8 @@ struct Flag {
   Error Set(std::string_view text);
 };
 
+// Defines flags. A null target makes the flag set own the variable; the
+// value is then read by name (Command::GetBool and the like).
 class FlagSet {
  public:
   Flag& Bool(bool* target, std::string name, std::string shorthand, bool def, std::string usage);

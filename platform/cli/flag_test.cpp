@@ -147,6 +147,15 @@ TEST(FlagUsages, AlignedSortedDefaultsShownUnlessZero) {
             "  -v, --verbose             show verbose output\n");
 }
 
+TEST(FlagSet, OwnsTheVariableWhenNoneIsGiven) {
+  FlagSet fs;
+  Flag& f = fs.String(nullptr, "jovix-url", "", "http://x", "url");
+  EXPECT_EQ(f.ValueText(), "http://x");
+  ASSERT_FALSE(f.Set("http://y"));
+  EXPECT_EQ(f.ValueText(), "http://y");
+  EXPECT_EQ(f.DefValue, "http://x");
+}
+
 TEST(FlagSet, MarkingUnknownFlagsFails) {
   FlagSet fs;
   EXPECT_TRUE(fs.MarkHidden("nope"));
