@@ -88,3 +88,19 @@ def test_sample_state_runner_script(tmp_path):
         capture_output=True, timeout=60, cwd=tmp_path)
     assert r.returncode == 5, r.stderr
     assert b'"email":"ada@example.com"' in r.stdout
+
+
+def test_fake_does_not_outlive_a_killed_test_run(tmp_path):
+    starter = subprocess.Popen(
+        ["/usr/bin/python3", "-c",
+         "import sys; sys.path.insert(0, sys.argv[1]); import control, time\n"
+         "f = control.FakeDeployment.start(None, workdir=sys.argv[2]); print(f.proc.pid, flush=True); time.sleep(60)",
+         os.path.join(HERE, "..", "fakedeploy"), str(tmp_path / "fake")],
+        stdout=subprocess.PIPE)
+    try:
+        fake_pid = int(starter.stdout.readline())
+    finally:
+        starter.kill()
+        starter.wait()
+        starter.stdout.close()
+    assert wait_until(lambda: not process_alive(fake_pid)), "the fake outlived the process that started it"

@@ -76,16 +76,24 @@ class FakeDeployment:
         log = open(log_path, "wb")
         try:
             proc = subprocess.Popen(
-                [PYTHON, PROGRAM, "--state", state_path, "--host", host, "--port-file", port_file, *extra_args],
+                [PYTHON, PROGRAM, "--state", state_path, "--host", host, "--port-file", port_file,
+                 "--exit-with-parent", *extra_args],
                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, close_fds=True)
         finally:
             log.close()
+        try:
+            return cls._await_start(proc, port_file, log_path, state, host, url_host, tls, workdir)
+        except BaseException:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            raise
+
+    @classmethod
+    def _await_start(cls, proc, port_file, log_path, state, host, url_host, tls, workdir):
         deadline = time.monotonic() + START_TIMEOUT
         while not os.path.exists(port_file):
             if proc.poll() is not None or time.monotonic() > deadline:
-                if proc.poll() is None:
-                    proc.kill()
-                    proc.wait()
                 with open(log_path, "rb") as f:
                     output = f.read().decode(errors="replace")
                 raise FakeDeploymentError(f"fake deployment did not start:\n{output}")

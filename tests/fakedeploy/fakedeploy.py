@@ -26,7 +26,16 @@ def parse_args(argv):
     p.add_argument("--port-file", help="file that receives the port once listening")
     p.add_argument("--tls-cert", help="serve HTTPS with this certificate (PEM)")
     p.add_argument("--tls-key", help="private key of --tls-cert (PEM)")
+    p.add_argument("--exit-with-parent", action="store_true",
+                   help="stop when the starting process goes away (no orphans after a killed test run)")
     return p.parse_args(argv)
+
+
+async def watch_parent(stop):
+    parent = os.getppid()
+    while os.getppid() == parent:
+        await asyncio.sleep(0.5)
+    stop.set()
 
 
 async def serve(args):
@@ -52,7 +61,10 @@ async def serve(args):
     loop = asyncio.get_running_loop()
     for sig in (signal.SIGTERM, signal.SIGINT):
         loop.add_signal_handler(sig, stop.set)
+    watchdog = asyncio.ensure_future(watch_parent(stop)) if args.exit_with_parent else None
     await stop.wait()
+    if watchdog:
+        watchdog.cancel()
     await runner.cleanup()
 
 
