@@ -390,6 +390,15 @@ std::string URL::Redacted() const {
   return copy.String();
 }
 
+void URL::AppendPath(std::string_view op_path) {
+  std::string escaped = EscapedPath();
+  if (!escaped.empty() && escaped.back() == '/') escaped.pop_back();
+  if (!path.empty() && path.back() == '/') path.pop_back();
+  escaped += Escape(op_path, Mode::kPath);
+  path += op_path;
+  raw_path = Escape(path, Mode::kPath) == escaped ? std::string() : escaped;
+}
+
 URL URL::ResolveReference(const URL& ref) const {
   URL out = ref;
   if (ref.scheme.empty()) out.scheme = scheme;

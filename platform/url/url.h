@@ -53,6 +53,10 @@ class URL {
   // String() with the password, if any, replaced by "xxxxx".
   std::string Redacted() const;
 
+  // Appends an operation path ("/api/v0/users") to the path, after removing
+  // exactly one trailing "/" from it; the base's own escaping is kept.
+  void AppendPath(std::string_view op_path);
+
   // Resolves ref against this URL as a base (RFC 3986 section 5.2).
   URL ResolveReference(const URL& ref) const;
 

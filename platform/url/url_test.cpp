@@ -127,6 +127,27 @@ TEST(URLTest, SettingPathEscapesOnOutput) {
   EXPECT_TRUE(u->SetEscapedPath("/bad%"));
 }
 
+TEST(URLTest, AppendPath) {
+  struct Case {
+    const char* base;
+    const char* op;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"https://d.example/x/", "/api/v0/orgs", "https://d.example/x/api/v0/orgs"},
+      {"https://d.example", "/api/v0/orgs", "https://d.example/api/v0/orgs"},
+      {"https://d.example/x//", "/api/v0/orgs", "https://d.example/x//api/v0/orgs"},
+      {"https://d.example/x?q=1", "/api/v0/users/a b", "https://d.example/x/api/v0/users/a%20b?q=1"},
+      {"https://d.example/a%2Fb/", "/api/v0/x/y", "https://d.example/a%2Fb/api/v0/x/y"},
+  };
+  for (const auto& c : cases) {
+    auto u = Parse(c.base);
+    ASSERT_TRUE(u.ok()) << c.base;
+    u->AppendPath(c.op);
+    EXPECT_EQ(u->String(), c.want) << c.base;
+  }
+}
+
 TEST(URLTest, Escaping) {
   EXPECT_EQ(PathEscape("a b/c?d;e,f@g+h=i&j:k~l"), "a%20b%2Fc%3Fd%3Be%2Cf@g+h=i&j:k~l");
   EXPECT_EQ(QueryEscape("a b/c?d&e=f+g~h.-_"), "a+b%2Fc%3Fd%26e%3Df%2Bg~h.-_");

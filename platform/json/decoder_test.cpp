@@ -1,0 +1,78 @@
+#include "platform/json/decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace jovix::platform::json {
+namespace {
+
+// A stream over text handing out at most step bytes per read.
+Decoder::ReadFn Stream(std::string text, size_t step, size_t* reads = nullptr) {
+  auto pos = std::make_shared<size_t>(0);
+  return [text = std::move(text), step, pos, reads](char* buf, size_t cap) -> Result<size_t> {
+    if (reads) ++*reads;
+    size_t n = std::min({step, cap, text.size() - *pos});
+    std::copy_n(text.data() + *pos, n, buf);
+    *pos += n;
+    return n;
+  };
+}
+
+struct Entry {
+  std::string type;
+  RawMessage data;
+  static constexpr auto Describe() {
+    return Fields(Field("Type", "type", &Entry::type), Field("Data", "data", &Entry::data));
+  }
+};
+
+TEST(DecoderTest, ValuesAcrossAnyReadBoundaries) {
+  const std::string text =
+      " {\"type\":\"a\",\"data\":{\"x\":\"}]\\\"\"}}\n[1, [2]] \"top \\\" str\" 12.5e1 true null{\"type\":\"b\"}";
+  for (size_t step : {1, 2, 3, 7, 1000}) {
+    Decoder d(Stream(text, step));
+    Entry e;
+    ASSERT_FALSE(d.Decode(e)) << step;
+    EXPECT_EQ(e.type, "a");
+    EXPECT_EQ(e.data.text, R"({"x":"}]\""})");
+    auto arr = d.NextValue();
+    ASSERT_TRUE(arr.ok()) << step << arr.error().text();
+    EXPECT_EQ(arr->items().size(), 2u);
+    EXPECT_EQ(d.NextValue()->text(), "top \" str");
+    EXPECT_EQ(d.NextValue()->text(), "12.5e1");
+    EXPECT_TRUE(d.NextValue()->bool_value());
+    EXPECT_TRUE(d.NextValue()->is_null());
+    ASSERT_FALSE(d.Decode(e));
+    EXPECT_EQ(e.type, "b");
+    EXPECT_TRUE(d.NextValue().error().same(EndOfInput())) << step;
+  }
+}
+
+TEST(DecoderTest, ReadsOnlyWhatTheValueNeeds) {
+  size_t reads = 0;
+  Decoder d(Stream("{\"type\":\"t\"}" + std::string(100000, ' ') + "tail", 16, &reads));
+  Entry e;
+  ASSERT_FALSE(d.Decode(e));
+  EXPECT_EQ(reads, 1u);
+  EXPECT_EQ(d.Buffered(), "    ");
+}
+
+TEST(DecoderTest, EndsAndFailures) {
+  EXPECT_TRUE(Decoder(Stream("", 4)).NextValue().error().same(EndOfInput()));
+  EXPECT_TRUE(Decoder(Stream("  \n", 4)).NextValue().error().same(EndOfInput()));
+  EXPECT_TRUE(Decoder(Stream("{\"a\":[1,", 4)).NextValue().error().same(UnexpectedEnd()));
+  EXPECT_TRUE(Decoder(Stream("\"abc", 4)).NextValue().error().same(UnexpectedEnd()));
+  auto bad = Decoder(Stream("}", 4)).NextValue();
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error().text().find("invalid character '}'"), std::string::npos);
+  Decoder failing([](char*, size_t) -> Result<size_t> { return errors::New("connection reset"); });
+  EXPECT_EQ(failing.NextValue().error().text(), "connection reset");
+  Entry e;
+  Error kind = Decoder(Stream("{\"type\":1}", 3)).Decode(e);
+  ASSERT_TRUE(kind);
+  EXPECT_NE(kind.text().find("field \"type\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace jovix::platform::json
