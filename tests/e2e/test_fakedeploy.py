@@ -9,7 +9,9 @@ import json
 import os
 import socket
 import ssl
+import struct
 import subprocess
+import sys
 import tarfile
 import threading
 import time
@@ -625,3 +627,29 @@ def test_broker_credits_the_agents_window_and_answers_pings(fake):
             return got
 
     assert run(scenario()) == values
+
+
+def test_turn_proxy_reaches_a_real_coturn(fake, sample_state):
+    sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tools"))
+    from coturn import Coturn
+
+    def stun_request(method, txid):
+        return struct.pack(">HHI", method, 0, 0x2112A442) + txid
+
+    async def exchange(request):
+        async with aiohttp.ClientSession() as s:
+            ws = await s.ws_connect(ws_url(fake, "/api/private/turn"), headers={"Session-Token": fake.token})
+            await ws.send_bytes(request)
+            got = b""
+            while len(got) < 20 or len(got) < 20 + struct.unpack(">H", got[2:4])[0]:
+                got += (await ws.receive()).data
+            await ws.close()
+            return got
+
+    with Coturn(users={"alice": "secret"}, tls=False) as turn:
+        sample_state["turn"] = {"address": f"127.0.0.1:{turn.port}"}
+        fake.set_state(sample_state)
+        binding = run(exchange(stun_request(0x0001, b"binding-0001")))
+        allocate = run(exchange(stun_request(0x0003, b"allocate-001")))
+    assert struct.unpack(">H", binding[:2])[0] == 0x0101 and binding[8:20] == b"binding-0001"
+    assert struct.unpack(">H", allocate[:2])[0] == 0x0113 and allocate[8:20] == b"allocate-001"
