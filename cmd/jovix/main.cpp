@@ -1,6 +1,9 @@
-#include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-  std::puts("jovix");
-  return 0;
+#include "cmd/jovix/entry.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return jovix::entry::Main(args);
 }

@@ -15,7 +15,7 @@
 
 #include "cmd/jovix/threads.h"
 
-namespace jovix::jovix {
+namespace jovix::entry {
 namespace {
 
 constexpr int kRequestTimeoutMs = 5000;
@@ -172,4 +172,4 @@ ProfilingServer::~ProfilingServer() {
 
 uint16_t ProfilingServer::Port() const { return impl_->port; }
 
-}  // namespace jovix::jovix
+}  // namespace jovix::entry

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace jovix::jovix {
+namespace jovix::entry {
 
 class ProfilingServer {
  public:
@@ -28,4 +28,4 @@ class ProfilingServer {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace jovix::jovix
+}  // namespace jovix::entry

@@ -10,7 +10,7 @@
 #include <regex>
 #include <string>
 
-namespace jovix::jovix {
+namespace jovix::entry {
 namespace {
 
 std::string Get(uint16_t port, const std::string& path) {
@@ -85,4 +85,4 @@ TEST(ProfilingServer, StopsWhileAClientHoldsAConnection) {
 }
 
 }  // namespace
-}  // namespace jovix::jovix
+}  // namespace jovix::entry

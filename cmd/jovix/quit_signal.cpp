@@ -18,7 +18,7 @@
 #include "cmd/jovix/threads.h"
 #include "platform/text/quote.h"
 
-namespace jovix::jovix {
+namespace jovix::entry {
 namespace {
 
 constexpr size_t kDumpLimit = 1000000;
@@ -211,4 +211,4 @@ QuitSignalTask::~QuitSignalTask() {
   ::close(impl_->writeFd);
 }
 
-}  // namespace jovix::jovix
+}  // namespace jovix::entry

@@ -13,7 +13,7 @@
 #include "platform/context/context.h"
 #include "platform/errors/errors.h"
 
-namespace jovix::jovix {
+namespace jovix::entry {
 
 class QuitSignalTask {
  public:
@@ -40,4 +40,4 @@ std::string DumpFolder();
 // The dump text, cut at limit bytes.
 std::string TakeDump(size_t limit);
 
-}  // namespace jovix::jovix
+}  // namespace jovix::entry

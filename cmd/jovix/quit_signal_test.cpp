@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-namespace jovix::jovix {
+namespace jovix::entry {
 namespace {
 
 namespace fs = std::filesystem;
@@ -159,4 +159,4 @@ TEST(QuitSignalTask, StopsWhenTheContextEnds) {
 }
 
 }  // namespace
-}  // namespace jovix::jovix
+}  // namespace jovix::entry

@@ -10,7 +10,7 @@
 
 #include "platform/text/quote.h"
 
-namespace jovix::jovix {
+namespace jovix::entry {
 namespace {
 
 std::vector<int> ThreadIDs() {
@@ -56,4 +56,4 @@ std::string ThreadList() {
   return out;
 }
 
-}  // namespace jovix::jovix
+}  // namespace jovix::entry

@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace jovix::jovix {
+namespace jovix::entry {
 
 int ThreadCount();
 // One line per thread: `thread <tid> "<name>" <state>`.
 std::string ThreadList();
 
-}  // namespace jovix::jovix
+}  // namespace jovix::entry

@@ -1,0 +1,55 @@
+#include "service/cli/cmd/root.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/term/term.h"
+#include "service/cli/cmd/session.h"
+#include "service/cli/config/config.h"
+
+namespace jovix::cmd {
+
+const bool showInteractiveOutput = platform::term::IsTerminal(STDOUT_FILENO);
+bool verbose = false;
+
+namespace {
+
+// The sub-commands in registration order. A new command adds its
+// constructor call at its place in this list.
+std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
+  std::vector<std::unique_ptr<Command>> cmds;
+  // bootstrap, agent
+  cmds.push_back(completionCmd());
+  // config-ssh, envs
+  cmds.push_back(genDocsCmd(root));
+  // images, login
+  cmds.push_back(logoutCmd());
+  // providers, resources, satellites, ssh, sync, tags, tokens, tunnel,
+  // update, urls, users, workspaces
+  return cmds;
+}
+
+}  // namespace
+
+std::unique_ptr<Command> Make() {
+  auto root = std::make_unique<Command>();
+  root->Use = "jovix";
+  root->Short = "jovix provides a CLI for working with an existing Jovix installation";
+  // The entry prints failures itself, once, as CLI messages.
+  root->SilenceErrors = true;
+  root->SilenceUsage = true;
+  root->DisableAutoGenTag = true;
+
+  for (auto& c : subCommands(*root)) root->AddCommand(std::move(c));
+
+  auto urlDefault = readConfigVariable(nullptr, "", "JOVIX_URL", &config::URL);
+  platform::cli::FlagSet& flags = root->PersistentFlags();
+  flags.Bool(&verbose, "verbose", "v", false, "show verbose output");
+  flags.String(nullptr, "jovix-token", "", "", "API authentication token.");
+  flags.String(nullptr, "jovix-url", "", urlDefault ? *urlDefault : "",
+               "access url of the Jovix deployment.");
+  return root;
+}
+
+}  // namespace jovix::cmd
