@@ -653,3 +653,25 @@ def test_turn_proxy_reaches_a_real_coturn(fake, sample_state):
         allocate = run(exchange(stun_request(0x0003, b"allocate-001")))
     assert struct.unpack(">H", binding[:2])[0] == 0x0101 and binding[8:20] == b"binding-0001"
     assert struct.unpack(">H", allocate[:2])[0] == 0x0113 and allocate[8:20] == b"allocate-001"
+
+
+def test_sample_state_is_consistent_for_the_workspace_listing(fake):
+    """The sample answers the listing's road: me, my organizations, my workspaces
+    in each, their images and the providers, with every reference resolving."""
+    me = call_json(fake, "GET", "/api/v0/users/me")[1]
+    orgs = [o for o in call_json(fake, "GET", "/api/v0/orgs")[1] if me["id"] in [m["id"] for m in o["members"]]]
+    assert [o["name"] for o in orgs] == ["default", "platform-team"]
+    providers = call_json(fake, "GET", "/api/private/resource-pools")[1]
+    provider_ids = {p["id"] for kind in providers.values() for p in kind}
+    mine = []
+    for org in orgs:
+        status, wss = call_json(fake, "GET", f"/api/v0/workspaces?orgs={org['id']}&users={me['id']}")
+        assert status == 200
+        mine += wss
+    assert [w["name"] for w in mine] == ["dev", "docs-site", "protobuf-gen"]
+    for ws in call_json(fake, "GET", "/api/v0/workspaces")[1]:
+        status, image = call_json(fake, "GET", f"/api/v0/images/{ws['image_id']}")
+        assert status == 200 and image["organization_id"] == ws["organization_id"]
+        assert call(fake, "GET", f"/api/v0/images/{ws['image_id']}/tags/{ws['image_tag']}")[0] == 200
+        assert ws["resource_pool_id"] in provider_ids
+        assert call(fake, "GET", f"/api/v0/users/{ws['user_id']}")[0] == 200
