@@ -56,23 +56,27 @@
 //
 // Member kinds: std::string (and text kinds that are std::string), bool, the
 // integer types, float (32-bit shortest form), double, time::Time,
-// RawMessage (kept byte for byte), Value, std::optional<T> (null when unset),
-// std::vector<T> (always an array, [] when empty), List<T> (null while never
-// set, [] once set empty), std::map<std::string, T> (keys in byte order),
-// described records. Any other type becomes a kind by specialising
-// json::Codec<T>, for example a span of time written as whole milliseconds:
+// MillisDuration (millis.h: whole milliseconds), RawMessage (kept byte for
+// byte), Value, std::optional<T> (null when unset), std::vector<T> (always an
+// array, [] when empty), List<T> (null while never set, [] once set empty),
+// std::map<std::string, T> (keys in byte order), described records. Any other
+// type becomes a kind by specialising json::Codec<T>; see millis.h for a
+// complete one. A sketch:
 //
-//   template <> struct json::Codec<Duration> {
-//     static std::string_view Name() { return "Duration"; }
-//     static void Write(json::Writer& w, const Duration& d) { w.Int(d.ns / 1000000); }
-//     static bool Empty(const Duration& d) { return d.ns == 0; }   // optional
-//     static Error Read(const json::Value& v, Duration& d, json::DecodeContext& ctx) {
+//   template <> struct json::Codec<Span> {
+//     static std::string_view Name() { return "Span"; }             // for errors
+//     static void Write(json::Writer& w, const Span& s) { w.Int(s.ms); }
+//     static bool Empty(const Span& s) { return s.ms == 0; }         // optional
+//     static Error Read(const json::Value& v, Span& s, json::DecodeContext& ctx) {
 //       auto ms = json::StrictInteger(v);   // sign and digits only; null fails too
 //       if (!ms) return json::TypeError(v, Name(), ctx);
-//       d.ns = *ms * 1000000;
+//       s.ms = *ms;
 //       return {};
 //     }
 //   };
+//
+// Text forms for tables and messages (format.h): a member's String() when it
+// has one, else the kind's default form. Stream bodies: decoder.h.
 //
 // Reading: a key matches the field with exactly that key, else the first one
 // whose key differs only in ASCII case; unknown keys are ignored; a missing key
