@@ -66,6 +66,25 @@ Result<size_t> Body::Read(const Context& ctx, std::span<char> buf) {
   while (!p.is_done()) {
     p.get().body().data = buf.data();
     p.get().body().size = buf.size();
+    // Bytes already buffered are parsed here, without a trip to the I/O
+    // thread (which has no operation pending on this connection now).
+    if (conn.buffer().size() > 0 && !conn.broken()) {
+      error_code ec;
+      size_t used = p.put(conn.buffer().data(), ec);
+      conn.buffer().consume(used);
+      size_t got = buf.size() - p.get().body().size;
+      p.get().body().data = nullptr;
+      p.get().body().size = 0;
+      if (ec && ec != bhttp::error::need_buffer && ec != bhttp::error::need_more) {
+        conn.MarkBroken();
+        return errors::New(step + ": " + ec.message());
+      }
+      if (got > 0) return got;
+      if (p.is_done()) break;
+      if (used > 0) continue;
+      p.get().body().data = buf.data();
+      p.get().body().size = buf.size();
+    }
     Error err = conn.Run(
         ctx, step,
         [&](IoLoop::Done done) {
