@@ -54,8 +54,8 @@ TEST(ColorEnabled, NoColorWinsOverForcedSwitch) {
   EXPECT_FALSE(ColorEnabled());
 }
 
-// Run in a child process by StartupDecision: prints one fatal message.
-TEST(ColorChild, PrintFatal) {
+// Run only in a child process by StartupDecision: prints one fatal message.
+TEST(ColorChild, DISABLED_PrintFatal) {
   if (!std::getenv("JOVIX_CLOG_CHILD")) GTEST_SKIP() << "child of StartupDecision only";
   Log(platform::errors::New("boom"));
 }
@@ -112,8 +112,9 @@ TEST(ColorSwitch, StartupDecision) {
     for (auto& kv : env) envp.push_back(kv.data());
     envp.push_back(nullptr);
 
-    std::string self = "/proc/self/exe", filter = "--gtest_filter=ColorChild.PrintFatal";
-    char* argv[] = {self.data(), filter.data(), nullptr};
+    std::string self = "/proc/self/exe", filter = "--gtest_filter=ColorChild.DISABLED_PrintFatal",
+                also = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter.data(), also.data(), nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, c.stdoutTty ? slave : fileno(outFile), 1);
