@@ -100,6 +100,24 @@ def _override_matches(ov, request):
     return count is None or ov.get("applied", 0) < count
 
 
+async def _stalled_response(request, ov, resp):
+    """Sends the head and the first `stall_after` body bytes, waits `stall_ms`,
+    then the rest (for read time-outs and cancellation)."""
+    body = resp.body or b""
+    cut = min(int(ov.get("stall_after", 0)), len(body))
+    stream = web.StreamResponse(status=resp.status, headers=resp.headers)
+    stream.content_length = len(body)
+    await stream.prepare(request)
+    try:
+        await stream.write(body[:cut])
+        await asyncio.sleep(ov["stall_ms"] / 1000)
+        await stream.write(body[cut:])
+        await stream.write_eof()
+    except (ConnectionResetError, RuntimeError):
+        pass  # the client gave up, as intended
+    return stream
+
+
 def _override_response(ov):
     status = ov.get("status", 200)
     headers = dict(ov.get("headers") or {})
@@ -172,6 +190,8 @@ async def fake_middleware(request, handler):
         if any(k in ov for k in ("status", "body", "body_text", "body_b64")):
             resp = _override_response(ov)
             rec["status"] = resp.status
+            if ov.get("stall_ms"):
+                return await _stalled_response(request, ov, resp)
             return resp
     request, handler = await _strip_base_path(request, handler)
     resp = _authenticate(request)
