@@ -226,6 +226,25 @@ TEST(YamuxSession, WriterWaitsForTheSendWindow) {
   EXPECT_FALSE(werr) << werr.text();
 }
 
+TEST(YamuxSession, ConcurrentWritesStayContiguous) {
+  Fixture f;
+  auto s = f.Open(1);
+  const size_t each = 200 * 1024;  // two of them do not fit one window
+  std::string a(each, 'a'), b(each, 'b');
+  std::jthread wa([&] { EXPECT_FALSE(s->Write(Context(), Bytes(a))); });
+  std::jthread wb([&] { EXPECT_FALSE(s->Write(Context(), Bytes(b))); });
+  std::string got;
+  while (got.size() < 2 * each) {
+    auto d = f.peer->NextOf(FrameType::Data);
+    ASSERT_TRUE(d);
+    got += d->data;
+    // Credit trickles back in small steps, so the writers must wait often.
+    f.peer->Send(FrameType::WindowUpdate, 0, 1, uint32_t(d->data.size()));
+  }
+  ASSERT_EQ(got.size(), 2 * each);
+  EXPECT_TRUE(got == a + b || got == b + a);
+}
+
 TEST(YamuxSession, BacklogOverflowResetsTheExtraStream) {
   Config cfg = Fixture::Quiet();
   cfg.AcceptBacklog = 2;

@@ -65,6 +65,23 @@ Error Stream::Write(const Context& ctx, std::span<const uint8_t> buf) {
     std::lock_guard lk(c.mu);
     s.cv.notify_all();
   });
+  // One Write at a time, so that each one's bytes stay contiguous on the
+  // stream even when it is split into frames.
+  {
+    std::unique_lock lk(c.mu);
+    s.cv.wait(lk, [&] { return !s.writing || c.dead || ctx.Done(); });
+    if (s.writing) return c.dead ? c.DeadErrorLocked() : ctx.Err();
+    s.writing = true;
+  }
+  struct Turn {
+    internal::SessionCore& c;
+    internal::StreamState& s;
+    ~Turn() {
+      std::lock_guard lk(c.mu);
+      s.writing = false;
+      s.cv.notify_all();
+    }
+  } turn{c, s};
   size_t off = 0;
   while (off < buf.size()) {
     std::unique_lock lk(c.mu);

@@ -37,6 +37,7 @@ struct StreamState {
   std::vector<uint8_t> recv_buf;
   size_t recv_off = 0;
   std::optional<Clock::time_point> close_deadline;
+  bool writing = false;  // a Write is under way; the next one waits its turn
   std::condition_variable cv;  // data, window or phase changed
   size_t buffered() const { return recv_buf.size() - recv_off; }
 };
