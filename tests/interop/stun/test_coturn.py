@@ -138,3 +138,5 @@ def test_nothing_listening():
     assert rc == 1 and "retransmissions failed" in out, out
     rc, out = probe("tls", "127.0.0.1", port, "binding", "--rto-ms", 20)
     assert rc == 1 and "connection refused" in out.lower(), out
+    rc, out = probe("dtls", "127.0.0.1", port, "binding", "--rto-ms", 20, timeout=30)
+    assert rc == 1 and "dtls handshake" in out, out

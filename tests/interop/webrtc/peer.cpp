@@ -158,15 +158,11 @@ int main(int argc, char** argv) {
     else if (k == "--ice") {
       // url[,user,pass]
       std::string v = val();
-      rtc::IceServer s;
       auto c1 = v.find(',');
-      s.urls.push_back(v.substr(0, c1));
-      if (c1 != std::string::npos) {
-        auto c2 = v.find(',', c1 + 1);
-        s.username = v.substr(c1 + 1, c2 - c1 - 1);
-        if (c2 != std::string::npos) s.credential = v.substr(c2 + 1);
-      }
-      a.servers.push_back(s);
+      auto c2 = c1 == std::string::npos ? c1 : v.find(',', c1 + 1);
+      std::string user = c1 == std::string::npos ? "" : v.substr(c1 + 1, c2 - c1 - 1);
+      std::string pass = c2 == std::string::npos ? "" : v.substr(c2 + 1);
+      a.servers.push_back(rtc::IceServer::Password({v.substr(0, c1)}, user, pass));
     } else if (k == "--relay") a.relay = true;
     else if (k == "--tcp") a.tcp = true;
     else if (k == "--turn-dial") a.turn_dial = val();

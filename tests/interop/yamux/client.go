@@ -196,7 +196,6 @@ func main() {
 	if a := answer(b2, "pause 1000"); a != "ok" {
 		fail("pause: %q", a)
 	}
-	time.Sleep(100 * time.Millisecond) // let the acceptor start its pause
 	var held []*yamux.Stream
 	for i := 0; i < 8; i++ {
 		st, err := command(b2, "echo")
@@ -234,7 +233,7 @@ func main() {
 	if a := answer(s, "goaway"); a != "ok" {
 		fail("goaway: %q", a)
 	}
-	time.Sleep(50 * time.Millisecond)
+	// The GoAway frame came before that answer, so it has been seen.
 	if _, err := s.OpenStream(); err != yamux.ErrRemoteGoAway {
 		fail("open after goaway: %v, want %v", err, yamux.ErrRemoteGoAway)
 	}

@@ -4,7 +4,6 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$2"
-export GOPATH=/usr/share/gocode GO111MODULE=off GOFLAGS=-mod=mod GOCACHE="$2/gocache" GOTOOLCHAIN=local
-unset GOFLAGS
+export GOPATH=/usr/share/gocode GO111MODULE=off GOCACHE="$2/gocache"
 go build -o "$2/yamux_client" "$here/client.go"
 exec "$2/yamux_client" "$1"
