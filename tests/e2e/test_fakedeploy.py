@@ -85,6 +85,13 @@ def test_version_probe_header_is_configurable_and_independent_of_status(fake_fac
     assert "jovix-version" not in call(fake, "GET", "/api", token=False)[1]
 
 
+def test_satellite_key_endpoint_is_open(fake, sample_state):
+    assert call(fake, "GET", "/api/private/satellites/key", token=False)[0] == 404
+    sample_state["satellite_key"] = {"key": "-----BEGIN PUBLIC KEY-----", "fingerprint": "ab:cd"}
+    fake.set_state(sample_state)
+    assert call_json(fake, "GET", "/api/private/satellites/key", token=False) == (200, sample_state["satellite_key"])
+
+
 def test_password_login_and_browser_page(fake):
     status, body = call_json(fake, "POST", "/auth/basic/login",
                              {"email": "ada@example.com", "password": "correct horse battery staple"}, token=False)

@@ -47,7 +47,8 @@ def record_ws(request, direction, msg_type, data):
 
 
 def _auth_kind(path):
-    if path in ("/api", "/api/", "/api/private/version") or path.startswith("/auth/") or path == "/internal-auth":
+    if (path in ("/api", "/api/", "/api/private/version", "/api/private/satellites/key")
+            or path.startswith("/auth/") or path == "/internal-auth"):
         return "none"
     if path == "/api/private/tavrun/listen":
         return "agent"

@@ -669,6 +669,14 @@ async def delete_satellite(request):
     return no_content()
 
 
+async def satellite_key(request):
+    """What this deployment answers when it is registered as a satellite."""
+    key = st(request).data.get("satellite_key")
+    if key is None:
+        raise not_found("satellite key")
+    return ok(key)
+
+
 async def ice_servers(request):
     return ok({"data": st(request).data["ice_servers"]})
 
@@ -810,6 +818,7 @@ def add_routes(app):
     r.add_delete("/api/v0/api-keys/{user}/{token}", delete_api_token)
     r.add_get("/api/private/satellites", satellites)
     r.add_post("/api/private/satellites", create_satellite)
+    r.add_get("/api/private/satellites/key", satellite_key)
     r.add_delete("/api/private/satellites/{id}", delete_satellite)
     r.add_get("/api/private/webrtc/ice", ice_servers)
 
