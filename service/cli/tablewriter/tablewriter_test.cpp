@@ -123,7 +123,7 @@ struct ProviderRow {
   std::optional<Config> config;
   std::string status;
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Common", "common", &ProviderRow::common).Table("_"),
+    return json::Fields(json::Embed("Common", &ProviderRow::common).Table("_"),
                         json::Field("Config", "config", &ProviderRow::config).Table("_"),
                         json::Field("Status", "status", &ProviderRow::status));
   }
@@ -137,6 +137,8 @@ TEST(TableWriterTest, FlattenedRecordsInsertTheirColumns) {
                      Pad("east", 11) + Pad("ready", 10) + "\n" + Pad("docker-host", 15) + Pad("", 11) +
                      Pad("off", 10) + "\n";
   EXPECT_EQ(Table(rows), want);
+  // The embedded record's keys stand inline in the JSON form.
+  EXPECT_EQ(*json::Marshal(rows[1]), R"({"id":"p2","name":"docker-host","config":null,"status":"off"})");
 }
 
 TEST(TableWriterTest, PointerRecords) {
