@@ -31,7 +31,10 @@ func fail(format string, args ...interface{}) {
 	fmt.Println("FAIL:", msg)
 }
 
-func dial(port string) *yamux.Session {
+func dial(port string) *yamux.Session { return dialWith(port, 0) }
+
+// dialWith turns the client's keep-alive on when every is not 0.
+func dialWith(port string, every time.Duration) *yamux.Session {
 	conn, err := net.DialTimeout("tcp", "127.0.0.1:"+port, 5*time.Second)
 	if err != nil {
 		fail("dial: %v", err)
@@ -39,7 +42,11 @@ func dial(port string) *yamux.Session {
 	}
 	cfg := yamux.DefaultConfig()
 	cfg.LogOutput = ioutil.Discard
-	cfg.EnableKeepAlive = false
+	cfg.EnableKeepAlive = every != 0
+	if every != 0 {
+		cfg.KeepAliveInterval = every
+		cfg.ConnectionWriteTimeout = 500 * time.Millisecond
+	}
 	s, err := yamux.Client(conn, cfg)
 	if err != nil {
 		fail("client: %v", err)
@@ -144,6 +151,7 @@ func (sv *server) stop() {
 func main() {
 	primary := start()
 	small := start("--backlog", "4")
+	chatty := start("--keepalive-ms", "50")
 	port := primary.port
 
 	s := dial(port)
@@ -239,8 +247,28 @@ func main() {
 	}
 	s.Close()
 
+	// Keep-alive pings both ways on an idle session leave it up.
+	k := dialWith(chatty.port, 50*time.Millisecond)
+	time.Sleep(1200 * time.Millisecond) // unanswered pings would end it after 0.5 s
+	st, err = command(k, "echo")
+	if err != nil {
+		fail("keepalive session: %v", err)
+	} else {
+		st.Write([]byte("alive"))
+		b := make([]byte, 5)
+		if _, err := io.ReadFull(st, b); err != nil || string(b) != "alive" {
+			fail("keepalive session echo: %q, %v", b, err)
+		}
+		st.Close()
+	}
+	if k.IsClosed() {
+		fail("keepalive session closed")
+	}
+	k.Close()
+
 	primary.stop()
 	small.stop()
+	chatty.stop()
 	if len(failures) > 0 {
 		fmt.Printf("%d failure(s)\n", len(failures))
 		os.Exit(1)
