@@ -38,11 +38,15 @@ class Peer {
       boost::system::error_code ec;
       tls_->handshake(asio::ssl::stream_base::server, ec);
       ok_ = !ec;
+      if (const char* sni = SSL_get_servername(tls_->native_handle(), TLSEXT_NAMETYPE_host_name))
+        sni_ = sni;
     }
   }
   bool ok() const { return ok_; }
   tcp::socket& socket() { return sock_; }
   bool is_tls() const { return tls_.has_value(); }
+  // The server name the TLS client asked for ("" when none).
+  const std::string& sni() const { return sni_; }
 
   // The next request, or nullopt at the end of the connection. raw_head()
   // then holds the request line and header block exactly as received.
@@ -110,6 +114,7 @@ class Peer {
   tcp::socket sock_;
   std::optional<asio::ssl::stream<tcp::socket&>> tls_;
   bool ok_ = true;
+  std::string sni_;
   std::string pending_;
   std::string raw_head_;
 };
