@@ -21,7 +21,7 @@ import urllib.request
 import aiohttp
 import pytest
 
-from conftest import header, process_alive, wait_until
+from conftest import FakeDeploymentError, header, process_alive, wait_until
 import broker
 import yamux
 
@@ -189,6 +189,13 @@ def test_devurl_and_tag_writes(fake):
     assert call_json(fake, "GET", "/api/v0/images/70b1c2d3e4f5061728394a01")[1]["default_tag"]["tag"] == "24.04"
     assert call(fake, "DELETE", tags + "/24.04")[0] == 204
     assert call(fake, "DELETE", tags + "/24.04")[0] == 404
+
+
+@pytest.mark.parametrize("bad", [[], {"workspaces": {}}, {"users": [1]}, {"sessions": []}])
+def test_bad_state_is_refused_and_the_old_one_kept(fake, bad):
+    with pytest.raises(FakeDeploymentError, match="400"):
+        fake.set_state(bad)
+    assert call(fake, "GET", "/api/v0/users/me")[0] == 200
 
 
 def test_state_can_be_replaced_and_read(fake, sample_state):

@@ -8,6 +8,7 @@ import os
 import shutil
 import tempfile
 import time
+import traceback
 
 from aiohttp import web
 
@@ -205,6 +206,14 @@ async def fake_middleware(request, handler):
             resp = error(404, f"route not found: {request.method} {request.path}", "not_found")
         except web.HTTPMethodNotAllowed:
             resp = error(405, f"method not allowed: {request.method} {request.path}", "method_not_allowed")
+        except web.HTTPException:
+            raise
+        except Exception as e:
+            # A fault of the fake itself: say so plainly, traceback in its log.
+            traceback.print_exc()
+            if rec["websocket"]:
+                raise
+            resp = error(500, f"fake deployment fault: {e!r}", "fake_fault")
     if ov is not None and ov.get("headers") and not resp.prepared:
         resp.headers.update(ov["headers"])
     rec["status"] = resp.status

@@ -42,13 +42,16 @@ def new_id():
 
 class State:
     def __init__(self, data):
-        data = copy.deepcopy(data or {})
+        data = copy.deepcopy({} if data is None else data)
         if not isinstance(data, dict):
             raise ValueError("state must be a JSON object")
         for key in LIST_KEYS:
             data.setdefault(key, [])
             if not isinstance(data[key], list):
                 raise ValueError(f"state key {key!r} must be a list")
+            # Merge conflicts may hold nulls on purpose: clients must skip them.
+            if key != "merge_conflicts" and not all(isinstance(r, dict) for r in data[key]):
+                raise ValueError(f"every entry of {key!r} must be an object")
         for key in MAP_KEYS:
             data.setdefault(key, {})
             if not isinstance(data[key], dict):
