@@ -320,6 +320,8 @@ Error Command::ExecuteThis(const ArgList& args) {
                   << "\n";
   }
   InitDefaultFlags();
+  // The framework's own switches start clear on every run of the tree.
+  help_ = version_ = false;
   ArgList positional;
   if (DisableFlagParsing) {
     positional = args;

@@ -379,6 +379,14 @@ TEST(Help, GroupWithoutRunPrintsHelpAndDeprecationNotice) {
   EXPECT_EQ(u.runs, 1);
 }
 
+TEST(Help, HelpFlagDoesNotStickToTheNextRun) {
+  Tree t;
+  ASSERT_FALSE(t.Exec({"run", "--help"}));
+  EXPECT_EQ(t.runs, 0);
+  ASSERT_FALSE(t.Exec({"run"}));
+  EXPECT_EQ(t.runs, 1);
+}
+
 TEST(Help, UseLineLeavesFlagsOutWhenAsked) {
   Tree t;
   EXPECT_EQ(t.run->UseLine(), "app run [things] [flags]");

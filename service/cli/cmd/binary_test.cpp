@@ -1,0 +1,241 @@
+// Runs the built program as a user would and checks its exact output and
+// exit status.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace jovix::cmd {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+struct Program : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() /
+                 ("cmd-binary-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::string bin;
+  std::vector<std::string> env;
+
+  void SetUp() override {
+    const char* build = std::getenv("JOVIX_BUILD_DIR");
+    ASSERT_NE(build, nullptr) << "JOVIX_BUILD_DIR is not set";
+    bin = std::string(build) + "/cmd/jovix/jovix";
+    ASSERT_TRUE(fs::exists(bin)) << bin;
+    fs::create_directories(dir / "home");
+    const char* path = std::getenv("PATH");
+    env = {"HOME=" + (dir / "home").string(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
+           std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs a command line with the test's environment; stdin is empty.
+  Outcome Run(const std::vector<std::string>& args, const std::string& program = "") {
+    std::vector<std::string> argv = {program.empty() ? bin : program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv, cenv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    int out[2], err[2];
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+    pid_t pid = 0;
+    int rc = ::posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(out[1]);
+    ::close(err[1]);
+    Outcome o;
+    if (rc != 0) {
+      ::close(out[0]);
+      ::close(err[0]);
+      ADD_FAILURE() << "spawn failed: " << rc;
+      return o;
+    }
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&o.out, &o.err};
+    int open = 2;
+    while (open > 0) {
+      if (::poll(fds, 2, 30000) <= 0) break;  // a hung program fails below
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || !fds[i].revents) continue;
+        char buf[4096];
+        ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+        if (n > 0) {
+          sinks[i]->append(buf, static_cast<size_t>(n));
+        } else {
+          ::close(fds[i].fd);
+          fds[i].fd = -1;
+          --open;
+        }
+      }
+    }
+    for (auto& f : fds) {
+      if (f.fd >= 0) ::close(f.fd);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return o;
+  }
+};
+
+TEST_F(Program, ExactArgsFailureIsAnErrorMessageOnStderr) {
+  Outcome o = Run({"gen-docs"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err,
+            "error: accepts 1 arg(s), received 0\r\n"
+            "  | usage: jovix gen-docs [dir_path] [flags]\r\n"
+            "  | \r\n"
+            "  | tip: use \"--help\" for more info\r\n"
+            "\n");
+}
+
+TEST_F(Program, NoArgumentsPrintsHelp) {
+  Outcome o = Run({});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out.rfind("jovix provides a CLI for working with an existing Jovix installation\n\n"
+                        "Usage:\n  jovix [command]\n",
+                        0),
+            0u);
+  EXPECT_EQ(o.out.find("gen-docs"), std::string::npos);
+}
+
+TEST_F(Program, UnknownCommandOrFlagIsFatal) {
+  Outcome o = Run({"nope"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "fatal: unknown command \"nope\" for \"jovix\"\r\n\n");
+  o = Run({"logout", "--nope"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "fatal: unknown flag: --nope\r\n\n");
+}
+
+TEST_F(Program, VersionLine) {
+  Outcome o = Run({"--version"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(std::regex_match(
+      o.out, std::regex(R"(jovix version v\S+ (g\+\+|clang) \S+ linux/(amd64|arm64|386|arm)\n)")))
+      << o.out;
+}
+
+TEST_F(Program, LogoutTwice) {
+  fs::create_directories(dir / "config" / "jovix");
+  std::ofstream(dir / "config" / "jovix" / "session") << "secret";
+  Outcome first = Run({"logout"});
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.err, "success: logged out\r\n");
+  Outcome second = Run({"logout"});
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.err, "info: no active session\r\n");
+}
+
+TEST_F(Program, CompletionRefusesBadShellNames) {
+  Outcome o = Run({"completion", "ksh"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "fatal: invalid argument \"ksh\" for \"jovix completion\"\r\n\n");
+  o = Run({"completion"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "fatal: accepts 1 arg(s), received 0\r\n\n");
+}
+
+TEST_F(Program, BashCompletionRunAgainstTheProgram) {
+  Outcome script = Run({"completion", "bash"});
+  ASSERT_EQ(script.status, 0);
+  fs::path file = dir / "jovix.bash";
+  std::ofstream(file) << script.out;
+  // COMP_WORDS and COMP_CWORD drive the function as bash does on <Tab>.
+  std::string driver =
+      "source '" + file.string() + "'\n"
+      "complete -p jovix >/dev/null || exit 10\n"
+      "COMP_WORDS=('" + bin + "' lo); COMP_CWORD=1; __jovix_complete\n"
+      "echo \"1:${COMPREPLY[*]}\"\n"
+      "COMP_WORDS=('" + bin + "' --jovix-url http://x completion ''); COMP_CWORD=4; __jovix_complete\n"
+      "echo \"2:${COMPREPLY[*]}\"\n"
+      "COMP_WORDS=('" + bin + "' logout --jovix-); COMP_CWORD=2; __jovix_complete\n"
+      "echo \"3:${COMPREPLY[*]}\"\n"
+      "COMP_WORDS=('" + bin + "' ''); COMP_CWORD=1; __jovix_complete\n"
+      "echo \"4:${COMPREPLY[*]}\"\n";
+  fs::path drv = dir / "driver.bash";
+  std::ofstream(drv) << driver;
+  Outcome o = Run({"--norc", drv.string()}, "/bin/bash");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "1:logout\n"
+            "2:bash zsh fish powershell\n"
+            "3:--jovix-token --jovix-url\n"
+            "4:completion logout\n");
+}
+
+TEST_F(Program, ZshAndFishScriptsParse) {
+  for (auto [shell, check] : {std::pair{"zsh", "/usr/bin/zsh -n"},
+                              std::pair{"fish", "/usr/bin/fish --no-execute"}}) {
+    Outcome script = Run({"completion", shell});
+    ASSERT_EQ(script.status, 0);
+    fs::path file = dir / (std::string("script.") + shell);
+    std::ofstream(file) << script.out;
+    EXPECT_EQ(std::system((std::string(check) + " '" + file.string() + "'").c_str()), 0) << shell;
+  }
+}
+
+TEST_F(Program, GenDocsPages) {
+  fs::create_directories(dir / "docs");
+  Outcome o = Run({"gen-docs", (dir / "docs").string()});
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::stringstream root, logout;
+  root << std::ifstream(dir / "docs" / "jovix.md").rdbuf();
+  logout << std::ifstream(dir / "docs" / "jovix_logout.md").rdbuf();
+  EXPECT_EQ(root.str().rfind("## jovix\n\njovix provides a CLI", 0), 0u);
+  EXPECT_EQ(root.str().find("###### Auto generated"), std::string::npos);
+  EXPECT_NE(root.str().find("* [jovix completion](jovix_completion.md)\t - Generate completion "
+                            "script\n"),
+            std::string::npos);
+  EXPECT_NE(logout.str().find("```\njovix logout [flags]\n```\n"), std::string::npos);
+  EXPECT_NE(logout.str().find("### Options inherited from parent commands\n"), std::string::npos);
+  EXPECT_NE(logout.str().find("###### Auto generated by jovix on "), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "docs" / "jovix_gen-docs.md"));
+}
+
+TEST_F(Program, ProfilingSwitchDoesNotKeepTheProcessAlive) {
+  env.push_back("PPROF=0");
+  Outcome o = Run({"completion", "fish"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find("complete -c jovix"), std::string::npos);
+  // When the port is taken by someone else, only one log line is added.
+  EXPECT_TRUE(o.err.empty() ||
+              std::regex_match(o.err, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d listen tcp [^\n]*\n)")))
+      << o.err;
+}
+
+TEST_F(Program, UrlDefaultFromTheEnvironmentShowsInHelp) {
+  env.push_back("JOVIX_URL=https://env.example");
+  Outcome o = Run({"logout", "--help"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find("access url of the Jovix deployment. (default \"https://env.example\")"),
+            std::string::npos)
+      << o.out;
+}
+
+}  // namespace
+}  // namespace jovix::cmd

@@ -1,0 +1,171 @@
+#include "service/cli/cmd/root.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/cli/completion.h"
+#include "service/cli/clog/log.h"
+#include "service/cli/clog/message.h"
+
+namespace jovix::cmd {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Root : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() /
+                 ("cmd-root-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::unique_ptr<Command> root;
+  std::ostringstream out, err;
+  void SetUp() override {
+    fs::create_directories(dir);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("NO_COLOR", "", 1);
+    unsetenv("JOVIX_URL");
+    root = Make();
+    root->Version = "v1.2.3 test";
+    root->SetOut(out);
+    root->SetErr(err);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(Root, SubCommandsInOrderAndHelpListsOnlyVisibleOnes) {
+  std::vector<std::string> names;
+  for (const auto& c : root->Commands()) names.push_back(c->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"completion", "gen-docs", "logout"}));
+  ASSERT_FALSE(root->Execute({}));
+  EXPECT_EQ(out.str(),
+            "jovix provides a CLI for working with an existing Jovix installation\n"
+            "\n"
+            "Usage:\n"
+            "  jovix [command]\n"
+            "\n"
+            "Available Commands:\n"
+            "  completion  Generate completion script\n"
+            "  logout      Remove local authentication credentials if any exist\n"
+            "\n"
+            "Flags:\n"
+            "  -h, --help                 help for jovix\n"
+            "      --jovix-token string   API authentication token.\n"
+            "      --jovix-url string     access url of the Jovix deployment.\n"
+            "  -v, --verbose              show verbose output\n"
+            "      --version              version for jovix\n"
+            "\n"
+            "Use \"jovix [command] --help\" for more information about a command.\n");
+}
+
+TEST_F(Root, VerboseShortFlagAndVersionFlag) {
+  verbose = false;
+  ASSERT_FALSE(root->Execute({"-v"}));
+  EXPECT_TRUE(verbose);
+  EXPECT_EQ(out.str().find("jovix version v1.2.3"), std::string::npos);
+  out.str("");
+  ASSERT_FALSE(root->Execute({"--version"}));
+  EXPECT_EQ(out.str(), "jovix version v1.2.3 test\n");
+}
+
+TEST_F(Root, CompletionHelpAndArgumentChecks) {
+  ASSERT_FALSE(root->Execute({"completion", "--help"}));
+  std::string help = out.str();
+  EXPECT_EQ(help.rfind("To load completions:\n\nBash:\n\n$ source <(jovix completion bash)\n", 0),
+            0u);
+  EXPECT_NE(help.find("Usage:\n  jovix completion [bash|zsh|fish|powershell]\n\nExamples:\n"
+                      "jovix completion fish > ~/.config/fish/completions/jovix.fish\n"),
+            std::string::npos)
+      << help;
+  struct Case {
+    ArgList args;
+    const char* want;
+  } cases[] = {
+      {{"completion"}, "accepts 1 arg(s), received 0"},
+      {{"completion", "bash", "zsh"}, "accepts 1 arg(s), received 2"},
+      {{"completion", "ksh"}, "invalid argument \"ksh\" for \"jovix completion\""},
+  };
+  for (const auto& c : cases) {
+    Error e = root->Execute(c.args);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e.text(), c.want);
+    EXPECT_EQ(platform::errors::As<clog::CLIError>(e), nullptr) << "the framework's own message";
+  }
+}
+
+TEST_F(Root, CompletionWritesEachShellsScriptToTheOutput) {
+  for (const char* shell : {"bash", "zsh", "fish", "powershell"}) {
+    out.str("");
+    ASSERT_FALSE(root->Execute({"completion", shell})) << shell;
+    EXPECT_NE(out.str().find("jovix"), std::string::npos) << shell;
+  }
+  out.str("");
+  ASSERT_FALSE(root->Execute({"completion", "zsh"}));
+  EXPECT_EQ(out.str().rfind("#compdef jovix\n", 0), 0u);
+}
+
+TEST_F(Root, GenDocsWritesOnePagePerListedCommand) {
+  fs::path docs = dir / "docs";
+  fs::create_directories(docs);
+  ASSERT_FALSE(root->Execute({"gen-docs", docs.string()}));
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(docs)) files.push_back(e.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"jovix.md", "jovix_completion.md",
+                                             "jovix_logout.md"}));
+  Error e = root->Execute({"gen-docs", (dir / "missing").string()});
+  ASSERT_TRUE(e);
+  EXPECT_NE(e.text().find("missing/jovix_completion.md"), std::string::npos) << e.text();
+}
+
+// Collects what the CLI messages print.
+struct Messages {
+  int fds[2];
+  int old;
+  Messages() {
+    EXPECT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+    old = clog::SetMessageFdForTest(fds[1]);
+  }
+  ~Messages() {
+    clog::SetMessageFdForTest(old);
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
+  std::string Take() {
+    std::string s;
+    char buf[1024];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+    return s;
+  }
+};
+
+TEST_F(Root, LogoutTwiceKeepsTheUrl) {
+  fs::create_directories(dir / "config" / "jovix");
+  { std::ofstream(dir / "config" / "jovix" / "session") << "token"; }
+  { std::ofstream(dir / "config" / "jovix" / "url") << "https://x"; }
+  Messages m;
+  ASSERT_FALSE(root->Execute({"logout", "extra", "words"}));
+  EXPECT_EQ(m.Take(), "success: logged out\r\n");
+  ASSERT_FALSE(root->Execute({"logout"}));
+  EXPECT_EQ(m.Take(), "info: no active session\r\n");
+  EXPECT_FALSE(fs::exists(dir / "config" / "jovix" / "session"));
+  EXPECT_TRUE(fs::exists(dir / "config" / "jovix" / "url"));
+}
+
+TEST_F(Root, LogoutOtherFailureIsWrapped) {
+  // A folder where the session file should be cannot be removed as a file.
+  fs::create_directories(dir / "config" / "jovix" / "session" / "inside");
+  Messages m;
+  Error e = root->Execute({"logout"});
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e.text().rfind("delete session: ", 0), 0u) << e.text();
+  EXPECT_EQ(m.Take(), "");
+}
+
+}  // namespace
+}  // namespace jovix::cmd
