@@ -68,8 +68,8 @@ Result<std::shared_ptr<Stream>> Session::Accept(const Context& ctx) {
   if (c.accept_queue.empty()) return ctx.Err();
   auto st = c.accept_queue.front();
   c.accept_queue.pop_front();
-  // Accepting acknowledges the stream to the peer.
-  c.SendWindowUpdateLocked(*st, 0);
+  // Accepting acknowledges the stream to the peer (unless it reset it).
+  if (st->phase != internal::StreamPhase::Reset) c.SendWindowUpdateLocked(*st, 0);
   return std::make_shared<Stream>(st);
 }
 

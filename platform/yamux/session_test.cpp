@@ -173,6 +173,37 @@ TEST(YamuxSession, StreamCarriesDataBothWaysAndEndsWithFinOnBothSides) {
   EXPECT_TRUE(w.same(ErrStreamClosed));
 }
 
+TEST(YamuxSession, StreamThatEndedBeforeAcceptIsStillAcknowledgedAndRead) {
+  Fixture f;
+  f.peer->SendData(1, "short", flag::SYN | flag::FIN);
+  auto st = f.session->Accept(Context());
+  ASSERT_TRUE(st.ok());
+  auto ack = f.peer->NextOf(FrameType::WindowUpdate);
+  ASSERT_TRUE(ack);
+  EXPECT_EQ(ack->h.flags, flag::ACK);
+  EXPECT_EQ(ReadAll(**st, 5), "short");
+  uint8_t b[4];
+  EXPECT_TRUE((*st)->Read(Context(), b).error().same(ErrEOF));
+  ASSERT_FALSE((*st)->Close());
+  auto fin = f.peer->NextOf(FrameType::WindowUpdate, flag::FIN);
+  ASSERT_TRUE(fin);
+  EXPECT_EQ(fin->h.flags & flag::ACK, 0);
+  EXPECT_EQ(f.session->NumStreams(), 0u);
+
+  // One reset before it was accepted gets no answer at all.
+  f.peer->Send(FrameType::WindowUpdate, flag::SYN, 3, 0);
+  f.peer->Send(FrameType::WindowUpdate, flag::RST, 3, 0);
+  f.peer->Send(FrameType::Ping, flag::SYN, 0, 1);
+  ASSERT_TRUE(f.peer->NextOf(FrameType::Ping, flag::ACK));  // reset seen
+  auto reset = f.session->Accept(Context());
+  ASSERT_TRUE(reset.ok());
+  EXPECT_TRUE((*reset)->Read(Context(), b).error().same(ErrStreamReset));
+  f.peer->Send(FrameType::Ping, flag::SYN, 0, 2);
+  auto next = f.peer->Next();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->h.type, FrameType::Ping);
+}
+
 TEST(YamuxSession, ReceiveWindowIsReturnedAsDataIsConsumed) {
   Fixture f;
   auto s = f.Open(1);

@@ -145,11 +145,12 @@ void SessionCore::SenderLoop() {
 }
 
 uint16_t SessionCore::SendFlagsLocked(StreamState& s) {
-  if (s.phase == StreamPhase::SynReceived) {
-    s.phase = StreamPhase::Established;
-    return flag::ACK;
-  }
-  return 0;
+  if (s.phase == StreamPhase::SynReceived) s.phase = StreamPhase::Established;
+  if (s.ack_sent) return 0;
+  // Also when the peer's FIN came before we accepted: an opener that never
+  // sees its ACK may give up on the whole session.
+  s.ack_sent = true;
+  return flag::ACK;
 }
 
 void SessionCore::SendWindowUpdateLocked(StreamState& s, uint16_t extra_flags) {

@@ -32,6 +32,7 @@ struct StreamState {
   uint32_t id;
   StreamPhase phase = StreamPhase::SynReceived;
   bool got_fin = false;  // the peer sent FIN (a clean end of its data)
+  bool ack_sent = false;  // the peer learns we took its stream from our first frame
   uint32_t recv_window;
   uint32_t send_window = kInitialWindow;
   std::vector<uint8_t> recv_buf;
