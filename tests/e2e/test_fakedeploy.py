@@ -384,6 +384,16 @@ def test_exec_streams_and_message_order(fake):
     assert ex.types[0] == "pid" and ex.types[-1] == "exit_code"
 
 
+def test_exec_large_output_on_both_streams(fake):
+    async def body(ex):
+        await ex.start("sh", ["-c", "head -c 300000 /dev/zero; head -c 200000 /dev/zero | tr '\\0' e >&2; echo end"])
+        return await ex.until(), ex
+
+    (code, ex), _ = run(with_exec(fake, DEV, body))
+    assert code == 0
+    assert ex.out["stdout"] == b"\0" * 300000 + b"end\n" and ex.out["stderr"] == b"e" * 200000
+
+
 def test_exec_stdin_round_trip_with_largest_chunks(fake):
     payload = os.urandom(63983) + b"tail"
 
@@ -550,6 +560,19 @@ def test_broker_agent_stream_end_closes_client_and_no_agent_refuses(fake, sample
     refused, bad_agent, msgs, code = run(scenario())
     assert (refused, bad_agent) == (503, 401)
     assert msgs == [b'{"error":"EOF"}'] and code == 1000
+
+
+def test_reset_sends_agents_away(fake):
+    async def scenario():
+        async with aiohttp.ClientSession() as s:
+            ws = await s.ws_connect(ws_url(fake, "/api/private/tavrun/listen?service_token=sample-agent-token-dev"))
+            await asyncio.get_running_loop().run_in_executor(None, fake.wait_agent, DEV)
+            await asyncio.get_running_loop().run_in_executor(None, fake.reset)
+            msg = await ws.receive()
+            return msg.type, ws.close_code
+
+    assert run(scenario()) == (aiohttp.WSMsgType.CLOSE, 1001)
+    assert fake.agents() == {}
 
 
 @pytest.mark.parametrize("chunks,values", [

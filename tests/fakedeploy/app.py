@@ -249,13 +249,17 @@ async def put_state(request):
 
 async def reset(request):
     """Back to the state the fake started with: records, overrides, request log;
-    running exec processes are ended."""
+    running exec processes are ended and connected agents sent away."""
     app = request.app
     app["state"] = State(app["initial_state"])
     set_overrides(app, app["state"].data.get("overrides") or [])
-    app["requests"].clear()
     for proc in list(app["processes"]):
         wsep.kill_process(proc)
+    for conns in list(app["agents"].values()):
+        for conn in list(conns):
+            conn.session.shutdown()
+            await conn.ws.close(code=1001, message=b"fake reset")
+    app["requests"].clear()
     return ok({})
 
 
