@@ -31,9 +31,9 @@ struct Program : ::testing::Test {
   std::vector<std::string> env;
 
   void SetUp() override {
+    // The build folder from the environment, else the binary of this build.
     const char* build = std::getenv("JOVIX_BUILD_DIR");
-    ASSERT_NE(build, nullptr) << "JOVIX_BUILD_DIR is not set";
-    bin = std::string(build) + "/cmd/jovix/jovix";
+    bin = build ? std::string(build) + "/cmd/jovix/jovix" : std::string(JOVIX_BINARY);
     ASSERT_TRUE(fs::exists(bin)) << bin;
     fs::create_directories(dir / "home");
     const char* path = std::getenv("PATH");
