@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "platform/errors/errors.h"
+#include "platform/json/format.h"
+#include "platform/json/record.h"
 #include "platform/text/duration.h"
 #include "platform/text/float.h"
 #include "platform/time/time.h"
@@ -95,6 +97,22 @@ Error CallOwnJSON(std::string& out, const T& v) {
   }
 }
 
+// Whether a described record has a field that is written under a JSON key.
+template <class T>
+bool HasJSONKey() {
+  bool any = false;
+  platform::json::ForEachField<T>([&](const auto& f) { any = any || (!f.no_json && (f.embedded || !f.key.empty())); });
+  return any;
+}
+
+template <class T>
+Error MarshalWithCodec(std::string& out, const T& v) {
+  auto r = platform::json::Marshal(v);
+  if (!r.ok()) return r.error();
+  out += *r;
+  return {};
+}
+
 // The detailed text form ("%+v").
 template <class T>
 std::string Detail(const T& v) {
@@ -113,6 +131,8 @@ std::string Detail(const T& v) {
   } else if constexpr (PointerLike<T>) {
     if (!v) return "<nil>";
     return Detail(*v);
+  } else if constexpr (platform::json::Record<T>) {
+    return platform::json::FormatDetailed(v);
   } else if constexpr (HasString<T>) {
     return std::string(v.String());
   } else if constexpr (OwnJSON<T>) {
@@ -143,6 +163,8 @@ std::string Detail(const T& v) {
       out += Detail(static_cast<const std::ranges::range_value_t<T>&>(e));
     }
     return out + "]";
+  } else if constexpr (requires(platform::json::Writer& w) { platform::json::Codec<T>::Write(w, v); }) {
+    return platform::json::FormatValue(v);
   } else {
     static_assert(kAlwaysFalse<T>, "give the type a String() or MarshalJSON() member to log it");
   }
@@ -187,6 +209,8 @@ Error Plain(std::string& out, const T& v) {
       return {};
     }
     return Plain(out, *v);
+  } else if constexpr (platform::json::Record<T>) {
+    return MarshalWithCodec(out, v);
   } else if constexpr (std::is_same_v<T, bool>) {
     out += v ? "true" : "false";
   } else if constexpr (std::is_integral_v<T>) {
@@ -226,6 +250,8 @@ Error Plain(std::string& out, const T& v) {
       if (Error err = Plain(out, static_cast<const std::ranges::range_value_t<T>&>(e))) return err;
     }
     out += ']';
+  } else if constexpr (requires(platform::json::Writer& w) { platform::json::Codec<T>::Write(w, v); }) {
+    return MarshalWithCodec(out, v);
   } else if constexpr (HasString<T>) {
     AppendJSONString(out, v.String());
   } else if constexpr (IsComplex<T>::value) {
@@ -260,6 +286,14 @@ void Encode(std::string& out, const T& v) {
       out += "null";
     } else {
       Encode(out, *v);
+    }
+  } else if constexpr (platform::json::Record<T>) {
+    if (HasJSONKey<T>()) {
+      AppendPlainOrErrorMap(out, v);
+    } else if constexpr (HasString<T>) {
+      AppendJSONString(out, v.String());
+    } else {
+      AppendJSONString(out, Detail(v));
     }
   } else if constexpr (HasString<T>) {
     AppendJSONString(out, v.String());

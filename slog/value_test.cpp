@@ -10,6 +10,8 @@
 #include "platform/errors/errors.h"
 #include "slog/field.h"
 #include "slog/internal/json_scan.h"
+#include "platform/json/millis.h"
+#include "platform/json/record.h"
 
 namespace jovix::slog {
 namespace {
@@ -49,6 +51,29 @@ struct FailingJSON {
 
 struct ThrowingString {
   std::string String() const { throw std::runtime_error("boom"); }
+};
+
+namespace json = platform::json;
+
+struct ICEServer {
+  std::vector<std::string> urls;
+  std::string username;
+  double weight = 0;
+  static constexpr auto Describe() {
+    return json::Fields(json::Field("URLs", "urls", &ICEServer::urls),
+                        json::Field("Username", "username", &ICEServer::username),
+                        json::Field("Weight", "weight", &ICEServer::weight).OmitEmpty());
+  }
+};
+
+// Described for tables only: nothing goes under a JSON key.
+struct TableOnly {
+  std::string name;
+  int count = 0;
+  static constexpr auto Describe() {
+    return json::Fields(json::Field("Name", "", &TableOnly::name).NoJSON(),
+                        json::Field("Count", "", &TableOnly::count).NoJSON());
+  }
 };
 
 // A plain error: made without a recorded location.
@@ -151,7 +176,7 @@ TEST(FieldValue, UnencodableValuesBecomeTheErrorMap) {
        "map[x:+Inf]"},
       {"complex in a map", std::map<std::string, std::complex<float>>{{"c", {1, 2}}}, "json: unsupported type:",
        "map[c:(1+2i)]"},
-      {"invalid own JSON", OwnJSONValue{"{\"a\":"}, "json: unexpected end of input", "?"},
+      {"invalid own JSON", OwnJSONValue{"{\"a\":"}, "unexpected end of JSON input", "?"},
       {"own JSON fails", FailingJSON{}, "no form", "?"},
       {"String() throws", ThrowingString{}, "json: boom", "?"},
   };
@@ -168,6 +193,23 @@ TEST(FieldValue, UnencodableValuesBecomeTheErrorMap) {
     EXPECT_FALSE(internal::ScanJSON(got, [](internal::JSONToken, std::string_view) {})) << c.name;
   }
   EXPECT_NE(JSON(std::nan("")).find("\"type\":\"double\""), std::string::npos);
+}
+
+TEST(FieldValue, DescribedRecordsAndJSONKinds) {
+  EXPECT_EQ(JSON(ICEServer{{"stun:a", "turn:b"}, "u<1>", 0}),
+            "{\"urls\":[\"stun:a\",\"turn:b\"],\"username\":\"u\\u003c1\\u003e\"}");
+  EXPECT_EQ(JSON(std::vector<ICEServer>{{{}, "x", 0}}), "[\n{\"urls\":[],\"username\":\"x\"}]");
+  EXPECT_EQ(JSON(std::optional<ICEServer>()), "null");
+  // Without any JSON key a record is its detailed text.
+  EXPECT_EQ(JSON(TableOnly{"n", 3}), "\"{Name:n Count:3}\"");
+  EXPECT_EQ(JSON(json::MillisDuration{1500000000}), "\"1.5s\"");  // its own text form
+  EXPECT_EQ(JSON(json::RawMessage{" {\"a\" : 1} "}), "{\"a\":1}");
+  EXPECT_EQ(JSON(json::List<int>()), "[]");
+  EXPECT_EQ(JSON(std::map<std::string, json::MillisDuration>{{"d", {2000000}}}), "{\"d\":2}");
+
+  std::string bad = Flat(JSON(ICEServer{{}, "x", std::nan("")}));
+  EXPECT_EQ(bad.rfind("{\"error\":[", 0), 0u) << bad;
+  EXPECT_NE(bad.find("\"value\":\"{URLs:[] Username:x Weight:NaN}\"}"), std::string::npos) << bad;
 }
 
 TEST(FieldValue, TextIsOfferedOnlyForTextsAndErrors) {
