@@ -27,7 +27,7 @@ struct Entry {
   }
 };
 
-TEST(DecoderTest, ValuesAcrossAnyReadBoundaries) {
+TEST(JSONDecoderTest, ValuesAcrossAnyReadBoundaries) {
   const std::string text =
       " {\"type\":\"a\",\"data\":{\"x\":\"}]\\\"\"}}\n[1, [2]] \"top \\\" str\" 12.5e1 true null{\"type\":\"b\"}";
   for (size_t step : {1, 2, 3, 7, 1000}) {
@@ -49,7 +49,7 @@ TEST(DecoderTest, ValuesAcrossAnyReadBoundaries) {
   }
 }
 
-TEST(DecoderTest, ReadsOnlyWhatTheValueNeeds) {
+TEST(JSONDecoderTest, ReadsOnlyWhatTheValueNeeds) {
   size_t reads = 0;
   Decoder d(Stream("{\"type\":\"t\"}" + std::string(100000, ' ') + "tail", 16, &reads));
   Entry e;
@@ -58,7 +58,7 @@ TEST(DecoderTest, ReadsOnlyWhatTheValueNeeds) {
   EXPECT_EQ(d.Buffered(), "    ");
 }
 
-TEST(DecoderTest, EndsAndFailures) {
+TEST(JSONDecoderTest, EndsAndFailures) {
   EXPECT_TRUE(Decoder(Stream("", 4)).NextValue().error().same(EndOfInput()));
   EXPECT_TRUE(Decoder(Stream("  \n", 4)).NextValue().error().same(EndOfInput()));
   EXPECT_TRUE(Decoder(Stream("{\"a\":[1,", 4)).NextValue().error().same(UnexpectedEnd()));

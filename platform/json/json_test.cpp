@@ -14,7 +14,7 @@ namespace {
 
 // ---- parser ----------------------------------------------------------------
 
-TEST(ParseTest, ValuesAndSpans) {
+TEST(JSONParseTest, ValuesAndSpans) {
   std::string text = R"( {"a": [1, -2.5e3, true, false, null], "b": "x\u00e9\ud83d\ude00", "c": {}} )";
   auto v = Parse(text);
   ASSERT_TRUE(v.ok()) << v.error().text();
@@ -31,7 +31,7 @@ TEST(ParseTest, ValuesAndSpans) {
   EXPECT_EQ(v->begin(), 1u);
 }
 
-TEST(ParseTest, StringRepairs) {
+TEST(JSONParseTest, StringRepairs) {
   struct Case {
     std::string in;
     std::string want;
@@ -51,7 +51,7 @@ TEST(ParseTest, StringRepairs) {
   }
 }
 
-TEST(ParseTest, RejectsInvalidWithOffset) {
+TEST(JSONParseTest, RejectsInvalidWithOffset) {
   struct Case {
     const char* in;
     const char* want;  // substring of the error
@@ -89,7 +89,7 @@ TEST(ParseTest, RejectsInvalidWithOffset) {
   }
 }
 
-TEST(ParseTest, DepthLimit) {
+TEST(JSONParseTest, DepthLimit) {
   std::string ok(kMaxDepth, '['), deep(kMaxDepth + 1, '[');
   ok += std::string(kMaxDepth, ']');
   deep += std::string(kMaxDepth + 1, ']');
@@ -102,7 +102,7 @@ TEST(ParseTest, DepthLimit) {
   EXPECT_FALSE(Parse(huge).ok());
 }
 
-TEST(ParseTest, FirstValueLeavesTheRest) {
+TEST(JSONParseTest, FirstValueLeavesTheRest) {
   auto first = ParseFirst(" {\"a\":1} {\"b\":2}");
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(first->consumed, 8u);
@@ -117,7 +117,7 @@ TEST(ParseTest, FirstValueLeavesTheRest) {
   EXPECT_FALSE(ParseFirst("}").ok());
 }
 
-TEST(ParseTest, SurvivesArbitraryInput) {
+TEST(JSONParseTest, SurvivesArbitraryInput) {
   const std::string seeds[] = {
       R"({"a":[1,2,{"b":"c\u00e9"}],"d":-1.5e-3,"e":null,"f":true})",
       R"(["\ud83d\ude00",{"":{}},[[[]]],0,"\\\"",1E+2])",
@@ -150,7 +150,7 @@ TEST(ParseTest, SurvivesArbitraryInput) {
 
 // ---- writer ----------------------------------------------------------------
 
-TEST(WriterTest, StringEscapes) {
+TEST(JSONWriterTest, StringEscapes) {
   struct Case {
     std::string in;
     const char* want;
@@ -173,7 +173,7 @@ TEST(WriterTest, StringEscapes) {
   }
 }
 
-TEST(WriterTest, Floats) {
+TEST(JSONWriterTest, Floats) {
   struct F32 {
     float v;
     const char* want;
@@ -203,7 +203,7 @@ TEST(WriterTest, Floats) {
   EXPECT_NE(w2.Take().error().text().find("+Inf"), std::string::npos);
 }
 
-TEST(WriterTest, StructureRawAndIndent) {
+TEST(JSONWriterTest, StructureRawAndIndent) {
   Writer w;
   w.BeginObject();
   w.Key("a");
@@ -240,7 +240,7 @@ TEST(WriterTest, StructureRawAndIndent) {
   EXPECT_FALSE(badnum.Take().ok());
 }
 
-TEST(ValueTest, BuildAndWrite) {
+TEST(JSONValueTest, BuildAndWrite) {
   Value doc = Value::Object();
   doc.Set("type", "candidate");
   doc.Set("n", 3);
@@ -332,7 +332,7 @@ struct Workspace {
   }
 };
 
-TEST(RecordTest, WritesEveryKindInFieldOrder) {
+TEST(JSONRecordTest, WritesEveryKindInFieldOrder) {
   Workspace ws;
   ws.id = "w1";
   ws.name = "<dev>";
@@ -361,7 +361,7 @@ TEST(RecordTest, WritesEveryKindInFieldOrder) {
   EXPECT_NE(Marshal(ws)->find(R"("template_id":"")"), std::string::npos);
 }
 
-TEST(RecordTest, ReadsAndRoundTrips) {
+TEST(JSONRecordTest, ReadsAndRoundTrips) {
   const std::string body =
       R"({"id":"w1","NAME":"dev","Name":"exact-wins-over-fold","cpu_cores":0.1,"disk_gb":-3,)"
       R"("ratio":1e-7,"updating":true,"latest_stat":{"container_status":"ON","cpu_usage":12.5},)"
@@ -397,7 +397,7 @@ TEST(RecordTest, ReadsAndRoundTrips) {
   EXPECT_EQ(folded.cpu_cores, 2.0f);
 }
 
-TEST(RecordTest, NullAndMissingLeaveFieldsEmpty) {
+TEST(JSONRecordTest, NullAndMissingLeaveFieldsEmpty) {
   Workspace ws;
   ws.template_id.emplace("set");
   ws.rebuild_messages = List<Message>::Empty();
@@ -420,7 +420,7 @@ TEST(RecordTest, NullAndMissingLeaveFieldsEmpty) {
   EXPECT_NE(Marshal(fresh)->find(R"("rebuild_messages":[])"), std::string::npos);
 }
 
-TEST(RecordTest, WrongKindsFailTheWholeDecode) {
+TEST(JSONRecordTest, WrongKindsFailTheWholeDecode) {
   struct Case {
     const char* body;
     const char* want;
@@ -502,7 +502,7 @@ struct Member {
   }
 };
 
-TEST(RecordTest, OmitRulesAndEmbedding) {
+TEST(JSONRecordTest, OmitRulesAndEmbedding) {
   UpdateReq req;
   req.local = "not sent";
   EXPECT_EQ(*Marshal(req), R"({"name":null})");
@@ -530,7 +530,7 @@ TEST(RecordTest, OmitRulesAndEmbedding) {
   EXPECT_EQ(*Marshal(m), R"({"id":"u1","email":"a@b","organization_roles":["x"]})");
 }
 
-TEST(RecordTest, ListsOfOptionalElementsAndTopLevelForms) {
+TEST(JSONRecordTest, ListsOfOptionalElementsAndTopLevelForms) {
   List<std::optional<User>> refs;
   ASSERT_FALSE(Unmarshal(R"([{"id":"a"},null,{"id":"b"}])", refs));
   ASSERT_EQ(refs.size(), 3u);

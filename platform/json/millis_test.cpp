@@ -17,14 +17,14 @@ struct Org {
   }
 };
 
-TEST(MillisDurationTest, WritesTruncatedMilliseconds) {
+TEST(JSONMillisDurationTest, WritesTruncatedMilliseconds) {
   EXPECT_EQ(*Marshal(Org{{1500000}, std::nullopt}), R"({"auto_off":1,"maybe":null})");
   EXPECT_EQ(*Marshal(Org{{-1500000}, MillisDuration{0}}), R"({"auto_off":-1,"maybe":0})");
   EXPECT_EQ(*Marshal(MillisDuration{999999}), "0");
   EXPECT_EQ(FormatValue(MillisDuration{2500000000}), "2.5s");
 }
 
-TEST(MillisDurationTest, ReadsStrictIntegers) {
+TEST(JSONMillisDurationTest, ReadsStrictIntegers) {
   Org o;
   ASSERT_FALSE(Unmarshal(R"({"auto_off":2500,"maybe":-7})", o));
   EXPECT_EQ(o.auto_off.nanoseconds, 2500000000);

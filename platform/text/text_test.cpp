@@ -13,7 +13,7 @@
 namespace jovix::platform::text {
 namespace {
 
-TEST(QuoteTest, Table) {
+TEST(TextQuoteTest, Table) {
   struct Case {
     std::string in;
     const char* want;
@@ -42,13 +42,13 @@ TEST(QuoteTest, Table) {
   for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.want) << c.want;
 }
 
-TEST(QuoteTest, List) {
+TEST(TextQuoteTest, List) {
   EXPECT_EQ(QuoteList({}), "[]");
   EXPECT_EQ(QuoteList({"a"}), R"(["a"])");
   EXPECT_EQ(QuoteList({"a", "b c", ""}), R"(["a" "b c" ""])");
 }
 
-TEST(UTF8Test, DecodeAndCount) {
+TEST(TextUTF8Test, DecodeAndCount) {
   EXPECT_EQ(DecodeRune("\xe2\x82\xac").rune, U'\u20ac');
   EXPECT_EQ(DecodeRune("\xe2\x82\xac").size, 3u);
   EXPECT_EQ(DecodeRune("\xf4\x90\x80\x80").size, 1u);  // above U+10FFFF
@@ -67,7 +67,7 @@ TEST(UTF8Test, DecodeAndCount) {
   EXPECT_FALSE(IsPrint(0x110000));
 }
 
-TEST(FloatTest, GForm) {
+TEST(TextFloatTest, GForm) {
   struct F32 {
     float v;
     const char* want;
@@ -94,7 +94,7 @@ TEST(FloatTest, GForm) {
   for (const auto& c : f64) EXPECT_EQ(FormatFloat(c.v), c.want) << c.want;
 }
 
-TEST(FloatTest, FixedAndExponentForms) {
+TEST(TextFloatTest, FixedAndExponentForms) {
   EXPECT_EQ(FormatFloat(1e21, 'f'), "1000000000000000000000");
   EXPECT_EQ(FormatFloat(1e-7, 'f'), "0.0000001");
   EXPECT_EQ(FormatFloat(123.456, 'f'), "123.456");
@@ -105,7 +105,7 @@ TEST(FloatTest, FixedAndExponentForms) {
   EXPECT_EQ(FormatFloat(0.0, 'e'), "0e+00");
 }
 
-TEST(DurationTest, Table) {
+TEST(TextDurationTest, Table) {
   constexpr int64_t kMs = 1000000, kS = 1000 * kMs, kM = 60 * kS, kH = 60 * kM;
   struct Case {
     int64_t ns;
@@ -133,7 +133,7 @@ TEST(DurationTest, Table) {
   for (const auto& c : cases) EXPECT_EQ(DurationString(c.ns), c.want) << c.ns;
 }
 
-TEST(BytesTest, Table) {
+TEST(TextBytesTest, Table) {
   struct Case {
     uint64_t n;
     const char* want;

@@ -32,7 +32,7 @@ class ScopedTZ {
   bool had_ = false;
 };
 
-TEST(TimeTest, ZeroIsUnsetAndDistinctFromEpoch) {
+TEST(PlatformTimeTest, ZeroIsUnsetAndDistinctFromEpoch) {
   Time zero;
   EXPECT_TRUE(zero.IsZero());
   EXPECT_FALSE(Time::Unix(0).IsZero());
@@ -44,7 +44,7 @@ TEST(TimeTest, ZeroIsUnsetAndDistinctFromEpoch) {
   EXPECT_TRUE(parsed->IsZero());
 }
 
-TEST(TimeTest, ParseAndFormatRoundTrip) {
+TEST(PlatformTimeTest, ParseAndFormatRoundTrip) {
   ScopedTZ tz("UTC0");
   struct Case {
     const char* in;
@@ -77,7 +77,7 @@ TEST(TimeTest, ParseAndFormatRoundTrip) {
   EXPECT_EQ(ParseRFC3339("1969-12-31T23:59:59.5Z")->UnixSeconds(), -1);
 }
 
-TEST(TimeTest, LocalZoneNamesMatchingOffsets) {
+TEST(PlatformTimeTest, LocalZoneNamesMatchingOffsets) {
   ScopedTZ tz("CET-1CEST,M3.5.0,M10.5.0/3");
   auto winter = ParseRFC3339("2021-01-10T12:00:00+01:00");
   ASSERT_TRUE(winter.ok());
@@ -90,7 +90,7 @@ TEST(TimeTest, LocalZoneNamesMatchingOffsets) {
   EXPECT_EQ(Time::Unix(0).Local().FormatRFC3339(), "1970-01-01T01:00:00+01:00");
 }
 
-TEST(TimeTest, RejectsMalformed) {
+TEST(PlatformTimeTest, RejectsMalformed) {
   const char* bad[] = {
       "",
       "2021-03-04",
@@ -117,7 +117,7 @@ TEST(TimeTest, RejectsMalformed) {
   }
 }
 
-TEST(TimeTest, ArithmeticAndFields) {
+TEST(PlatformTimeTest, ArithmeticAndFields) {
   Time t = Time::Unix(1614834367, 999999999);
   Time u = t.Add(2);
   EXPECT_EQ(u.UnixSeconds(), 1614834368);

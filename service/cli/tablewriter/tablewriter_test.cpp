@@ -170,26 +170,5 @@ TEST(TabWriterTest, ColumnBlocksAndRunes) {
   EXPECT_EQ(tw.Flush(), "");
 }
 
-struct Detailed {
-  std::string name;
-  std::vector<int> ids;
-  std::map<std::string, bool> flags;
-  json::RawMessage raw;
-  double ratio = 0;
-  static constexpr auto Describe() {
-    return json::Fields(json::Field("Name", "name", &Detailed::name), json::Field("IDs", "ids", &Detailed::ids),
-                        json::Field("Flags", "flags", &Detailed::flags), json::Field("Raw", "raw", &Detailed::raw),
-                        json::Field("Ratio", "ratio", &Detailed::ratio));
-  }
-};
-
-TEST(ValueTextTest, DefaultAndDetailedForms) {
-  Detailed d{"n", {1, 2}, {{"b", true}, {"a", false}}, {"{}"}, 0.0001};
-  EXPECT_EQ(json::FormatValue(d), "{n [1 2] map[a:false b:true] [123 125] 0.0001}");
-  EXPECT_EQ(json::FormatDetailed(d), "{Name:n IDs:[1 2] Flags:map[a:false b:true] Raw:[123 125] Ratio:0.0001}");
-  EXPECT_EQ(json::FormatValue(0.00001), "1e-05");
-  EXPECT_EQ(json::FormatValue(std::optional<int>()), "<nil>");
-}
-
 }  // namespace
 }  // namespace jovix::tablewriter
