@@ -569,9 +569,9 @@ def test_reset_sends_agents_away(fake):
             await asyncio.get_running_loop().run_in_executor(None, fake.wait_agent, DEV)
             await asyncio.get_running_loop().run_in_executor(None, fake.reset)
             msg = await ws.receive()
-            return msg.type, ws.close_code
+            return msg.type, msg.data, msg.extra
 
-    assert run(scenario()) == (aiohttp.WSMsgType.CLOSE, 1001)
+    assert run(scenario()) == (aiohttp.WSMsgType.CLOSE, 1001, "fake reset")
     assert fake.agents() == {}
 
 

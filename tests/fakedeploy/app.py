@@ -257,7 +257,7 @@ async def reset(request):
         wsep.kill_process(proc)
     for conns in list(app["agents"].values()):
         for conn in list(conns):
-            conn.session.shutdown()
+            conn.close_with = (1001, b"fake reset")
             await conn.ws.close(code=1001, message=b"fake reset")
     app["requests"].clear()
     return ok({})

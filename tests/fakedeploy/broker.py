@@ -85,6 +85,7 @@ class AgentConn:
         self.ws = ws
         self.workspace_id = workspace_id
         self.session = Session(self._send, is_server=False)
+        self.close_with = None  # (code, reason) when the fake itself sends the agent away
 
     async def _send(self, data):
         await self.ws.send_bytes(data)
@@ -110,6 +111,9 @@ async def listen(request):
     finally:
         conn.session.shutdown()
         app["agents"][wid].remove(conn)
+        if conn.close_with and not ws.closed:
+            # Ahead of aiohttp's own close with 1000 when the handler returns.
+            await ws.close(code=conn.close_with[0], message=conn.close_with[1])
     return ws
 
 
