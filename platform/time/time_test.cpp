@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <random>
+
 namespace jovix::platform::time {
 namespace {
 
@@ -135,6 +137,21 @@ TEST(PlatformTimeTest, ArithmeticAndFields) {
   EXPECT_EQ(Time::FromCivil(2021, 3, 4, 5, 6, 7, 0, 0, "UTC"), *ParseRFC3339("2021-03-04T05:06:07Z"));
   Time now = Time::Now();
   EXPECT_GT(now.UnixSeconds(), 1700000000);
+}
+
+TEST(PlatformTimeTest, ParseSurvivesArbitraryInput) {
+  std::mt19937 rng(3);
+  const std::string seed = "2021-03-04T05:06:07.123456789+02:00";
+  for (int round = 0; round < 20000; ++round) {
+    std::string s = seed.substr(0, rng() % (seed.size() + 1));
+    if (!s.empty()) s[rng() % s.size()] = "0123456789-:T.Z+ x"[rng() % 18];
+    auto t = ParseRFC3339(s);
+    if (t.ok()) {
+      auto back = ParseRFC3339(t->FormatRFC3339());
+      ASSERT_TRUE(back.ok()) << s;
+      EXPECT_TRUE(back->Equal(*t)) << s;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace jovix::platform::url {
 namespace {
 
@@ -188,6 +190,31 @@ TEST(URLTest, Values) {
   Values badesc;
   EXPECT_TRUE(ParseQuery("a=%zz&b=1", badesc));
   EXPECT_EQ(badesc.Encode(), "b=1");
+}
+
+TEST(URLTest, SurvivesArbitraryInput) {
+  std::mt19937 rng(7);
+  const std::string alphabet = "ab:/?#[]@%25.+-!$&'()*;=~ \x7f\x01\xc3\xa9";
+  for (int round = 0; round < 20000; ++round) {
+    std::string s;
+    size_t n = rng() % 24;
+    for (size_t i = 0; i < n; ++i) s += alphabet[rng() % alphabet.size()];
+    auto u = Parse(s);
+    if (u.ok()) {
+      // Whatever parses writes out and reads back to the same text.
+      std::string out = u->String();
+      auto again = Parse(out);
+      ASSERT_TRUE(again.ok()) << s << " -> " << out;
+      EXPECT_EQ(again->String(), out) << s;
+      (void)u->Redacted();
+      (void)u->RequestURI();
+      (void)u->ResolveReference(*again);
+      (void)u->Port();
+    }
+    Values v;
+    (void)ParseQuery(s, v);
+    (void)PathUnescape(s);
+  }
 }
 
 }  // namespace
