@@ -234,6 +234,14 @@ def test_override_forms(fake):
     assert call(fake, "POST", "/api/private/metrics/usage/push", {"source": "x", "workspace_id": DEV})[0] == 200
 
 
+def test_override_can_drop_the_connection(fake):
+    fake.add_override(path="/api/v0/orgs", drop=True, count=1)
+    with pytest.raises((ConnectionError, http.client.RemoteDisconnected)):
+        call(fake, "GET", "/api/v0/orgs")
+    assert call(fake, "GET", "/api/v0/orgs")[0] == 200
+    assert [r["status"] for r in fake.requests(path="/api/v0/orgs")] == ["dropped", 200]
+
+
 def test_override_can_stall_the_body(fake):
     fake.add_override(path="/api/v0/orgs", status=403, body_text="x" * 2000, stall_after=1500, stall_ms=400)
     conn = http.client.HTTPConnection("127.0.0.1", fake.port, timeout=10)

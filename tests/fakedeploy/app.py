@@ -189,6 +189,11 @@ async def fake_middleware(request, handler):
         rec["override"] = ov.get("id")
         if ov.get("delay_ms"):
             await asyncio.sleep(ov["delay_ms"] / 1000)
+        if ov.get("drop"):
+            # A transport failure: the connection ends without any answer.
+            rec["status"] = "dropped"
+            request.transport.abort()
+            raise web.HTTPException()  # aiohttp finds the transport gone and writes nothing
         if any(k in ov for k in ("status", "body", "body_text", "body_b64")):
             resp = _override_response(ov)
             rec["status"] = resp.status
