@@ -188,6 +188,26 @@ TEST_F(Program, BashCompletionRunAgainstTheProgram) {
             "4:completion logout\n");
 }
 
+TEST_F(Program, FishCompletionRunAgainstTheProgram) {
+  Outcome script = Run({"completion", "fish"});
+  ASSERT_EQ(script.status, 0);
+  fs::path file = dir / "jovix.fish";
+  std::ofstream(file) << script.out;
+  fs::create_directories(dir / "files" / "sub");
+  // "complete -C" runs fish's completion machinery on a command line.
+  std::string cmds = "source '" + file.string() + "'; complete -C 'jovix lo'; "
+                     "complete -C 'jovix completion f'; complete -C 'jovix gen-docs " +
+                     (dir / "files" / "s").string() + "'";
+  for (auto& e : env) {
+    if (e.rfind("PATH=", 0) == 0) e = "PATH=" + fs::path(bin).parent_path().string() + ":" + e.substr(5);
+  }
+  Outcome o = Run({"--no-config", "-c", cmds}, "/usr/bin/fish");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "logout\tRemove local authentication credentials if any exist\n"
+                   "fish\n" +
+                       (dir / "files" / "sub").string() + "/\n");
+}
+
 TEST_F(Program, ZshAndFishScriptsParse) {
   for (auto [shell, check] : {std::pair{"zsh", "/usr/bin/zsh -n"},
                               std::pair{"fish", "/usr/bin/fish --no-execute"}}) {
