@@ -1,4 +1,4 @@
-// %q text forms: a text in double quotes with Go-compatible escapes (printable
+// %q text forms: a text in double quotes with its escapes (printable
 // runes kept, \n \t ... escapes, \xNN for invalid bytes, \u/\U for other
 // non-printable runes), and a list of texts as ["a" "b"].
 #pragma once
