@@ -92,6 +92,18 @@ class Coturn:
         self.dir = None
 
     def start(self):
+        # The ports are picked free but may be taken before coturn binds them
+        # (tests run in parallel): try again with new ones.
+        for attempt in range(3):
+            try:
+                return self._start_once()
+            except RuntimeError:
+                self.stop()
+                if attempt == 2:
+                    raise
+        return self
+
+    def _start_once(self):
         self.dir = tempfile.mkdtemp(prefix="jovix-coturn-")
         self.port = _free_port()
         self.tls_port = _free_port() if self.tls else None
@@ -112,6 +124,7 @@ class Coturn:
             "simple-log",
             "no-stdout-log",
             "verbose",
+            "relay-threads=2",
         ]
         lines += [f"user={u}:{p}" for u, p in self.users.items()]
         if self.stale_nonce is not None:
@@ -134,8 +147,7 @@ class Coturn:
                 raise RuntimeError(f"turnserver exited with {self.proc.returncode}; log: {self.log()}")
             if _binding_answered(self.port, 0.2) and (not self.tls or self._tls_ready()):
                 return self
-        self.stop()
-        raise RuntimeError("turnserver did not answer in time")
+        raise RuntimeError(f"turnserver did not answer in time; log: {self.log()}")
 
     def _tls_ready(self):
         try:
