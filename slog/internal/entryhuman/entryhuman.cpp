@@ -68,6 +68,33 @@ std::string BaseName(std::string_view path) {
   return path.empty() ? "." : std::string(path);
 }
 
+// A multi-line value is shown as it is, except that control characters other
+// than tab and line feed are escaped: a logged remote text must not be able
+// to drive the terminal or overwrite earlier lines.
+std::string Defang(std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    auto d = platform::text::DecodeRune(s.substr(i));
+    char32_t r = d.rune;
+    bool invalid = d.size == 1 && r == platform::text::kRuneError;
+    if (!invalid && ((r < 0x20 && r != '\t' && r != '\n') || r == 0x7f)) {
+      out += "\\x";
+      out += kHex[r >> 4];
+      out += kHex[r & 15];
+    } else if (!invalid && r >= 0x80 && r <= 0x9f) {
+      out += "\\u00";
+      out += kHex[r >> 4];
+      out += kHex[r & 15];
+    } else {
+      out += s.substr(i, d.size);
+    }
+    i += d.size;
+  }
+  return out;
+}
+
 void AppendTime(std::string& out, const platform::time::Time& t) {
   auto c = t.Fields();
   char buf[64];
@@ -140,7 +167,7 @@ std::string Format(const slog::SinkEntry& e, bool colour) {
   if (msg.find('\n') != std::string_view::npos) {
     shown = "...";
     multi_key = "msg";
-    multi_value = std::string(msg);
+    multi_value = Defang(msg);
     multi = true;
   }
   out += Quote(shown);
@@ -153,7 +180,7 @@ std::string Format(const slog::SinkEntry& e, bool colour) {
       std::string_view trimmed = TrimSpace(*text);
       if (trimmed.find('\n') == std::string_view::npos) continue;
       multi_key = fields[i].Name;
-      multi_value = std::string(trimmed);
+      multi_value = Defang(trimmed);
       multi = true;
       fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(i));
       break;

@@ -130,6 +130,9 @@ TEST(HumanSink, GoldenLines) {
        kHead + "[INFO]\t" + kCaller + "...\t{\"f\": \"c\\nd\"}\n  \"msg\": a\n         b\n"},
       {"multi-line field value trimmed", Entry(slog::LevelInfo, "m", {Field("f", "\n  x\ny  \n")}),
        kHead + "[INFO]\t" + kCaller + "m ...\n  \"f\": x\n       y\n"},
+      {"control characters in a multi-line value escaped",
+       Entry(slog::LevelInfo, "m", {Field("out", "red\x1b[31m\ttab\rback\n\u0085next\x7f")}),
+       kHead + "[INFO]\t" + kCaller + "m ...\n  \"out\": red\\x1b[31m\ttab\\x0dback\n         \\u0085next\\x7f\n"},
       {"plain error stays in the fields", Entry(slog::LevelError, "m", {slog::Error(Plain("refused"))}),
        kHead + "[ERROR]\t" + kCaller + "m\t{\"error\": \"refused\"}\n"},
   };
