@@ -59,13 +59,13 @@ def make_cert(directory, names=("localhost",), ips=("127.0.0.1",)):
     return cert, key
 
 
-def _binding_answered(port, timeout):
+def _binding_answered(ip, port, timeout):
     """True once a STUN binding request to the UDP port gets an answer."""
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     s.settimeout(timeout)
     try:
         tid = os.urandom(12)
-        s.sendto(struct.pack("!HHI", 0x0001, 0, 0x2112A442) + tid, ("127.0.0.1", port))
+        s.sendto(struct.pack("!HHI", 0x0001, 0, 0x2112A442) + tid, (ip, port))
         data, _ = s.recvfrom(2048)
         return len(data) >= 20 and data[8:20] == tid
     except OSError:
@@ -79,7 +79,12 @@ class Coturn:
 
     def __init__(self, users=None, realm="jovix.test", tls=True, stale_nonce=None,
                  extra_args=(), start_timeout=15.0, cert_names=("localhost",),
-                 cert_ips=("127.0.0.1",)):
+                 cert_ips=("127.0.0.1",), listen_ip="127.0.0.1", relay_ip=None,
+                 command_prefix=()):
+        """listen_ip/relay_ip: addresses to serve and relay on; command_prefix
+        runs turnserver under another command, e.g. ("ip", "netns", "exec", "ns1"),
+        in which case readiness is read from the log (the address may not be
+        reachable from here)."""
         self.users = dict(users or {"user": "pass"})
         self.realm = realm
         self.tls = tls
@@ -88,6 +93,9 @@ class Coturn:
         self.start_timeout = start_timeout
         self.cert_names = tuple(cert_names)
         self.cert_ips = tuple(cert_ips)
+        self.listen_ip = listen_ip
+        self.relay_ip = relay_ip or listen_ip
+        self.command_prefix = list(command_prefix)
         self.proc = None
         self.dir = None
 
@@ -110,9 +118,9 @@ class Coturn:
         self.log_file = os.path.join(self.dir, "turn.log")
         self.ca_file = None
         lines = [
-            "listening-ip=127.0.0.1",
+            f"listening-ip={self.listen_ip}",
             f"listening-port={self.port}",
-            "relay-ip=127.0.0.1",
+            f"relay-ip={self.relay_ip}",
             "lt-cred-mech",
             f"realm={self.realm}",
             "fingerprint",
@@ -138,33 +146,47 @@ class Coturn:
         conf = os.path.join(self.dir, "turnserver.conf")
         with open(conf, "w") as f:
             f.write("\n".join(lines) + "\n")
-        self.proc = subprocess.Popen([TURNSERVER, "-c", conf, *self.extra_args],
+        self.proc = subprocess.Popen([*self.command_prefix, TURNSERVER, "-c", conf, *self.extra_args],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL, start_new_session=True)
         deadline = time.monotonic() + self.start_timeout
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
                 raise RuntimeError(f"turnserver exited with {self.proc.returncode}; log: {self.log()}")
-            if _binding_answered(self.port, 0.2) and (not self.tls or self._tls_ready()):
+            if self.command_prefix:
+                if self._listeners_logged():
+                    return self
+                time.sleep(0.1)
+            elif _binding_answered(self.listen_ip, self.port, 0.2) and (not self.tls or self._tls_ready()):
                 return self
         raise RuntimeError(f"turnserver did not answer in time; log: {self.log()}")
 
+    def _listeners_logged(self):
+        log = self.log(whole=True)
+        want = [f"UDP listener opened on: {self.listen_ip}:{self.port}",
+                f"TCP listener opened on : {self.listen_ip}:{self.port}"]
+        if self.tls:
+            want.append(f"TLS/TCP listener opened on : {self.listen_ip}:{self.tls_port}")
+            want.append(f"DTLS/UDP listener opened on: {self.listen_ip}:{self.tls_port}")
+        return all(w in log for w in want)
+
     def _tls_ready(self):
         try:
-            with socket.create_connection(("127.0.0.1", self.tls_port), timeout=0.2):
+            with socket.create_connection((self.listen_ip, self.tls_port), timeout=0.2):
                 return True
         except OSError:
             return False
 
-    def log(self):
+    def log(self, whole=False):
         try:
             with open(self.log_file, errors="replace") as f:
-                return f.read()[-4000:]
+                text = f.read()
+                return text if whole else text[-4000:]
         except OSError:
             return ""
 
     def info(self):
-        return {"port": self.port, "tls_port": self.tls_port, "realm": self.realm,
+        return {"ip": self.listen_ip, "port": self.port, "tls_port": self.tls_port, "realm": self.realm,
                 "ca_file": self.ca_file, "log_file": self.log_file, "dir": self.dir,
                 "users": self.users, "pid": self.proc.pid if self.proc else None}
 
@@ -197,6 +219,7 @@ def main():
                     help="a long-term credential (repeatable; default user:pass)")
     ap.add_argument("--realm", default="jovix.test")
     ap.add_argument("--no-tls", action="store_true", help="no TLS/DTLS listener")
+    ap.add_argument("--listen-ip", default="127.0.0.1", help="address to serve and relay on")
     ap.add_argument("--stale-nonce", type=int, default=None, metavar="SECONDS",
                     help="nonce lifetime (to provoke 438 answers)")
     a = ap.parse_args()
@@ -205,7 +228,8 @@ def main():
         raise SystemExit(0)
 
     signal.signal(signal.SIGTERM, on_term)
-    with Coturn(users=users, realm=a.realm, tls=not a.no_tls, stale_nonce=a.stale_nonce) as t:
+    with Coturn(users=users, realm=a.realm, tls=not a.no_tls, stale_nonce=a.stale_nonce,
+                listen_ip=a.listen_ip, cert_ips=(a.listen_ip,)) as t:
         print(json.dumps(t.info()), flush=True)
         try:
             while sys.stdin.read(1) != "":
