@@ -34,6 +34,7 @@ struct Allocation {
   std::chrono::seconds Lifetime{0};
 };
 
+// One request at a time: not for use from several threads at once.
 class Client {
  public:
   // The transport must outlive the client.

@@ -367,6 +367,11 @@ TEST(YamuxSession, MalformedFramesEndTheSessionWithAProtocolGoAway) {
 
 TEST(YamuxSession, PeerGoAwayWithErrorEndsTheSession) {
   Fixture f;
+  // A normal GoAway only means the peer takes no new streams.
+  f.peer->Send(FrameType::GoAway, 0, 0, goaway::Normal);
+  f.peer->Send(FrameType::Ping, flag::SYN, 0, 5);
+  ASSERT_TRUE(f.peer->NextOf(FrameType::Ping, flag::ACK));
+  EXPECT_FALSE(f.session->IsClosed());
   f.peer->Send(FrameType::GoAway, 0, 0, goaway::InternalError);
   EXPECT_TRUE(f.peer->SeesEOF());
   EXPECT_NE(f.session->Err().text().find("internal error"), std::string::npos);
