@@ -453,6 +453,22 @@ def test_exec_folder_env_and_failed_start(fake, sample_state, tmp_path):
     assert msg.type == aiohttp.WSMsgType.CLOSE and ws.close_code == 1011
 
 
+def test_exec_script_replaces_the_process(fake, sample_state):
+    sample_state["exec_scripts"] = {DEV: [{"raw": "not a pid", "binary": True},
+                                          {"raw": '{"type":"stdout"}\n', "binary": True},
+                                          {"raw": '{"type":"exit_code","exit_code":2}', "binary": True}]}
+    fake.set_state(sample_state)
+
+    async def body(ex):
+        await ex.ws.send_bytes(start_msg("ignored"))
+        return [m.data async for m in ex.ws]
+
+    msgs, ws = run(with_exec(fake, DEV, body))
+    assert msgs == [b"not a pid", b'{"type":"stdout"}\n', b'{"type":"exit_code","exit_code":2}']
+    assert ws.close_code == 1000
+    assert json.loads(fake.requests(path=f"/api/v0/workspaces/{DEV}/proxy/wsep")[0]["ws_in"][0]["text"])["type"] == "start"
+
+
 @pytest.mark.parametrize("ending", ["client_close", "oversize_message"])
 def test_exec_process_ends_with_the_connection(fake, ending):
     async def body(ex):

@@ -12,7 +12,7 @@ LIST_KEYS = (
 )
 MAP_KEYS = (
     "sessions", "agent_tokens", "passwords", "devurls", "build_logs", "stats_streams",
-    "resource_load_streams", "ide_status_streams", "exec_dirs", "ux_state", "site_config",
+    "resource_load_streams", "ide_status_streams", "exec_dirs", "exec_scripts", "ux_state", "site_config",
     "api_token_keys",
 )
 

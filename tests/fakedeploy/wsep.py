@@ -13,6 +13,7 @@ import termios
 
 from aiohttp import WSMsgType, web
 
+import streams
 from common import not_found
 
 MAX_MESSAGE = 64000
@@ -233,6 +234,12 @@ async def wsep_handler(request):
         return ws
     data = msg.data if msg.type == WSMsgType.BINARY else msg.data.encode()
     request.app["record_ws"](request, "in", "binary" if msg.type == WSMsgType.BINARY else "text", data)
+    script = state.data["exec_scripts"].get(wid)
+    if script is not None:
+        # A scripted server for client edge cases (bad pid message, odd frames),
+        # played once the client's first message is in.
+        await streams.play(ws, request, script)
+        return ws
     try:
         start = json.loads(split_message(data)[0])
         cmd = start["command"]
