@@ -32,13 +32,15 @@ void AppendErrorJSON(std::string& out, const Error& err) {
     out += "null";
     return;
   }
-  if (!RecordsFrame(err)) {
+  // A step lists itself when it records where it was made and wraps a cause.
+  auto lists = [](const Error& e) { return RecordsFrame(e) && e.cause(); };
+  if (!lists(err)) {
     AppendJSONString(out, err.text());
     return;
   }
   out += '[';
   Error e = err;
-  for (; e && RecordsFrame(e); e = e.cause()) {
+  for (; e && lists(e); e = e.cause()) {
     const auto& w = e.where();
     out += "\n{\"msg\":";
     AppendJSONString(out, Trim(e.payload() ? e.payload()->text() : e.message()));

@@ -38,8 +38,8 @@ namespace internal {
 using platform::errors::Error;
 
 std::string TypeName(const std::type_info& t);
-// An error field: its steps with function and location, then the step that
-// records none (or null).
+// An error field: each wrapping step with its function and location, then the
+// error it ends with as its text.
 void AppendErrorJSON(std::string& out, const Error& err);
 // The stand-in for a value that failed to encode.
 void AppendErrorMap(std::string& out, const Error& failure, const std::string& type, const std::string& detail);

@@ -144,11 +144,11 @@ TEST(FieldValue, WrappedErrorListsEachStepThenThePlainCause) {
 }
 
 TEST(FieldValue, ErrorChainsOfEveryShape) {
-  // A chain made only of located steps ends with null.
+  // The error a chain ends with is its text, located or not.
   std::string two = Flat(JSON(errors::Wrap(errors::New("leaf"), "outer")));
-  EXPECT_EQ(two.rfind(",null]"), two.size() - 6) << two;
-  EXPECT_NE(two.find("{\"msg\":\"outer\""), std::string::npos) << two;
-  EXPECT_NE(two.find("{\"msg\":\"leaf\""), std::string::npos) << two;
+  EXPECT_EQ(two.rfind("[{\"msg\":\"outer\"", 0), 0u) << two;
+  EXPECT_EQ(two.rfind("},\"leaf\"]"), two.size() - 9) << two;
+  EXPECT_EQ(JSON(errors::New("located")), "\"located\"");
   // A plain error alone is its text; no error is null.
   EXPECT_EQ(JSON(Plain("eof")), "\"eof\"");
   EXPECT_EQ(JSON(Err()), "null");
@@ -156,7 +156,8 @@ TEST(FieldValue, ErrorChainsOfEveryShape) {
   // whole text.
   Err mid = errors::Wrap(errors::Wrap(errors::New("bottom"), " middle "), "top");
   std::string s = Flat(JSON(mid));
-  EXPECT_NE(s.find("{\"msg\":\"middle\""), std::string::npos) << s;
+  EXPECT_NE(s.find("},{\"msg\":\"middle\""), std::string::npos) << s;
+  EXPECT_EQ(s.rfind("},\"bottom\"]"), s.size() - 11) << s;
   Err plain_middle = errors::Wrap(errors::Wrap(Plain("root"), "plain", std::source_location{}), "top");
   std::string p = Flat(JSON(plain_middle));
   EXPECT_EQ(p.rfind("[{\"msg\":\"top\"", 0), 0u) << p;
