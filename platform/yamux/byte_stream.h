@@ -18,7 +18,8 @@ extern const Error ErrEOF;  // "EOF"
 class ByteStream {
  public:
   virtual ~ByteStream() = default;
-  // Reads at least one byte; ErrEOF at the end of the stream.
+  // Reads at least one byte; ErrEOF at the end of the stream (a read of
+  // 0 bytes is taken as the end too).
   virtual Result<size_t> Read(const Context& ctx, std::span<uint8_t> buf) = 0;
   // Writes all of buf or fails.
   virtual Error Write(const Context& ctx, std::span<const uint8_t> buf) = 0;

@@ -93,5 +93,23 @@ TEST(YamuxRandomInput, MutatedAndRandomFrameStreamsEndCleanly) {
   }
 }
 
+// A stream that reports its end as a 0-byte read ends the session too.
+TEST(YamuxRandomInput, ZeroByteReadIsTheEnd) {
+  class ZeroAtEnd : public MemoryStream {
+   public:
+    using MemoryStream::MemoryStream;
+    Result<size_t> Read(const Context& ctx, std::span<uint8_t> buf) override {
+      auto r = MemoryStream::Read(ctx, buf);
+      if (!r && r.error().same(ErrEOF)) return size_t(0);
+      return r;
+    }
+  };
+  auto s = Session::Server(std::make_unique<ZeroAtEnd>(Seed()), Config{});
+  ASSERT_TRUE(s.ok());
+  auto a = (*s)->Accept(Context());
+  while (a.ok()) a = (*s)->Accept(Context());
+  EXPECT_TRUE(Is(a.error(), ErrSessionShutdown));
+}
+
 }  // namespace
 }  // namespace jovix::platform::yamux

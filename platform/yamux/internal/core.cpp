@@ -170,6 +170,7 @@ Error SessionCore::ReadFull(std::span<uint8_t> buf) {
   while (off < buf.size()) {
     auto n = conn->Read(ctx, buf.subspan(off));
     if (!n) return n.error();
+    if (*n == 0) return ErrEOF;  // streams that report their end as 0 bytes
     off += *n;
   }
   return {};
