@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -246,6 +249,90 @@ TEST_F(Program, ProfilingSwitchDoesNotKeepTheProcessAlive) {
   EXPECT_TRUE(o.err.empty() ||
               std::regex_match(o.err, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d listen tcp [^\n]*\n)")))
       << o.err;
+}
+
+// True once the process has a handler for SIGQUIT (its SigCgt mask).
+bool CatchesQuit(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) & 4) != 0;
+  }
+  return false;
+}
+
+TEST_F(Program, QuitSignalWritesADumpAndTheCommandGoesOn) {
+  // gen-docs waits in open() on a FIFO page until the test reads it.
+  fs::create_directories(dir / "docs");
+  fs::path fifo = dir / "docs" / "jovix_completion.md";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string docs = (dir / "docs").string();
+  std::vector<std::string> argv = {bin, "gen-docs", docs};
+  std::vector<char*> cargv, cenv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  for (auto& e : env) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
+  int err[2];
+  ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, bin.c_str(), &fa, nullptr, cargv.data(), cenv.data()), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(err[1]);
+  for (int i = 0; i < 1000 && !CatchesQuit(pid); ++i) ::usleep(10000);
+  ASSERT_TRUE(CatchesQuit(pid));
+  ASSERT_EQ(::kill(pid, SIGQUIT), 0);
+  std::string stderrText;
+  char buf[4096];
+  for (int i = 0; i < 1000 && stderrText.find("\"\n", stderrText.find("writing dump to ")) ==
+                                  std::string::npos;
+       ++i) {
+    pollfd p{err[0], POLLIN, 0};
+    if (::poll(&p, 1, 10) > 0) {
+      ssize_t n = ::read(err[0], buf, sizeof buf);
+      if (n <= 0) break;
+      stderrText.append(buf, static_cast<size_t>(n));
+    }
+  }
+  // Release the writer: with a reader present its open() returns and the
+  // page fits the pipe; the command then finishes its pages.
+  int rd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(rd, 0);
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 2000 && done == 0; ++i) {
+    while (::read(rd, buf, sizeof buf) > 0) {
+    }
+    done = ::waitpid(pid, &status, WNOHANG);
+    if (done == 0) ::usleep(10000);
+  }
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the program did not finish";
+  }
+  ::close(rd);
+  ssize_t n;
+  while ((n = ::read(err[0], buf, sizeof buf)) > 0) stderrText.append(buf, static_cast<size_t>(n));
+  ::close(err[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  EXPECT_EQ(stderrText.rfind("SIGQUIT:\nthreads: ", 0), 0u) << stderrText;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(stderrText, m, std::regex("writing dump to \"([^\"]+)\"\n")))
+      << stderrText;
+  fs::path dump = m[1].str();
+  EXPECT_EQ(dump.parent_path(), dir / "home");
+  EXPECT_TRUE(std::regex_match(
+      dump.filename().string(),
+      std::regex(R"(jovix-agent-\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\.dump)")));
+  ASSERT_TRUE(fs::exists(dump));
+  EXPECT_EQ(fs::status(dump).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(fs::exists(dir / "docs" / "jovix_logout.md"));
 }
 
 TEST_F(Program, UrlDefaultFromTheEnvironmentShowsInHelp) {
