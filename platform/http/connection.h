@@ -5,6 +5,7 @@
 // thread, which ends the pending step.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -134,7 +135,7 @@ class Connection {
             const std::function<Error(error_code)>& describe);
   // Writes all of data.
   Error Write(const Context& ctx, std::string_view data);
-  bool broken() const { return broken_; }
+  bool broken() const { return broken_.load(); }
   void MarkBroken() { broken_ = true; }
 
  private:
@@ -150,7 +151,7 @@ class Connection {
   std::string address_;
   bool absolute_form_ = false;
   std::string proxy_authorization_;
-  bool broken_ = false;
+  std::atomic<bool> broken_{false};
 };
 
 // Go-style text of a network error: "connection refused", "EOF", ...
