@@ -84,6 +84,16 @@ concept MapLike = std::ranges::range<T> && requires {
 template <class T>
 concept ListLike = std::ranges::range<T> && !MapLike<T> && !TextLike<T>;
 
+// A list that can tell "never set" from empty (json::List) is null while unset.
+template <class T>
+bool IsNullList(const T& v) {
+  if constexpr (requires { v.is_null(); }) {
+    return v.is_null();
+  } else {
+    return false;
+  }
+}
+
 template <class T>
 Error CallOwnJSON(std::string& out, const T& v) {
   auto r = v.MarshalJSON();
@@ -242,6 +252,10 @@ Error Plain(std::string& out, const T& v) {
     }
     out += '}';
   } else if constexpr (ListLike<T>) {
+    if (IsNullList(v)) {
+      out += "null";
+      return {};
+    }
     out += '[';
     bool first = true;
     for (const auto& e : v) {
@@ -302,6 +316,10 @@ void Encode(std::string& out, const T& v) {
   } else if constexpr (IsComplex<T>::value) {
     AppendJSONString(out, Detail(v));
   } else if constexpr (ListLike<T>) {
+    if (IsNullList(v)) {
+      out += "null";
+      return;
+    }
     out += '[';
     bool first = true;
     for (const auto& e : v) {

@@ -205,7 +205,10 @@ TEST(FieldValue, DescribedRecordsAndJSONKinds) {
   EXPECT_EQ(JSON(TableOnly{"n", 3}), "\"{Name:n Count:3}\"");
   EXPECT_EQ(JSON(json::MillisDuration{1500000000}), "\"1.5s\"");  // its own text form
   EXPECT_EQ(JSON(json::RawMessage{" {\"a\" : 1} "}), "{\"a\":1}");
-  EXPECT_EQ(JSON(json::List<int>()), "[]");
+  EXPECT_EQ(JSON(json::List<int>()), "null");
+  EXPECT_EQ(JSON(json::List<int>::Empty()), "[]");
+  EXPECT_EQ(JSON(std::map<std::string, json::List<int>>{{"n", {}}, {"l", {1}}}), "{\"l\":[1],\"n\":null}");
+  EXPECT_EQ(JSON(json::Value()), "null");
   EXPECT_EQ(JSON(std::map<std::string, json::MillisDuration>{{"d", {2000000}}}), "{\"d\":2}");
 
   std::string bad = Flat(JSON(ICEServer{{}, "x", std::nan("")}));
