@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "cmd/jovix/threads.h"
+#include "platform/fsutil/fsutil.h"
 #include "platform/text/quote.h"
 
 namespace jovix::entry {
@@ -96,9 +97,7 @@ std::string DumpFileName(std::chrono::system_clock::time_point t) {
 std::string DumpFolder() {
   const char* home = std::getenv("HOME");
   if (home && *home) return home;
-  std::error_code ec;
-  auto tmp = std::filesystem::temp_directory_path(ec);
-  return ec ? std::string("/tmp") : tmp.string();
+  return platform::fsutil::TempDir();
 }
 
 std::string TakeDump(size_t limit) {
