@@ -211,6 +211,30 @@ TEST_F(Program, FishCompletionRunAgainstTheProgram) {
                        (dir / "files" / "sub").string() + "/\n");
 }
 
+TEST_F(Program, ZshCompletionFunctionAgainstTheProgram) {
+  Outcome script = Run({"completion", "zsh"});
+  ASSERT_EQ(script.status, 0);
+  fs::path file = dir / "_jovix";
+  std::ofstream(file) << script.out;
+  // Outside a completion widget the completion system's helpers are stubs
+  // that print what they are given; words and CURRENT are set as zsh does.
+  std::string driver = "compdef() { :; }\n"
+                       "_describe() { print -rl -- \"${(@P)4}\"; }\n"
+                       "_files() { print -r -- FILES; }\n"
+                       "source '" + file.string() + "'\n"
+                       "words=('" + bin + "' lo); CURRENT=2; _jovix\n"
+                       "words=('" + bin + "' completion p); CURRENT=3; _jovix\n"
+                       "words=('" + bin + "' gen-docs ''); CURRENT=3; _jovix\n";
+  fs::path drv = dir / "driver.zsh";
+  std::ofstream(drv) << driver;
+  Outcome o = Run({"-f", drv.string()}, "/usr/bin/zsh");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "logout:Remove local authentication credentials if any exist\n"
+            "powershell\n"
+            "FILES\n");
+}
+
 TEST_F(Program, ZshAndFishScriptsParse) {
   for (auto [shell, check] : {std::pair{"zsh", "/usr/bin/zsh -n"},
                               std::pair{"fish", "/usr/bin/fish --no-execute"}}) {
