@@ -60,7 +60,8 @@ struct Flag {
 };
 
 // Defines flags. A null target makes the flag set own the variable; the
-// value is then read by name (Command::GetBool and the like).
+// value is then read by name (Command::GetBool and the like). Int takes an
+// int or an int64_t variable (a null one needs its type spelled out).
 class FlagSet {
  public:
   Flag& Bool(bool* target, std::string name, std::string shorthand, bool def, std::string usage);
