@@ -39,10 +39,13 @@ function(jovix_module)
     add_executable(${M_NAME}_test ${tests})
     target_link_libraries(${M_NAME}_test PRIVATE ${M_NAME} ${M_TEST_DEPS} ${M_TEST_LIBS} GTest::gmock GTest::gtest_main)
     jovix_apply_common(${M_NAME}_test)
+    # Test discovery cannot carry a list of environment variables, so the
+    # tree locations are compiled in.
+    target_compile_definitions(${M_NAME}_test PRIVATE
+      JOVIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" JOVIX_BUILD_DIR="${PROJECT_BINARY_DIR}")
     gtest_discover_tests(${M_NAME}_test DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-      PROPERTIES LABELS unit
-        ENVIRONMENT "JOVIX_SOURCE_DIR=${PROJECT_SOURCE_DIR};JOVIX_BUILD_DIR=${PROJECT_BINARY_DIR}")
+      PROPERTIES LABELS unit)
   endif()
 endfunction()
 
