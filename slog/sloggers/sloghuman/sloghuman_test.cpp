@@ -275,6 +275,24 @@ TEST(HumanSink, ConcurrentLoggersWriteWholeEntries) {
   }
 }
 
+TEST(HumanSink, LoggerToSinkEndToEnd) {
+  EnvGuard no_force("FORCE_COLOR", nullptr);
+  auto dest = std::make_shared<Capture>();
+  slog::Logger log = slog::Make(Sink(dest)).Named("tunnel").With(Field("workspace", "ws1"));
+  Context ctx = slog::With(Context(), Field("conn", 7));
+  int line = __LINE__ + 1;
+  log.Warn(ctx, "slow peer", Field("rtt_ms", 250), slog::Masked("token", "abcd1234"));
+  log.Debug(ctx, "not shown");
+  // Time first, then the rest of the line exactly.
+  ASSERT_GT(dest->text.size(), 24u);
+  EXPECT_EQ(dest->text[4], '-');
+  EXPECT_EQ(dest->text[19], '.');
+  EXPECT_EQ(dest->text.substr(24), "[WARN]\t(tunnel)\t<sloghuman_test.cpp:" + std::to_string(line) +
+                                       ">\tslow peer\t{\"workspace\": \"ws1\", \"conn\": 7, \"rtt_ms\": 250, "
+                                       "\"token\": \"********\"}\n");
+  EXPECT_EQ(dest->writes, 1);
+}
+
 std::string CaptureStderr(const std::function<void()>& fn) {
   int p[2];
   EXPECT_EQ(::pipe2(p, O_CLOEXEC), 0);
