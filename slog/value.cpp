@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "slog/field.h"
+#include "slog/internal/trim.h"
 #include "slog/value.h"
 
 namespace jovix::slog {
@@ -18,12 +19,7 @@ std::string TypeName(const std::type_info& t) {
 
 namespace {
 
-std::string Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t\n\r\v\f");
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(" \t\n\r\v\f");
-  return std::string(s.substr(b, e - b + 1));
-}
+std::string Trim(std::string_view s) { return std::string(TrimSpace(s)); }
 
 }  // namespace
 
