@@ -1,10 +1,11 @@
 // FieldValue: the value of a log field, of any loggable type, kept with the
 // rules that write it as JSON. The rules, first match wins: a type's own
-// MarshalJSON(); an error as the list of its steps; a pointer or optional
-// followed once; a String() text; a duration as its text; a complex number as
-// its text; a list or array element by element; else the plain JSON form
-// (numbers, booleans, texts, maps with text keys). A value that cannot be
-// written becomes a map of "error", "type" and "value" instead.
+// MarshalJSON(); an error as the list of its wrapping steps; a pointer or
+// optional followed; a described record (Describe()) as its JSON; a String()
+// text; a duration or complex number as its text; a list or array element by
+// element (an unset json::List is null); else the plain JSON form (numbers,
+// booleans, texts, maps). A value that cannot be written becomes a map of
+// "error", "type" and "value" instead; a type with no form does not compile.
 #pragma once
 
 #include <algorithm>
