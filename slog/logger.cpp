@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace jovix::slog {
@@ -14,7 +15,8 @@ const char kFieldsKey = 0;
 
 void Logger::log(const Context& ctx, slog::Level level, Message msg, Map fields) const {
   SinkEntry e;
-  e.Time = platform::time::Time::Now().UTC();
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  e.Time = platform::time::Time::Unix(0, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
   e.Level = level;
   e.Message = std::move(msg.text);
   e.Fields = ContextFields(ctx);
