@@ -15,22 +15,55 @@
 
 #include "platform/context/context.h"
 #include "platform/errors/errors.h"
+#include "platform/json/record.h"
 
 namespace jovix::platform::webrtc {
 
 enum class CredentialType { kPassword = 0, kOAuth = 1 };
 
-// One ICE server record. Records are carried unchanged through signalling;
-// an OAuth credential has no local use and is dropped when the connection is
-// configured.
+// One ICE server record. Records are carried unchanged through signalling,
+// so the credential is kept as the JSON value it came as (any kind); only a
+// text credential of the password type reaches the library.
 struct IceServer {
-  std::vector<std::string> urls;
+  json::List<std::string> urls;
   std::string username;
-  std::optional<std::string> credential;
+  json::RawMessage credential;  // empty when absent
   CredentialType credential_type = CredentialType::kPassword;
 
+  // A record with a text credential.
+  static IceServer Password(std::vector<std::string> urls, std::string username,
+                            std::string_view password);
+  // The credential when it is a JSON text.
+  std::optional<std::string> CredentialText() const;
+
   bool operator==(const IceServer&) const = default;
+
+  static constexpr auto Describe() {
+    return json::Fields(
+        json::Field("URLs", "urls", &IceServer::urls),
+        json::Field("Username", "username", &IceServer::username).OmitEmpty(),
+        json::Field("Credential", "credential", &IceServer::credential).OmitEmpty(),
+        json::Field("CredentialType", "credentialType", &IceServer::credential_type).OmitEmpty());
+  }
 };
+
+}  // namespace jovix::platform::webrtc
+
+namespace jovix::platform::json {
+
+// Written as its number (0 password, 1 OAuth); read from the number or from
+// the names "password" and "oauth".
+template <>
+struct Codec<webrtc::CredentialType> {
+  static std::string_view Name() { return "ICECredentialType"; }
+  static void Write(Writer& w, webrtc::CredentialType t) { w.Int(static_cast<int>(t)); }
+  static bool Empty(webrtc::CredentialType t) { return t == webrtc::CredentialType::kPassword; }
+  static Error Read(const Value& v, webrtc::CredentialType& t, DecodeContext& ctx);
+};
+
+}  // namespace jovix::platform::json
+
+namespace jovix::platform::webrtc {
 
 enum class TransportPolicy { kAll, kRelay };
 

@@ -41,14 +41,18 @@ void ChannelCore::OnStateChange() {
     cv.notify_all();
     Emit(&ChannelCore::on_open);
   } else if (st == ::webrtc::DataChannelInterface::kClosed) {
-    {
-      std::lock_guard lk(mu);
-      if (closed) return;
-      closed = true;
-    }
-    cv.notify_all();
-    Emit(&ChannelCore::on_close);
+    MarkClosed();
   }
+}
+
+void ChannelCore::MarkClosed() {
+  {
+    std::lock_guard lk(mu);
+    if (closed) return;
+    closed = true;
+  }
+  cv.notify_all();
+  Emit(&ChannelCore::on_close);
 }
 
 void ChannelCore::OnMessage(const ::webrtc::DataBuffer& buffer) {
@@ -134,9 +138,11 @@ DataChannel::Impl::~Impl() {
 
 std::shared_ptr<DataChannel> WrapChannel(std::shared_ptr<Factory::Impl> factory,
                                          std::shared_ptr<internal::EventSink> sink,
-                                         rtc::scoped_refptr<::webrtc::DataChannelInterface> dc) {
+                                         rtc::scoped_refptr<::webrtc::DataChannelInterface> dc,
+                                         std::weak_ptr<internal::ChannelCore>* core_out) {
   auto impl = std::make_unique<DataChannel::Impl>();
   impl->core = std::make_shared<internal::ChannelCore>(factory->network.get(), std::move(sink), dc.get());
+  *core_out = impl->core;
   impl->factory = std::move(factory);
   impl->dc = dc;
   dc->RegisterObserver(impl->core.get());
@@ -154,6 +160,10 @@ bool DataChannel::Ordered() const { return impl_->dc->ordered(); }
 int DataChannel::Id() const { return impl_->dc->id(); }
 
 ChannelState DataChannel::State() const {
+  {
+    std::lock_guard lk(impl_->core->mu);
+    if (impl_->core->closed) return ChannelState::kClosed;
+  }
   switch (impl_->dc->state()) {
     case ::webrtc::DataChannelInterface::kConnecting: return ChannelState::kConnecting;
     case ::webrtc::DataChannelInterface::kOpen: return ChannelState::kOpen;
@@ -164,8 +174,7 @@ ChannelState DataChannel::State() const {
 }
 
 Error DataChannel::Send(std::string_view data, bool binary) {
-  auto st = impl_->dc->state();
-  if (st != ::webrtc::DataChannelInterface::kOpen) {
+  if (State() != ChannelState::kOpen) {
     return errors::Wrap(ErrChannelClosed, "send");
   }
   if (impl_->dc->buffered_amount() + data.size() > internal::kMaxBufferedSend) {

@@ -183,6 +183,8 @@ struct PeerConnection::Impl : public lib::PeerConnectionObserver {
   void Recompute();
   void RemoteApplied();  // signalling thread, after a remote description was set
   void AddNow(const std::string& text);
+  std::shared_ptr<DataChannel> Wrap(rtc::scoped_refptr<lib::DataChannelInterface> dc);
+  void CloseChannels();
 
   std::shared_ptr<Factory> factory_handle;
   std::shared_ptr<Factory::Impl> factory;
@@ -200,6 +202,7 @@ struct PeerConnection::Impl : public lib::PeerConnectionObserver {
   std::string remote_mid;
   int remote_index = 0;
   std::vector<std::string> pending;
+  std::vector<std::weak_ptr<internal::ChannelCore>> channels;
   std::function<void(const std::string&)> on_candidate;
   std::function<void(State)> on_state;
   std::function<void(std::shared_ptr<DataChannel>)> on_channel;
@@ -213,13 +216,34 @@ PeerConnection::Impl::~Impl() {
   dispatcher->Stop();
   if (pc) {
     pc->Close();
+    CloseChannels();
     pc = nullptr;
   }
   if (socket_factory) factory->network->BlockingCall([this] { socket_factory.reset(); });
 }
 
+std::shared_ptr<DataChannel> PeerConnection::Impl::Wrap(rtc::scoped_refptr<lib::DataChannelInterface> dc) {
+  std::weak_ptr<internal::ChannelCore> core;
+  auto ch = WrapChannel(factory, sink, std::move(dc), &core);
+  std::lock_guard lk(mu);
+  std::erase_if(channels, [](const auto& w) { return w.expired(); });
+  channels.push_back(std::move(core));
+  return ch;
+}
+
+void PeerConnection::Impl::CloseChannels() {
+  std::vector<std::weak_ptr<internal::ChannelCore>> all;
+  {
+    std::lock_guard lk(mu);
+    all.swap(channels);
+  }
+  for (auto& w : all) {
+    if (auto core = w.lock()) core->MarkClosed();
+  }
+}
+
 void PeerConnection::Impl::OnDataChannel(rtc::scoped_refptr<lib::DataChannelInterface> dc) {
-  auto ch = WrapChannel(factory, sink, std::move(dc));
+  auto ch = Wrap(std::move(dc));
   sink->Post([this, ch] {
     std::function<void(std::shared_ptr<DataChannel>)> fn;
     {
@@ -340,7 +364,9 @@ Result<std::unique_ptr<PeerConnection>> PeerConnection::Create(std::shared_ptr<F
     is.urls = s.urls;
     is.username = s.username;
     // OAuth credentials travel in signalling only; the library has no use for them.
-    if (s.credential_type == CredentialType::kPassword && s.credential) is.password = *s.credential;
+    if (s.credential_type == CredentialType::kPassword) {
+      if (auto text = s.CredentialText()) is.password = *text;
+    }
     rc.servers.push_back(std::move(is));
   }
   rc.type = cfg.policy == TransportPolicy::kRelay ? lib::PeerConnectionInterface::kRelay
@@ -512,7 +538,7 @@ Result<std::shared_ptr<DataChannel>> PeerConnection::CreateDataChannel(const std
   init.negotiated = false;
   auto r = impl_->pc->CreateDataChannelOrError(label, &init);
   if (!r.ok()) return LibError(r.error(), "create data channel");
-  return WrapChannel(impl_->factory, impl_->sink, r.MoveValue());
+  return impl_->Wrap(r.MoveValue());
 }
 
 void PeerConnection::Close() {
@@ -522,6 +548,7 @@ void PeerConnection::Close() {
     impl_->closed = true;
   }
   impl_->pc->Close();
+  impl_->CloseChannels();
   impl_->Recompute();
 }
 

@@ -24,10 +24,15 @@ enum class DtlsState { kNew, kConnecting, kConnected, kClosed, kFailed };
 // The connection's state from its ICE and DTLS transport states.
 State DeriveState(IceState ice, DtlsState dtls);
 
+// The JSON form {"type","sdp"} that signalling carries.
 struct SessionDescription {
   std::string type;  // "offer" or "answer"
   std::string sdp;
   bool operator==(const SessionDescription&) const = default;
+  static constexpr auto Describe() {
+    return json::Fields(json::Field("Type", "type", &SessionDescription::type),
+                        json::Field("SDP", "sdp", &SessionDescription::sdp));
+  }
 };
 
 class PeerConnection {

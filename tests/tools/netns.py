@@ -14,7 +14,8 @@ is removed when the pair is closed (also on SIGTERM or an exception).
 
 As a program: netns.py -- CMD_A ... -- CMD_B ... runs CMD_A in namespace a
 and CMD_B in b (with $NETNS_IP_A and $NETNS_IP_B set), and exits with the
-first non-zero status.
+first non-zero status; netns.py --one -- CMD ... runs CMD alone in a (a
+process that needs one non-loopback interface) and exits with its status.
 """
 
 import os
@@ -130,6 +131,9 @@ class NetnsPair:
 
 
 def main(argv):
+    if argv[:2] == ["--one", "--"] and len(argv) > 2:
+        with NetnsPair() as net:
+            return net.popen("a", argv[2:]).wait()
     if argv[:1] != ["--"] or argv[1:].count("--") != 1:
         print(__doc__, file=sys.stderr)
         return 2

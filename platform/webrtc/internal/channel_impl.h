@@ -35,6 +35,8 @@ class ChannelCore : public ::webrtc::DataChannelObserver,
   Error WaitOpen(const Context& ctx);
   // Wakes readers and the held-back network thread for good.
   void Shutdown();
+  // The connection under the channel has gone: report the close.
+  void MarkClosed();
 
   std::mutex mu;
   std::condition_variable cv;
@@ -70,6 +72,7 @@ struct DataChannel::Impl {
 // signalling thread for channels the peer opened, so no message is missed).
 std::shared_ptr<DataChannel> WrapChannel(std::shared_ptr<Factory::Impl> factory,
                                          std::shared_ptr<internal::EventSink> sink,
-                                         rtc::scoped_refptr<::webrtc::DataChannelInterface> dc);
+                                         rtc::scoped_refptr<::webrtc::DataChannelInterface> dc,
+                                         std::weak_ptr<internal::ChannelCore>* core_out);
 
 }  // namespace jovix::platform::webrtc

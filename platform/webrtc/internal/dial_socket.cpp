@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/webrtc/internal/turn_framing.h"
+
 namespace jovix::platform::webrtc::internal {
 
 namespace {
@@ -10,33 +12,7 @@ namespace {
 // has caught up, so a stalled stream cannot grow memory.
 constexpr size_t kMaxQueued = 1 << 20;
 
-size_t Be16(const std::string& b, size_t at) {
-  return (static_cast<unsigned char>(b[at]) << 8) | static_cast<unsigned char>(b[at + 1]);
-}
-
 }  // namespace
-
-bool DialSocket::TakeFrames(std::string& buf, std::vector<std::string>& out) {
-  size_t pos = 0;
-  while (buf.size() - pos >= 4) {
-    unsigned char first = static_cast<unsigned char>(buf[pos]);
-    size_t len = Be16(buf, pos + 2);
-    size_t total, consumed;
-    if ((first & 0xC0) == 0x00) {  // STUN: 20-byte header, body length
-      total = consumed = 20 + len;
-    } else if ((first & 0xC0) == 0x40) {  // ChannelData, padded to 4 on TCP
-      total = 4 + len;
-      consumed = (total + 3) & ~size_t{3};
-    } else {
-      return false;
-    }
-    if (buf.size() - pos < consumed) break;
-    out.emplace_back(buf, pos, total);
-    pos += consumed;
-  }
-  buf.erase(0, pos);
-  return true;
-}
 
 DialSocket::DialSocket(rtc::Thread* network, TcpDialer dialer, const rtc::SocketAddress& remote)
     : network_(network), dialer_(std::move(dialer)), remote_(remote) {
@@ -103,7 +79,7 @@ void DialSocket::ReadLoop(std::stop_token st) {
     }
     buf.append(chunk.data(), *n);
     std::vector<std::string> frames;
-    if (!TakeFrames(buf, frames)) {
+    if (!TakeTurnFrames(buf, frames)) {
       Fail(EPROTO);
       return;
     }
@@ -150,8 +126,7 @@ int DialSocket::Send(const void* pv, size_t cb, const rtc::PacketOptions& option
     error_ = ENOTCONN;
     return -1;
   }
-  std::string data(static_cast<const char*>(pv), cb);
-  if (cb > 0 && (static_cast<unsigned char>(data[0]) & 0xC0) == 0x40) data.resize((cb + 3) & ~size_t{3}, '\0');
+  std::string data = PadTurnFrame(std::string(static_cast<const char*>(pv), cb));
   {
     std::lock_guard lk(mu_);
     if (out_bytes_ + data.size() > kMaxQueued) {

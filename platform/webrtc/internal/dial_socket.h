@@ -33,10 +33,6 @@ class DialSocket : public rtc::AsyncPacketSocket {
   int GetError() const override { return error_; }
   void SetError(int error) override { error_ = error; }
 
-  // Splits complete frames off the front of buf; returns false on a frame
-  // that is neither STUN nor ChannelData.
-  static bool TakeFrames(std::string& buf, std::vector<std::string>& out);
-
  private:
   void ReadLoop(std::stop_token st);
   void WriteLoop(std::stop_token st);

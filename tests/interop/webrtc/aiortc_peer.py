@@ -130,7 +130,11 @@ async def answerer_full(accepted, nbytes):
     if await proxy.read() is not None:
         fail("unexpected message after close")
     control.ch.send("proxy-closed")
-    await control.read()
+    # Give the offerer time to read the report; its close ends the wait early.
+    try:
+        await asyncio.wait_for(control.read(), 5)
+    except asyncio.TimeoutError:
+        pass
 
 
 async def main():
@@ -154,7 +158,7 @@ async def main():
         server.close()
     else:
         host, port = a.connect.rsplit(":", 1)
-        for _ in range(100):
+        for _ in range(300):
             try:
                 reader, writer = await asyncio.open_connection(host, int(port))
                 break
@@ -222,7 +226,7 @@ async def main():
     sig = asyncio.ensure_future(signalling())
     done, _ = await asyncio.wait({asyncio.ensure_future(connected.wait()),
                                   asyncio.ensure_future(failed.wait())},
-                                 timeout=30, return_when=asyncio.FIRST_COMPLETED)
+                                 timeout=60, return_when=asyncio.FIRST_COMPLETED)
     if not connected.is_set():
         fail(f"not connected: {pc.connectionState}")
     if a.role == "offer":

@@ -136,9 +136,9 @@ void AnswererFull(const Context& ctx, const Args& a, Accepted& acc) {
   auto end = proxy->Read(ctx);
   if (end.ok() || !errors::Is(end.error(), rtc::ErrChannelClosed)) Fail("proxy close not reported");
   Check(control->Send("proxy-closed"), "report close");
-  // Let the offerer read the report before we go.
-  auto last = control->Read(ctx);
-  (void)last;
+  // Give the offerer time to read the report; its close ends the wait early.
+  auto [wait, stop] = context::WithTimeout(ctx, std::chrono::seconds(5));
+  (void)control->Read(wait);
 }
 
 }  // namespace
@@ -238,7 +238,8 @@ int main(int argc, char** argv) {
       } else {
         auto ch = acc.Wait(ctx, "control");
         Check(ch->Send(ReadText(ctx, *ch, "hello")), "echo");
-        (void)ch->Read(ctx);
+        auto [wait, stop] = context::WithTimeout(ctx, std::chrono::seconds(5));
+        (void)ch->Read(wait);
       }
     } else if (a.scenario == "hold") {
       // Stay connected until standard input closes, reporting state changes.

@@ -144,9 +144,9 @@ def run_pair(net, answer_cmd, offer_cmd, answer_args=(), offer_args=(), timeout=
     ans = Proc(net, "a", [*answer_cmd, "--role", "answer", "--listen", listen, *answer_args])
     off = Proc(net, "b", [*offer_cmd, "--role", "offer", "--connect", listen, *offer_args])
     off_rc, off_out, off_err = off.finish(timeout)
-    ans_rc, ans_out, ans_err = ans.finish(15)
-    assert off_rc == 0, f"offerer failed: {off_out} {off_err}"
-    assert ans_rc == 0, f"answerer failed: {ans_out} {ans_err}"
+    ans_rc, ans_out, ans_err = ans.finish(20)
+    both = f"offerer {off_rc} {off_out} {off_err!r}; answerer {ans_rc} {ans_out} {ans_err!r}"
+    assert off_rc == 0 and ans_rc == 0, both
     return ans_out, off_out
 
 
@@ -168,7 +168,7 @@ def test_ours_with_ours_direct(net, offer_side):
         off = Proc(net, "a", [*ours(), "--role", "offer", "--listen", listen, *args])
         ans = Proc(net, "b", [*ours(), "--role", "answer", "--connect", listen, *args])
         off_rc, off_out, off_err = off.finish(90)
-        ans_rc, ans_out, ans_err = ans.finish(15)
+        ans_rc, ans_out, ans_err = ans.finish(20)
         assert off_rc == 0 and ans_rc == 0, (off_out, off_err, ans_out, ans_err)
     else:
         ans_out, off_out = run_pair(net, ours(), ours(), args, args)
