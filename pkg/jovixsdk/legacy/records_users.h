@@ -16,6 +16,9 @@ namespace jovix::legacy {
 
 namespace json = platform::json;
 
+// How a user logs in; a text kind with no values fixed here.
+using LoginType = std::string;
+
 // A member of an organization: the user with its roles there.
 struct OrganizationUser {
   User user;
