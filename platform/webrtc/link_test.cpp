@@ -1,0 +1,219 @@
+// Two peer connections in one process, joined over a real interface: this
+// binary runs inside a network namespace (the library ignores loopback).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/webrtc/peer_connection.h"
+
+namespace jovix::platform::webrtc {
+namespace {
+
+using namespace std::chrono_literals;
+
+Context Within(std::chrono::milliseconds d) { return context::WithTimeout(context::Background(), d).first; }
+
+// Channels the answering side receives.
+struct Inbox {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::shared_ptr<DataChannel>> got;
+  std::shared_ptr<DataChannel> Next(std::chrono::milliseconds d = 10s) {
+    std::unique_lock lk(mu);
+    if (!cv.wait_for(lk, d, [&] { return !got.empty(); })) return nullptr;
+    auto ch = got.front();
+    got.erase(got.begin());
+    return ch;
+  }
+};
+
+struct Pair {
+  std::shared_ptr<Factory> fa = *Factory::Create(), fb = *Factory::Create();
+  std::unique_ptr<PeerConnection> a = *PeerConnection::Create(fa, {});
+  std::unique_ptr<PeerConnection> b = *PeerConnection::Create(fb, {});
+  Inbox inbox;
+  std::mutex mu;
+  std::vector<State> states_a;
+
+  Pair() {
+    a->OnLocalCandidate([this](const std::string& c) { EXPECT_FALSE(b->AddRemoteCandidate(c)); });
+    b->OnLocalCandidate([this](const std::string& c) { EXPECT_FALSE(a->AddRemoteCandidate(c)); });
+    a->OnStateChange([this](State s) {
+      std::lock_guard lk(mu);
+      states_a.push_back(s);
+    });
+    b->OnDataChannel([this](std::shared_ptr<DataChannel> ch) {
+      std::lock_guard lk(inbox.mu);
+      inbox.got.push_back(std::move(ch));
+      inbox.cv.notify_all();
+    });
+  }
+
+  // a offers; b's candidates may arrive at a before a has the answer, and a's
+  // at b before b has the offer: both are held.
+  void Connect() {
+    auto ctx = Within(15s);
+    auto offer = a->CreateOffer(ctx);
+    ASSERT_TRUE(offer.ok()) << offer.error().text();
+    ASSERT_FALSE(a->SetLocalDescription(ctx, *offer));
+    std::this_thread::sleep_for(100ms);  // let a's candidates reach b first
+    ASSERT_FALSE(b->SetRemoteDescription(ctx, *offer));
+    auto answer = b->CreateAnswer(ctx);
+    ASSERT_TRUE(answer.ok()) << answer.error().text();
+    ASSERT_FALSE(b->SetLocalDescription(ctx, *answer));
+    ASSERT_FALSE(a->SetRemoteDescription(ctx, *answer));
+    ASSERT_FALSE(a->WaitConnected(ctx));
+    ASSERT_FALSE(b->WaitConnected(ctx));
+  }
+};
+
+TEST(Link, ConnectsEchoesAndReportsClose) {
+  Pair p;
+  auto ch = *p.a->CreateDataChannel("proxy", {"tcp:127.0.0.1:22", true});
+  auto unordered = *p.a->CreateDataChannel("proxy", {"udp:127.0.0.1:53", false});
+  ASSERT_NO_FATAL_FAILURE(p.Connect());
+  EXPECT_EQ(*p.a->SelectedLocalCandidateType(Within(5s)), "host");
+  EXPECT_EQ(*p.b->SelectedLocalCandidateType(Within(5s)), "host");
+
+  auto r1 = p.inbox.Next(), r2 = p.inbox.Next();
+  ASSERT_TRUE(r1 && r2);
+  if (r1->Protocol() != "tcp:127.0.0.1:22") std::swap(r1, r2);
+  EXPECT_EQ(r1->Label(), "proxy");
+  EXPECT_TRUE(r1->Ordered());
+  EXPECT_EQ(r2->Protocol(), "udp:127.0.0.1:53");
+  EXPECT_FALSE(r2->Ordered());
+
+  ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+  ASSERT_FALSE(ch->Send("ping"));
+  auto m = r1->Read(Within(5s));
+  ASSERT_TRUE(m.ok());
+  EXPECT_EQ(m->data, "ping");
+  EXPECT_TRUE(m->binary);
+  ASSERT_FALSE(r1->Send("pong", /*binary=*/false));
+  m = ch->Read(Within(5s));
+  ASSERT_TRUE(m.ok());
+  EXPECT_EQ(m->data, "pong");
+  EXPECT_FALSE(m->binary);
+  std::string big(32 * 1024, 'z');
+  ASSERT_FALSE(unordered->WaitOpen(Within(5s)));
+  ASSERT_FALSE(unordered->Send(big));
+  EXPECT_EQ(r2->Read(Within(5s))->data, big);
+
+  std::atomic<bool> closed_seen{false};
+  r1->OnClose([&] { closed_seen = true; });
+  ch->Close();
+  auto end = r1->Read(Within(5s));
+  ASSERT_FALSE(end.ok());
+  EXPECT_TRUE(errors::Is(end.error(), ErrChannelClosed)) << end.error().text();
+  for (int i = 0; i < 100 && !closed_seen; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(closed_seen);
+  EXPECT_EQ(r1->State(), ChannelState::kClosed);
+
+  std::lock_guard lk(p.mu);
+  ASSERT_FALSE(p.states_a.empty());
+  EXPECT_EQ(p.states_a.back(), State::kConnected);
+}
+
+// The receiver stops reading: the sender must be held back instead of the
+// receiver's memory growing. Afterwards every byte arrives in order.
+TEST(Link, SlowReaderHoldsBackTheSender) {
+  Pair p;
+  auto ch = *p.a->CreateDataChannel("bulk", {"", true});
+  ASSERT_NO_FATAL_FAILURE(p.Connect());
+  auto rx = p.inbox.Next();
+  ASSERT_TRUE(rx);
+  ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+
+  std::atomic<uint64_t> sent{0};
+  std::atomic<bool> stop{false};
+  std::jthread sender([&] {
+    std::string msg(32 * 1024, '\0');
+    for (uint64_t seq = 0; !stop; ++seq) {
+      std::memcpy(msg.data(), &seq, sizeof(seq));
+      while (ch->BufferedAmount() + msg.size() >= (1u << 20) && !stop) std::this_thread::sleep_for(1ms);
+      if (stop || ch->Send(msg)) return;
+      sent += msg.size();
+    }
+  });
+  std::this_thread::sleep_for(1500ms);
+  uint64_t while_stalled = sent;
+  std::printf("sent while the reader stalled: %.1f MiB\n", while_stalled / 1048576.0);
+  // Unchecked, this link moves well over 100 MB/s.
+  EXPECT_LT(while_stalled, 24u << 20) << "sender was not held back";
+  EXPECT_GT(while_stalled, 2u << 20);
+
+  // Reading resumes: the sender moves again and nothing is lost or reordered.
+  uint64_t got = 0;
+  for (uint64_t seq = 0; got < while_stalled + (8u << 20); ++seq) {
+    auto m = rx->Read(Within(10s));
+    ASSERT_TRUE(m.ok()) << m.error().text();
+    uint64_t v;
+    std::memcpy(&v, m->data.data(), sizeof(v));
+    ASSERT_EQ(v, seq);
+    got += m->data.size();
+  }
+  stop = true;
+}
+
+TEST(Link, BufferedAmountLowFiresOnTheWayDown) {
+  Pair p;
+  auto ch = *p.a->CreateDataChannel("bulk", {"", true});
+  ASSERT_NO_FATAL_FAILURE(p.Connect());
+  auto rx = p.inbox.Next();
+  ASSERT_TRUE(rx);
+  ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+  std::atomic<int> lows{0};
+  ch->SetBufferedAmountLowThreshold(256 * 1024);
+  ch->OnBufferedAmountLow([&] { lows++; });
+  // The transport takes a few MiB itself before the channel has to buffer.
+  std::string msg(32 * 1024, 'b');
+  int n = 0;
+  while (ch->BufferedAmount() <= 256u * 1024 && n < 320) {
+    ASSERT_FALSE(ch->Send(msg));
+    ++n;
+  }
+  EXPECT_GT(ch->BufferedAmount(), 256u * 1024) << n << " messages sent";
+  for (int i = 0; i < n; ++i) ASSERT_TRUE(rx->Read(Within(10s)).ok());
+  for (int i = 0; i < 100 && lows == 0; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_GE(lows, 1);
+  EXPECT_EQ(ch->BufferedAmount(), 0u);
+}
+
+// Tearing down while traffic flows releases blocked readers and writers.
+TEST(Link, TeardownDuringTraffic) {
+  for (int order = 0; order < 2; ++order) {
+    Pair p;
+    auto ch = *p.a->CreateDataChannel("bulk", {"", true});
+    ASSERT_NO_FATAL_FAILURE(p.Connect());
+    auto rx = p.inbox.Next();
+    ASSERT_TRUE(rx);
+    ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+    std::jthread reader([&] {
+      while (rx->Read(Within(20s)).ok()) std::this_thread::sleep_for(1ms);
+    });
+    std::jthread writer([&] {
+      std::string msg(32 * 1024, 'w');
+      while (true) {
+        while (ch->BufferedAmount() > (1u << 20)) std::this_thread::sleep_for(1ms);
+        if (ch->Send(msg)) return;
+      }
+    });
+    std::this_thread::sleep_for(300ms);
+    if (order == 0) {
+      p.b.reset();  // the reader's side goes
+      p.a->Close();
+    } else {
+      p.a.reset();  // the writer's side goes
+      p.b->Close();
+    }
+    writer.join();
+    reader.join();
+  }
+}
+
+}  // namespace
+}  // namespace jovix::platform::webrtc
