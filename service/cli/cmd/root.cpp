@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/term/term.h"
+#include "service/cli/cmd/login.h"
 #include "service/cli/cmd/session.h"
 #include "service/cli/config/config.h"
 
@@ -23,7 +24,8 @@ std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
   cmds.push_back(completionCmd());
   // config-ssh, envs
   cmds.push_back(genDocsCmd(root));
-  // images, login
+  // images
+  cmds.push_back(loginCmd());
   cmds.push_back(logoutCmd());
   // providers, resources, satellites, ssh, sync, tags, tokens, tunnel,
   // update, urls, users, workspaces

@@ -1,0 +1,140 @@
+#include "service/cli/cmd/login.h"
+
+#include <fmt/format.h>
+
+#include <istream>
+#include <ostream>
+
+#include "pkg/jovixsdk/legacy/client.h"
+#include "platform/cli/args.h"
+#include "platform/fsutil/fsutil.h"
+#include "service/cli/clog/clog.h"
+#include "service/cli/cmd/client.h"
+#include "service/cli/version/version.h"
+
+namespace jovix::cmd {
+
+namespace errors = platform::errors;
+namespace url = platform::url;
+
+namespace {
+
+constexpr size_t kMaxTokenLine = 65536;
+
+// One line of input without its line end; an input that ends first gives
+// what was read (nothing, at once).
+Result<std::string> readLine(std::istream& in) {
+  std::string line;
+  for (;;) {
+    int c = in.get();
+    if (c == std::char_traits<char>::eof()) {
+      if (in.bad()) return errors::New("read failed");
+      break;
+    }
+    if (c == '\n') break;
+    line.push_back(static_cast<char>(c));
+    if (line.size() >= kMaxTokenLine) return errors::New("token too long");
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+bool hasControl(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
+Error runLogin(platform::cli::Command& cmd, const platform::cli::ArgList& args) {
+  const std::string& arg = args.at(0);
+  if (arg.rfind("http", 0) != 0) return errors::New("invalid URL");
+  auto u = url::Parse(arg);
+  if (!u) return errors::Wrap(u.error(), "parse url");
+  if (!u->path.empty() && u->path.back() == '/') {
+    std::string escaped = u->EscapedPath();
+    escaped.pop_back();
+    if (Error err = u->SetEscapedPath(escaped)) return errors::Wrap(err, "parse url");
+  }
+  return errors::Wrap(login(cmd, *u), "login error");
+}
+
+}  // namespace
+
+std::unique_ptr<platform::cli::Command> loginCmd() {
+  auto c = std::make_unique<platform::cli::Command>();
+  c->Use = fmt::format("login [Jovix URL eg. {}/]", exampleJovixURL);
+  c->Short = "Authenticate this client for future operations";
+  c->Args = platform::cli::ExactArgs(1);
+  c->Run = runLogin;
+  return c;
+}
+
+Error login(platform::cli::Command& cmd, const url::URL& u) {
+  url::URL page = u;
+  page.path = u.path + "/internal-auth";
+  if (!u.raw_path.empty()) page.raw_path = u.raw_path + "/internal-auth";
+  url::Values q;
+  (void)url::ParseQuery(u.raw_query, q);
+  q.Add("show_token", "true");
+  page.raw_query = q.Encode();
+  page.force_query = false;
+  const std::string address = page.String();
+
+  std::ostream& out = cmd.OutOrStdout();
+  if (Error err = openURL(address)) {
+    clog::LogWarn(err.text());
+    out << fmt::format("Open the following in your browser:\n\n\t{}\n\n", address);
+  } else {
+    out << fmt::format("Your browser has been opened to visit:\n\n\t{}\n\n", address);
+  }
+  out << "Paste token here: " << std::flush;
+
+  auto token = readLine(cmd.InOrStdin());
+  if (!token) return errors::Wrap(token.error(), "reading standard input");
+  // A token goes into a header: a stray control character is a paste error.
+  if (hasControl(*token)) return errors::New("the pasted token holds control characters");
+
+  if (Error err = pingAPI(cmd.Context(), u, *token)) {
+    return errors::Wrap(err, "ping API with credentials");
+  }
+  if (Error err = storeConfig(u, *token, config::URL, config::Session)) {
+    return errors::Wrap(err, "store auth");
+  }
+  clog::LogSuccess("logged in");
+  return {};
+}
+
+Error pingAPI(const Context& ctx, const url::URL& u, const std::string& token) {
+  legacy::ClientOptions opts;
+  opts.BaseURL = u;
+  opts.Token = token;
+  auto client = legacy::NewClient(std::move(opts));
+  if (!client) return errors::Wrap(client.error(), "failed to create jovix.Client");
+
+  auto apiVersion = (*client)->APIVersion(ctx);
+  if (apiVersion && !apiVersion->empty() && !version::VersionsMatch(*apiVersion)) {
+    logVersionMismatchError(*apiVersion);
+  }
+  auto me = (*client)->UserByID(ctx, "me");
+  if (!me) return errors::Wrap(me.error(), "call api");
+  return {};
+}
+
+Error storeConfig(const url::URL& u, const std::string& token, const config::File& urlFile,
+                  const config::File& sessionFile) {
+  auto previous = urlFile.Read();
+  if (Error err = urlFile.Write(u.String())) return errors::Wrap(err, "store workspace url");
+  if (Error err = sessionFile.Write(token)) {
+    // Put the url file back so it still pairs with the token beside it.
+    if (previous) {
+      (void)urlFile.Write(*previous);
+    } else if (platform::fsutil::IsNotExist(previous.error())) {
+      (void)urlFile.Delete();
+    }
+    return errors::Wrap(err, "store session token");
+  }
+  return {};
+}
+
+}  // namespace jovix::cmd
