@@ -21,14 +21,21 @@ class Value {
   struct Member;
   static constexpr size_t kNoOffset = static_cast<size_t>(-1);
 
-  Value() = default;  // null
-  Value(std::nullptr_t) {}  // NOLINT: null literal
-  Value(bool b) : kind_(Kind::kBool), bool_(b) {}  // NOLINT
-  Value(const char* s) : kind_(Kind::kString), text_(s) {}  // NOLINT
-  Value(std::string s) : kind_(Kind::kString), text_(std::move(s)) {}  // NOLINT
-  Value(std::string_view s) : kind_(Kind::kString), text_(s) {}  // NOLINT
-  Value(int v) : Value(Int(v)) {}  // NOLINT
-  Value(int64_t v) : Value(Int(v)) {}  // NOLINT
+  // Defined below, once Member is complete: clang instantiates the member
+  // vectors' constexpr special members eagerly and needs the element type.
+  Value();  // null
+  Value(std::nullptr_t);  // NOLINT: null literal
+  Value(bool b);  // NOLINT
+  Value(const char* s);  // NOLINT
+  Value(std::string s);  // NOLINT
+  Value(std::string_view s);  // NOLINT
+  Value(int v);  // NOLINT
+  Value(int64_t v);  // NOLINT
+  Value(const Value&);
+  Value(Value&&) noexcept;
+  Value& operator=(const Value&);
+  Value& operator=(Value&&) noexcept;
+  ~Value();
 
   static Value Int(int64_t v);
   static Value Uint(uint64_t v);
@@ -90,5 +97,19 @@ struct Value::Member {
   Value value;
   bool operator==(const Member&) const = default;
 };
+
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(bool b) : kind_(Kind::kBool), bool_(b) {}
+inline Value::Value(const char* s) : kind_(Kind::kString), text_(s) {}
+inline Value::Value(std::string s) : kind_(Kind::kString), text_(std::move(s)) {}
+inline Value::Value(std::string_view s) : kind_(Kind::kString), text_(s) {}
+inline Value::Value(int v) : Value(Int(v)) {}
+inline Value::Value(int64_t v) : Value(Int(v)) {}
+inline Value::Value(const Value&) = default;
+inline Value::Value(Value&&) noexcept = default;
+inline Value& Value::operator=(const Value&) = default;
+inline Value& Value::operator=(Value&&) noexcept = default;
+inline Value::~Value() = default;
 
 }  // namespace jovix::platform::json
