@@ -44,6 +44,7 @@ class Peer {
   }
   bool ok() const { return ok_; }
   tcp::socket& socket() { return sock_; }
+  asio::ssl::stream<tcp::socket&>* tls() { return tls_ ? &*tls_ : nullptr; }
   bool is_tls() const { return tls_.has_value(); }
   // The server name the TLS client asked for ("" when none).
   const std::string& sni() const { return sni_; }
