@@ -32,12 +32,13 @@ struct Inbox {
 };
 
 struct Pair {
-  std::shared_ptr<Factory> fa = *Factory::Create(), fb = *Factory::Create();
-  std::unique_ptr<PeerConnection> a = *PeerConnection::Create(fa, {});
-  std::unique_ptr<PeerConnection> b = *PeerConnection::Create(fb, {});
+  // What the callbacks touch is declared first, so it outlives the connections.
   Inbox inbox;
   std::mutex mu;
   std::vector<State> states_a;
+  std::shared_ptr<Factory> fa = *Factory::Create(), fb = *Factory::Create();
+  std::unique_ptr<PeerConnection> a = *PeerConnection::Create(fa, {});
+  std::unique_ptr<PeerConnection> b = *PeerConnection::Create(fb, {});
 
   Pair() {
     a->OnLocalCandidate([this](const std::string& c) { EXPECT_FALSE(b->AddRemoteCandidate(c)); });
