@@ -1,0 +1,21 @@
+#include "wsep/internal/proto/proto.h"
+
+namespace jovix::proto {
+
+Split SplitMessage(std::string_view msg) {
+  size_t nl = msg.find(delimiter);
+  if (nl == std::string_view::npos) return Split{msg, std::nullopt};
+  return Split{msg.substr(0, nl), msg.substr(nl + 1)};
+}
+
+Result<size_t> headerWriter::Write(std::string_view p) const {
+  std::string msg;
+  msg.reserve(header_.size() + 1 + p.size());
+  msg += header_;
+  msg += delimiter;
+  msg += p;
+  if (Error err = w_(msg)) return err;
+  return p.size();
+}
+
+}  // namespace jovix::proto
