@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds jovix and runs the whole test suite: the unit
-# and end-to-end tests in a normal build, then the unit tests under ASan+UBSan.
+# and end-to-end tests in a normal build, the unit tests under ASan+UBSan, then
+# each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -14,3 +15,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJOVIX_SANITIZE=ON -
 ninja -C build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest -j"$jobs" --output-on-failure --timeout 600 -L unit)
+
+# Each fuzz target for a short while, built with clang (libFuzzer).
+cmake -S . -B build-fuzz -G Ninja -DJOVIX_FUZZ=ON -DJOVIX_TESTS=OFF -DJOVIX_E2E=OFF \
+  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DJOVIX_FUZZ_SECONDS=15 >/dev/null
+ninja -C build-fuzz -j"$jobs" fuzz_all
+(cd build-fuzz && ctest -j"$jobs" --output-on-failure -L fuzz)
