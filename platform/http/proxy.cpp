@@ -153,6 +153,16 @@ bool Excluded(const std::string& no_proxy, const std::string& host_in, const std
   return false;
 }
 
+// The proxy setting with anything before an "@" (user and password) masked,
+// for error texts about a setting that does not parse.
+std::string RedactUserinfo(const std::string& proxy) {
+  auto at = proxy.rfind('@');
+  if (at == std::string::npos) return proxy;
+  auto start = proxy.find("://");
+  start = start == std::string::npos || start > at ? 0 : start + 3;
+  return proxy.substr(0, start) + "xxxxx" + proxy.substr(at);
+}
+
 Result<std::optional<url::URL>> ParseProxy(const std::string& proxy) {
   if (proxy.empty()) return std::optional<url::URL>();
   auto u = url::Parse(proxy);
@@ -161,7 +171,7 @@ Result<std::optional<url::URL>> ParseProxy(const std::string& proxy) {
     auto with = url::Parse("http://" + proxy);
     if (with.ok() && !with->host.empty()) return std::optional<url::URL>(*with);
   }
-  if (!u.ok()) return errors::Wrap(u.error(), "invalid proxy address " + text::Quote(proxy));
+  if (!u.ok()) return errors::New("invalid proxy address " + text::Quote(RedactUserinfo(proxy)));
   if (u->scheme != "http")
     return errors::New("proxy scheme " + text::Quote(u->scheme) + " is not supported (use http)");
   return std::optional<url::URL>(*u);

@@ -67,6 +67,14 @@ TEST(ProxySelection, UnsupportedProxySchemeIsAnError) {
   EXPECT_EQ(got.error().text(), "proxy scheme \"socks5\" is not supported (use http)");
 }
 
+TEST(ProxySelection, BadProxyAddressDoesNotShowItsPassword) {
+  ProxyConfig cfg{"http://user:hunter2@host%zz:1", "", ""};
+  auto got = cfg.ProxyFor(U("http://example.com/"));
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().text().find("hunter2"), std::string::npos) << got.error().text();
+  EXPECT_EQ(got.error().text(), "invalid proxy address \"http://xxxxx@host%zz:1\"");
+}
+
 TEST(ProxySelection, EnvironmentUpperCaseFirst) {
   const char* names[] = {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "NO_PROXY",
                          "no_proxy"};

@@ -143,7 +143,8 @@ struct Conn::Impl {
 
 Result<Conn> Dial(const Context& ctx, std::string_view raw_url, DialOptions options) {
   auto u = url::Parse(raw_url);
-  if (!u.ok()) return errors::Wrap(u.error(), "failed to WebSocket dial: failed to parse url");
+  // The parser's message quotes the whole URL, password included: leave it out.
+  if (!u.ok()) return errors::New("failed to WebSocket dial: failed to parse url");
   return Dial(ctx, *u, std::move(options));
 }
 
