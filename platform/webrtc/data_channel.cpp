@@ -212,6 +212,11 @@ void DataChannel::OnClose(std::function<void()> fn) {
   impl_->core->on_close = std::move(fn);
 }
 
-void DataChannel::Close() { impl_->dc->Close(); }
+void DataChannel::Close() {
+  // Reported at once, and a network thread held for this channel's full
+  // queue is let go before the library needs it for the closing handshake.
+  impl_->core->MarkClosed();
+  impl_->dc->Close();
+}
 
 }  // namespace jovix::platform::webrtc

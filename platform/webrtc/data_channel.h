@@ -62,7 +62,8 @@ class DataChannel {
   void OnOpen(std::function<void()> fn);
   void OnClose(std::function<void()> fn);
 
-  // Starts the closing handshake; safe to call more than once.
+  // Closes our end: Read still hands out what was queued, then reports
+  // ErrChannelClosed; the peer sees the close. Safe to call more than once.
   void Close();
 
   struct Impl;

@@ -207,6 +207,10 @@ struct PeerConnection::Impl : public lib::PeerConnectionObserver {
   std::function<void(State)> on_state;
   std::function<void(std::shared_ptr<DataChannel>)> on_channel;
 
+  // Read and cleared on the signalling thread only: tasks posted there check
+  // it before they touch this Impl.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
   std::shared_ptr<internal::EventSink> sink;
   std::unique_ptr<internal::Dispatcher> dispatcher;  // last: joined before the rest goes
 };
@@ -214,9 +218,11 @@ struct PeerConnection::Impl : public lib::PeerConnectionObserver {
 PeerConnection::Impl::~Impl() {
   sink->Cut();
   dispatcher->Stop();
+  // First, so that a network thread held for a full receive queue is let go.
+  CloseChannels();
+  factory->signaling->BlockingCall([this] { *alive = false; });
   if (pc) {
     pc->Close();
-    CloseChannels();
     pc = nullptr;
   }
   if (socket_factory) factory->network->BlockingCall([this] { socket_factory.reset(); });
@@ -455,10 +461,11 @@ Error PeerConnection::SetRemoteDescription(const Context& ctx, const SessionDesc
   if (!d.ok()) return d.error();
   auto w = std::make_shared<Waiter<Error>>();
   Impl* impl = impl_.get();
-  // The observer runs on the signalling thread before our wait ends, and the
-  // Impl outlives the connection it observes.
-  impl_->pc->SetRemoteDescription(std::move(d).value(),
-                                  rtc::make_ref_counted<SetRemoteObserver>(w, [impl] { impl->RemoteApplied(); }));
+  // The observer runs on the signalling thread, possibly after our wait gave up.
+  impl_->pc->SetRemoteDescription(
+      std::move(d).value(), rtc::make_ref_counted<SetRemoteObserver>(w, [impl, alive = impl_->alive] {
+        if (*alive) impl->RemoteApplied();
+      }));
   auto r = w->Wait(ctx);
   if (!r) return ctx.Err();
   return *r;
@@ -493,9 +500,8 @@ Error PeerConnection::AddRemoteCandidate(const std::string& candidate) {
   }
   // On the signalling thread, so that it queues behind a flush of held ones.
   Impl* impl = impl_.get();
-  impl_->factory->signaling->PostTask([impl, candidate, pc = impl_->pc] {
-    (void)pc;
-    impl->AddNow(candidate);
+  impl_->factory->signaling->PostTask([impl, candidate, alive = impl_->alive] {
+    if (*alive) impl->AddNow(candidate);
   });
   return {};
 }
@@ -547,8 +553,8 @@ void PeerConnection::Close() {
     if (impl_->closed) return;
     impl_->closed = true;
   }
-  impl_->pc->Close();
   impl_->CloseChannels();
+  impl_->pc->Close();
   impl_->Recompute();
 }
 
