@@ -386,6 +386,11 @@ Result<std::unique_ptr<PeerConnection>> PeerConnection::Create(std::shared_ptr<F
     rc.tcp_candidate_policy = lib::PeerConnectionInterface::kTcpCandidatePolicyEnabled;
     extra_flags = cricket::PORTALLOCATOR_DISABLE_UDP | cricket::PORTALLOCATOR_DISABLE_STUN;
   }
+  if (cfg.tcp_dialer && cfg.policy == TransportPolicy::kRelay) {
+    // The library allocates on TURN once per interface, and each allocation
+    // is one stream of the dialer's: gather on the default route only.
+    extra_flags |= cricket::PORTALLOCATOR_DISABLE_ADAPTER_ENUMERATION;
+  }
   const int disconnected = static_cast<int>(cfg.disconnected_timeout.count());
   rc.ice_connection_receiving_timeout = disconnected;
   rc.ice_unwritable_timeout = disconnected;

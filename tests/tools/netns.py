@@ -93,6 +93,16 @@ class NetnsPair:
         kw.setdefault("env", self.env())
         return subprocess.run(self.cmd(side, argv), **kw)
 
+    def add_link(self, ip_a, ip_b):
+        """A second veth pair between the namespaces, ip_a/24 in a, ip_b/24 in b."""
+        tag = secrets.token_hex(3)
+        dev = {"a": f"w{tag}a", "b": f"w{tag}b"}
+        _sh(IP, "link", "add", dev["a"], "netns", self.ns["a"], "type", "veth",
+            "peer", "name", dev["b"], "netns", self.ns["b"])
+        for side, addr in (("a", ip_a), ("b", ip_b)):
+            _sh(IP, "-n", self.ns[side], "addr", "add", f"{addr}/24", "dev", dev[side])
+            _sh(IP, "-n", self.ns[side], "link", "set", dev[side], "up")
+
     def cut(self, side="a"):
         """Drops every packet in and out of one namespace."""
         ns = self.ns[side]

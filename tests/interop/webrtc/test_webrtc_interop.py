@@ -205,7 +205,9 @@ def test_relay_only_through_coturn(net, turn, transport):
 
 def test_turn_tcp_through_our_dialer(net, turn):
     # Nothing listens on 127.0.0.1:3478: every TURN/TCP connection must go
-    # through the dialer, which reaches coturn over a plain TCP socket.
+    # through the dialer, which reaches coturn over a plain TCP socket. A
+    # second interface on each side must not cost a second connection.
+    net.add_link("10.78.0.1", "10.78.0.2")
     args = ["--bytes", str(8 * MIB), "--relay", "--tcp",
             "--ice", f"turn:127.0.0.1:{TURN_PORT}?transport=tcp,alice,secret",
             "--turn-dial", f"{net.ip_a}:{TURN_PORT}"]
@@ -214,7 +216,7 @@ def test_turn_tcp_through_our_dialer(net, turn):
     for out in (ans_out, off_out):
         assert selected(out) == ["relay"]
         dials = [int(l.split()[1]) for l in out if l.startswith("dials ")]
-        assert dials and dials[0] >= 1, out
+        assert dials == [1], out
 
 
 def test_state_follows_a_cut_link(net):
