@@ -55,6 +55,7 @@ class DefaultClient : public Client {
   platform::url::URL BaseURL() const override { return *baseURL_; }
   std::string Token() const override { return token_; }
   Result<User> UserByID(const Context& ctx, std::string_view id) const override;
+#include "pkg/jovixsdk/legacy/default_client_ops.inc"
 
   // For the operations ------------------------------------------------------
 
