@@ -216,5 +216,112 @@ TEST(Link, TeardownDuringTraffic) {
   }
 }
 
+// An in-memory stream: what the library writes is kept for the test to look
+// at; reads block until Close.
+class RecordingStream : public ByteStream {
+ public:
+  Result<size_t> Read(std::span<char>) override {
+    std::unique_lock lk(mu_);
+    cv_.wait(lk, [&] { return closed_; });
+    return size_t{0};
+  }
+  Error Write(std::span<const char> data) override {
+    std::lock_guard lk(mu_);
+    written_.append(data.data(), data.size());
+    cv_.notify_all();
+    return {};
+  }
+  void Close() override {
+    std::lock_guard lk(mu_);
+    closed_ = true;
+    cv_.notify_all();
+  }
+  std::string WaitWritten(size_t n) {
+    std::unique_lock lk(mu_);
+    cv_.wait_for(lk, 5s, [&] { return written_.size() >= n; });
+    return written_;
+  }
+  bool closed() {
+    std::lock_guard lk(mu_);
+    return closed_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::string written_;
+  bool closed_ = false;
+};
+
+Config RelayOverTcp(TcpDialer dialer) {
+  Config cfg;
+  cfg.ice_servers = {IceServer::Password({"turn:127.0.0.1:3478?transport=tcp"}, "u", "p")};
+  cfg.policy = TransportPolicy::kRelay;
+  cfg.network = NetworkMode::kTcp;
+  cfg.tcp_dialer = std::move(dialer);
+  return cfg;
+}
+
+void StartGathering(PeerConnection& pc) {
+  ASSERT_TRUE(pc.CreateDataChannel("c", {}).ok());
+  auto offer = pc.CreateOffer(Within(5s));
+  ASSERT_TRUE(offer.ok());
+  ASSERT_FALSE(pc.SetLocalDescription(Within(5s), *offer));
+}
+
+// Gathering needs an interface with a route, hence here.
+// The TURN client speaks through the dialled stream: its first bytes are a
+// framed STUN Allocate request.
+TEST(TcpDialer, CarriesTurnOverTheDialledStream) {
+  auto f = *Factory::Create();
+  auto stream = std::make_shared<RecordingStream>();
+  struct Shared : ByteStream {  // hands the test's stream to the library
+    std::shared_ptr<RecordingStream> s;
+    Result<size_t> Read(std::span<char> b) override { return s->Read(b); }
+    Error Write(std::span<const char> d) override { return s->Write(d); }
+    void Close() override { s->Close(); }
+  };
+  std::atomic<int> calls{0};
+  auto pc = *PeerConnection::Create(f, RelayOverTcp([&](const Context&, const std::string& host, uint16_t port)
+                                       -> Result<std::unique_ptr<ByteStream>> {
+    calls++;
+    EXPECT_EQ(host, "127.0.0.1");
+    EXPECT_EQ(port, 3478);
+    auto s = std::make_unique<Shared>();
+    s->s = stream;
+    return std::unique_ptr<ByteStream>(std::move(s));
+  }));
+  StartGathering(*pc);
+  std::string got = stream->WaitWritten(20);
+  ASSERT_GE(got.size(), 20u);
+  EXPECT_EQ(got[0], 0x00);
+  EXPECT_EQ(got[1], 0x03);  // Allocate request
+  size_t len = (static_cast<unsigned char>(got[2]) << 8) | static_cast<unsigned char>(got[3]);
+  EXPECT_EQ(got.size() % 4, 0u);
+  EXPECT_LE(20 + len, got.size());
+  EXPECT_EQ(calls, 1);
+  pc.reset();
+  EXPECT_TRUE(stream->closed());  // the stream does not outlive its connection
+}
+
+// A dial still under way when the connection goes is cancelled and joined.
+TEST(TcpDialer, PendingDialEndsWithTheConnection) {
+  auto f = *Factory::Create();
+  std::atomic<int> calls{0};
+  std::atomic<bool> cancelled{false};
+  auto pc = *PeerConnection::Create(f, RelayOverTcp([&](const Context& ctx, const std::string&, uint16_t)
+                                       -> Result<std::unique_ptr<ByteStream>> {
+    calls++;
+    ctx.Wait();
+    cancelled = true;
+    return ctx.Err();
+  }));
+  StartGathering(*pc);
+  for (int i = 0; i < 250 && calls == 0; ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(calls, 1);
+  pc.reset();
+  EXPECT_TRUE(cancelled);
+}
+
 }  // namespace
 }  // namespace jovix::platform::webrtc
