@@ -25,6 +25,10 @@ void ChannelCore::Emit(std::function<void()> ChannelCore::*which) {
       std::lock_guard lk(self->mu);
       if (self->shut) return;
       fn = (*self).*which;
+      if (which == &ChannelCore::on_open) {
+        if (!fn || self->open_fired) return;
+        self->open_fired = true;
+      }
     }
     if (fn) fn();
   });
@@ -203,8 +207,13 @@ void DataChannel::OnBufferedAmountLow(std::function<void()> fn) {
 }
 
 void DataChannel::OnOpen(std::function<void()> fn) {
-  std::lock_guard lk(impl_->core->mu);
-  impl_->core->on_open = std::move(fn);
+  bool open;
+  {
+    std::lock_guard lk(impl_->core->mu);
+    impl_->core->on_open = std::move(fn);
+    open = impl_->core->opened;
+  }
+  if (open) impl_->core->Emit(&internal::ChannelCore::on_open);
 }
 
 void DataChannel::OnClose(std::function<void()> fn) {

@@ -59,6 +59,8 @@ class DataChannel {
   // threshold to at or below it.
   void SetBufferedAmountLowThreshold(uint64_t threshold);
   void OnBufferedAmountLow(std::function<void()> fn);
+  // Runs once the channel is open: at once (on the callback thread) when it
+  // already is, as channels the peer opened usually are when handed over.
   void OnOpen(std::function<void()> fn);
   void OnClose(std::function<void()> fn);
 

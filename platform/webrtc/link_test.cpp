@@ -104,6 +104,12 @@ TEST(Link, ConnectsEchoesAndReportsClose) {
   ASSERT_FALSE(unordered->Send(big));
   EXPECT_EQ(r2->Read(Within(5s))->data, big);
 
+  // An accepted channel is open already; its open handler still runs, once.
+  std::atomic<int> opens{0};
+  r1->OnOpen([&] { opens++; });
+  for (int i = 0; i < 100 && opens == 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(opens, 1);
+
   std::atomic<bool> closed_seen{false};
   r1->OnClose([&] { closed_seen = true; });
   ch->Close();

@@ -46,11 +46,14 @@ class ChannelCore : public ::webrtc::DataChannelObserver,
   bool closed = false;   // the channel reached closed
   bool shut = false;     // our handle is gone
   bool opened = false;
+  bool open_fired = false;  // on_open runs once
   uint64_t low_threshold = 0;
   std::function<void()> on_low, on_open, on_close;
 
- private:
+  // Runs the handler on the connection's callback thread.
   void Emit(std::function<void()> ChannelCore::*which);
+
+ private:
 
   rtc::Thread* network_;
   std::shared_ptr<EventSink> sink_;
