@@ -33,12 +33,43 @@ def _sh(*args, check=True):
                           stderr=subprocess.PIPE, text=True)
 
 
+PREFIX = "jx"
+
+
+def _remove_ns(ns):
+    # killing what still runs inside lets the namespace go at once
+    for pid in _sh(IP, "netns", "pids", ns, check=False).stdout.split():
+        try:
+            os.kill(int(pid), signal.SIGKILL)
+        except (ProcessLookupError, ValueError):
+            pass
+    _sh(IP, "netns", "delete", ns, check=False)
+
+
+def remove_orphans():
+    """Removes namespaces left by runs that were killed outright."""
+    for line in _sh(IP, "netns", "list", check=False).stdout.splitlines():
+        name = line.split()[0] if line.split() else ""
+        if not name.startswith(PREFIX) or "x" not in name[len(PREFIX):]:
+            continue
+        owner = name[len(PREFIX):].split("x", 1)[0]
+        if not owner.isdigit():
+            continue
+        try:
+            os.kill(int(owner), 0)
+        except ProcessLookupError:
+            _remove_ns(name)
+        except PermissionError:
+            pass
+
+
 class NetnsPair:
-    def __init__(self, prefix="jx"):
-        tag = f"{os.getpid() % 100000}{secrets.token_hex(2)}"
-        self.ns = {"a": f"{prefix}{tag}a", "b": f"{prefix}{tag}b"}
+    def __init__(self):
+        tag = secrets.token_hex(4)
+        # the owner's pid in the name lets a later run remove what a killed one left
+        self.ns = {"a": f"{PREFIX}{os.getpid()}x{tag}a", "b": f"{PREFIX}{os.getpid()}x{tag}b"}
         # interface names are limited to 15 characters
-        self.dev = {"a": f"v{tag}a"[:15], "b": f"v{tag}b"[:15]}
+        self.dev = {"a": f"v{tag}a", "b": f"v{tag}b"}
         self.ip_a = "10.77.0.1"
         self.ip_b = "10.77.0.2"
         self.procs = []
@@ -54,6 +85,7 @@ class NetnsPair:
     def start(self):
         self._prev_term = signal.getsignal(signal.SIGTERM)
         signal.signal(signal.SIGTERM, self._on_term)
+        remove_orphans()
         try:
             for side in ("a", "b"):
                 _sh(IP, "netns", "add", self.ns[side])
@@ -127,14 +159,7 @@ class NetnsPair:
         self.procs = []
         if self._up:
             for side in ("a", "b"):
-                # killing leftovers first lets the namespace go at once
-                pids = _sh(IP, "netns", "pids", self.ns[side], check=False).stdout.split()
-                for pid in pids:
-                    try:
-                        os.kill(int(pid), signal.SIGKILL)
-                    except (ProcessLookupError, ValueError):
-                        pass
-                _sh(IP, "netns", "delete", self.ns[side], check=False)
+                _remove_ns(self.ns[side])
             self._up = False
         if hasattr(self, "_prev_term"):
             signal.signal(signal.SIGTERM, self._prev_term)
