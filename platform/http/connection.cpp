@@ -157,7 +157,10 @@ Result<std::shared_ptr<Transport>> Transport::Make(const std::string& extra_ca_p
 Connection::Connection()
     : loop_(std::make_unique<IoLoop>()),
       stream_(std::make_unique<AnyStream>(loop_->context())),
-      buffer_(1 << 20) {}
+      buffer_(1 << 20) {
+  // Reads fill the free capacity (at least 512 bytes): give them room.
+  buffer_.reserve(64 * 1024);
+}
 
 Connection::~Connection() {
   loop_->Call([this] { stream_->Close(); });
