@@ -209,6 +209,15 @@ TEST(WebSocket, CloseFromAnotherThreadEndsABlockedRead) {
   EXPECT_EQ(s.state.WaitClose(), StatusGoingAway);
 }
 
+TEST(WebSocket, CloseGivesUpOnAPeerThatNeverAnswers) {
+  WsServer s;
+  Conn c = MustDial(s.Url("/deaf"));
+  Error err = c.Close(StatusNormalClosure, "");
+  EXPECT_TRUE(errors::Is(err, ctxns::DeadlineExceeded)) << err.text();
+  EXPECT_EQ(s.state.WaitClose(), 0);  // the server saw the connection end
+  EXPECT_FALSE(c.Write(Context(), MessageType::kText, "late").ok());
+}
+
 TEST(WebSocket, ConcurrentReadAndWrite) {
   WsServer s;
   Conn c = MustDial(s.Url("/echo"));

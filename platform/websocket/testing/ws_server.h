@@ -8,6 +8,7 @@
 //   /stream        sends binary "ab", "cde", "", "fgh", then closes normally
 //   /text-in-stream sends binary "ab", then the text "x"
 //   /silent        reads and never writes
+//   /deaf          takes bytes but never answers, not even a close frame
 //   /refuse        answers 403 with a 5000-byte body, of which only 1500 bytes come
 //   /refuse-slow   answers 403 announcing 100 bytes and sends 10
 #pragma once
@@ -153,6 +154,14 @@ class WsServer {
         ws.write(asio::buffer(std::string("x")), ec);
       }
       finish();
+      return;
+    }
+    if (path == "/deaf") {
+      char raw[4096];
+      boost::system::error_code rec;
+      while (ws.next_layer().read_some(asio::buffer(raw), rec) > 0 && !rec) {
+      }
+      state.SetClose(0);
       return;
     }
     if (path == "/silent") {
