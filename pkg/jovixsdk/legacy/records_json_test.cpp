@@ -331,6 +331,16 @@ TEST(RecordsJSONTest, RoundTripsKeepWhatTheDeploymentSent) {
   }
 }
 
+TEST(RecordsJSONTest, WorkspaceAnswerWithOddKeysDecodes) {
+  Workspace w;
+  ASSERT_FALSE(json::Unmarshal(
+      R"({"Name":"dev","future_field":{"a":[1]},"LATEST_STAT":{"Container_Status":"ON"},"Use_Container_VM":true})",
+      w));
+  EXPECT_EQ(w.name, "dev");
+  EXPECT_EQ(w.latest_stat.container_status, "ON");
+  EXPECT_TRUE(w.use_container_vm);
+}
+
 TEST(RecordsJSONTest, RawConfigIsKeptByteForByteAndWrittenCompact) {
   const std::string raw = "{ \"ssh_enabled\" : true,\n \"n\": 1.50e0, \"s\": \"<a>\\u00e9\", \"l\": [ 1 , null ] }";
   GenericProvider p;
