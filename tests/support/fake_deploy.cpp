@@ -182,6 +182,11 @@ Error FakeDeploy::ClearRequests() const {
   return r.ok() ? Error() : r.error();
 }
 
+Error FakeDeploy::Reset() const {
+  auto r = Call("POST", "/__fake/reset");
+  return r.ok() ? Error() : r.error();
+}
+
 Error FakeDeploy::SetState(std::string_view state) const {
   auto r = Call("POST", "/__fake/state", state);
   return r.ok() ? Error() : r.error();

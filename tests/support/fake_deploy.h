@@ -44,6 +44,8 @@ class FakeDeploy {
   // The recorded requests whose decoded path is path.
   Result<std::vector<platform::json::Value>> RequestsTo(std::string_view path) const;
   Error ClearRequests() const;
+  // Back to the starting state and overrides, with an empty log.
+  Error Reset() const;
   Error SetState(std::string_view state) const;
   Result<platform::json::Value> State() const;
   // One override object or a list of them.
