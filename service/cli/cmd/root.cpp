@@ -7,6 +7,7 @@
 #include "platform/term/term.h"
 #include "service/cli/cmd/login.h"
 #include "service/cli/cmd/session.h"
+#include "service/cli/cmd/workspaces.h"
 #include "service/cli/config/config.h"
 
 namespace jovix::cmd {
@@ -22,13 +23,15 @@ std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
   std::vector<std::unique_ptr<Command>> cmds;
   // bootstrap, agent
   cmds.push_back(completionCmd());
-  // config-ssh, envs
+  // config-ssh
+  cmds.push_back(envsCmd());
   cmds.push_back(genDocsCmd(root));
   // images
   cmds.push_back(loginCmd());
   cmds.push_back(logoutCmd());
   // providers, resources, satellites, ssh, sync, tags, tokens, tunnel,
-  // update, urls, users, workspaces
+  // update, urls, users
+  cmds.push_back(workspacesCmd());
   return cmds;
 }
 

@@ -1,0 +1,23 @@
+#include "service/cli/cmd/workspaces.h"
+
+namespace jovix::cmd {
+
+std::unique_ptr<platform::cli::Command> workspacesCmd() {
+  auto c = std::make_unique<platform::cli::Command>();
+  c->Use = "workspaces";
+  c->Short = "Interact with Jovix workspaces";
+  c->Long = "Perform operations on the Jovix workspaces owned by the active user.";
+  c->Aliases = {"ws"};
+  c->AddCommand(lsWorkspacesCommand());
+  return c;
+}
+
+std::unique_ptr<platform::cli::Command> envsCmd() {
+  auto c = workspacesCmd();
+  c->Use = "envs";
+  c->Aliases.clear();
+  c->Deprecated = "use \"workspaces\" instead";
+  return c;
+}
+
+}  // namespace jovix::cmd
