@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build jovix >/dev/null
-./build/cmd/jovix/jovix --help
+/usr/bin/python3 tests/fakedeploy/control.py -- build/cmd/jovix/jovix workspaces ls
