@@ -55,6 +55,20 @@ IceState FromLib(lib::PeerConnectionInterface::IceConnectionState s) {
   }
 }
 
+IceState FromLib(lib::IceTransportState s) {
+  using S = lib::IceTransportState;
+  switch (s) {
+    case S::kNew: return IceState::kNew;
+    case S::kChecking: return IceState::kChecking;
+    case S::kConnected: return IceState::kConnected;
+    case S::kCompleted: return IceState::kCompleted;
+    case S::kFailed: return IceState::kFailed;
+    case S::kDisconnected: return IceState::kDisconnected;
+    case S::kClosed: return IceState::kClosed;
+  }
+  return IceState::kNew;
+}
+
 DtlsState FromLib(lib::DtlsTransportState s) {
   switch (s) {
     case lib::DtlsTransportState::kNew: return DtlsState::kNew;
@@ -270,14 +284,24 @@ void PeerConnection::Impl::OnStandardizedIceConnectionChange(
 }
 
 void PeerConnection::Impl::Recompute() {
+  // Once the transports exist, ICE and DTLS are read together on the network
+  // thread: the ICE notification can trail the start of the DTLS handshake,
+  // and a stale ICE state would pair "checking" with "connecting".
+  std::optional<IceState> i;
   DtlsState d = DtlsState::kNew;
   if (auto sctp = pc ? pc->GetSctpTransport() : nullptr) {
-    if (auto t = sctp->Information().dtls_transport()) d = FromLib(t->Information().state());
+    if (auto t = sctp->Information().dtls_transport()) {
+      factory->network->BlockingCall([&] {
+        d = FromLib(t->Information().state());
+        if (auto it = t->ice_transport(); it && it->internal()) i = FromLib(it->internal()->GetIceTransportState());
+      });
+    }
   }
   State now;
   {
     std::lock_guard lk(mu);
     dtls = d;
+    if (i) ice = *i;
     now = closed ? State::kClosed : DeriveState(ice, dtls);
     if (now == state) return;
     state = now;

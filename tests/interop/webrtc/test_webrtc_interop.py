@@ -175,7 +175,10 @@ def test_ours_with_ours_direct(net, offer_side):
     check_full(off_out)
     assert "ok" in ans_out
     assert selected(off_out) == ["host"] and selected(ans_out) == ["host"]
-    assert "state connected" in off_out
+    # "connecting" (ICE checking while DTLS connects) is no part of a first set-up
+    for out in (off_out, ans_out):
+        states = [l for l in out if l.startswith("state ")]
+        assert states[:1] == ["state connected"] and "state connecting" not in states, out
 
 
 # aiortc moves data far slower than the C++ peers; 16 MiB keeps the case short.
