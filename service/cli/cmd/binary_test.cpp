@@ -172,13 +172,13 @@ TEST_F(Program, BashCompletionRunAgainstTheProgram) {
   std::string driver =
       "source '" + file.string() + "'\n"
       "complete -p jovix >/dev/null || exit 10\n"
-      "COMP_WORDS=('" + bin + "' lo); COMP_CWORD=1; __jovix_complete\n"
+      "COMP_WORDS=('" + bin + "' logo); COMP_CWORD=1; __jovix_complete\n"
       "echo \"1:${COMPREPLY[*]}\"\n"
       "COMP_WORDS=('" + bin + "' --jovix-url http://x completion ''); COMP_CWORD=4; __jovix_complete\n"
       "echo \"2:${COMPREPLY[*]}\"\n"
       "COMP_WORDS=('" + bin + "' logout --jovix-); COMP_CWORD=2; __jovix_complete\n"
       "echo \"3:${COMPREPLY[*]}\"\n"
-      "COMP_WORDS=('" + bin + "' ''); COMP_CWORD=1; __jovix_complete\n"
+      "COMP_WORDS=('" + bin + "' comp); COMP_CWORD=1; __jovix_complete\n"
       "echo \"4:${COMPREPLY[*]}\"\n";
   fs::path drv = dir / "driver.bash";
   std::ofstream(drv) << driver;
@@ -188,7 +188,7 @@ TEST_F(Program, BashCompletionRunAgainstTheProgram) {
             "1:logout\n"
             "2:bash zsh fish powershell\n"
             "3:--jovix-token --jovix-url\n"
-            "4:completion logout\n");
+            "4:completion\n");
 }
 
 TEST_F(Program, FishCompletionRunAgainstTheProgram) {
@@ -198,7 +198,7 @@ TEST_F(Program, FishCompletionRunAgainstTheProgram) {
   std::ofstream(file) << script.out;
   fs::create_directories(dir / "files" / "sub");
   // "complete -C" runs fish's completion machinery on a command line.
-  std::string cmds = "source '" + file.string() + "'; complete -C 'jovix lo'; "
+  std::string cmds = "source '" + file.string() + "'; complete -C 'jovix logo'; "
                      "complete -C 'jovix completion f'; complete -C 'jovix gen-docs " +
                      (dir / "files" / "s").string() + "'";
   for (auto& e : env) {
@@ -222,7 +222,7 @@ TEST_F(Program, ZshCompletionFunctionAgainstTheProgram) {
                        "_describe() { print -rl -- \"${(@P)4}\"; }\n"
                        "_files() { print -r -- FILES; }\n"
                        "source '" + file.string() + "'\n"
-                       "words=('" + bin + "' lo); CURRENT=2; _jovix\n"
+                       "words=('" + bin + "' logo); CURRENT=2; _jovix\n"
                        "words=('" + bin + "' completion p); CURRENT=3; _jovix\n"
                        "words=('" + bin + "' gen-docs ''); CURRENT=3; _jovix\n";
   fs::path drv = dir / "driver.zsh";

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <set>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,21 +40,51 @@ struct Root : ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 };
 
+// The sub-commands in the order they are registered; hidden and deprecated
+// ones are not listed in help.
+const std::vector<std::string> kOrder = {
+    "bootstrap", "agent", "completion", "config-ssh", "envs", "gen-docs", "images",
+    "login", "logout", "providers", "resources", "satellites", "ssh", "sync",
+    "tags", "tokens", "tunnel", "update", "urls", "users", "workspaces"};
+const std::set<std::string> kUnlisted = {"bootstrap", "agent", "envs", "gen-docs",
+                                         "providers", "resources", "tags"};
+
 TEST_F(Root, SubCommandsInOrderAndHelpListsOnlyVisibleOnes) {
   std::vector<std::string> names;
   for (const auto& c : root->Commands()) names.push_back(c->Name());
-  EXPECT_EQ(names, (std::vector<std::string>{"completion", "gen-docs", "logout"}));
+  std::vector<std::string> expected;
+  for (const auto& n : kOrder)
+    if (std::find(names.begin(), names.end(), n) != names.end()) expected.push_back(n);
+  EXPECT_EQ(names, expected);
+  for (const char* frame : {"completion", "gen-docs", "login", "logout"})
+    EXPECT_NE(std::find(names.begin(), names.end(), frame), names.end()) << frame;
+
   ASSERT_FALSE(root->Execute({}));
-  EXPECT_EQ(out.str(),
-            "jovix provides a CLI for working with an existing Jovix installation\n"
-            "\n"
-            "Usage:\n"
-            "  jovix [command]\n"
-            "\n"
-            "Available Commands:\n"
-            "  completion  Generate completion script\n"
-            "  logout      Remove local authentication credentials if any exist\n"
-            "\n"
+  const std::string help = out.str();
+  const std::string head =
+      "jovix provides a CLI for working with an existing Jovix installation\n"
+      "\n"
+      "Usage:\n"
+      "  jovix [command]\n"
+      "\n"
+      "Available Commands:\n";
+  ASSERT_EQ(help.rfind(head, 0), 0u) << help;
+  size_t end = help.find("\n\n", head.size());
+  ASSERT_NE(end, std::string::npos);
+  std::istringstream listed(help.substr(head.size(), end - head.size()));
+  std::vector<std::string> shown;
+  for (std::string line; std::getline(listed, line);) {
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    shown.push_back(name);
+  }
+  std::vector<std::string> visible;
+  for (const auto& n : names)
+    if (!kUnlisted.count(n)) visible.push_back(n);
+  EXPECT_EQ(shown, visible);
+  EXPECT_NE(help.find("  logout "), std::string::npos);
+  EXPECT_EQ(help.substr(end + 2),
             "Flags:\n"
             "  -h, --help                 help for jovix\n"
             "      --jovix-token string   API authentication token.\n"
@@ -115,8 +148,9 @@ TEST_F(Root, GenDocsWritesOnePagePerListedCommand) {
   std::vector<std::string> files;
   for (const auto& e : fs::directory_iterator(docs)) files.push_back(e.path().filename());
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"jovix.md", "jovix_completion.md",
-                                             "jovix_logout.md"}));
+  for (const char* page : {"jovix.md", "jovix_completion.md", "jovix_logout.md"})
+    EXPECT_NE(std::find(files.begin(), files.end(), page), files.end()) << page;
+  for (const auto& f : files) EXPECT_EQ(f.find("gen-docs"), std::string::npos) << f;
   Error e = root->Execute({"gen-docs", (dir / "missing").string()});
   ASSERT_TRUE(e);
   EXPECT_NE(e.text().find("missing/jovix_completion.md"), std::string::npos) << e.text();
