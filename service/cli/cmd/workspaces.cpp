@@ -8,7 +8,15 @@ std::unique_ptr<platform::cli::Command> workspacesCmd() {
   c->Short = "Interact with Jovix workspaces";
   c->Long = "Perform operations on the Jovix workspaces owned by the active user.";
   c->Aliases = {"ws"};
+  // create, edit
   c->AddCommand(lsWorkspacesCommand());
+  // ping
+  c->AddCommand(rebuildWorkspaceCommand());
+  c->AddCommand(rmWorkspacesCmd());
+  // policy-template
+  c->AddCommand(stopWorkspacesCmd());
+  c->AddCommand(watchBuildLogCommand());
+  // create-from-config, edit-from-config, bootstrap
   return c;
 }
 

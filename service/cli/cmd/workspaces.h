@@ -25,6 +25,10 @@ std::unique_ptr<platform::cli::Command> watchBuildLogCommand();
 std::unique_ptr<platform::cli::Command> createWorkspaceCmd();
 std::unique_ptr<platform::cli::Command> editWorkspaceCmd();
 
+// The yes/no question before a running workspace is rebuilt; a refusal is
+// the fatal "failed to confirm prompt".
+Error confirmRebuild(const legacy::Workspace& ws);
+
 // Follows a workspace's build log until it ends: spinner lines with marks on
 // a console, plain lines otherwise. A build that reported an error fails.
 Error trailBuildLogs(const Context& ctx, const legacy::Client& client, std::string_view workspaceID);

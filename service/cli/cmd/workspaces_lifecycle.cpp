@@ -1,0 +1,181 @@
+#include <fmt/format.h>
+
+#include <string>
+
+#include "lib/xcli/xcli.h"
+#include "platform/cli/args.h"
+#include "platform/term/prompt.h"
+#include "platform/text/quote.h"
+#include "service/cli/clog/clog.h"
+#include "service/cli/cmd/client.h"
+#include "service/cli/cmd/lookups.h"
+#include "service/cli/cmd/workspaces.h"
+
+namespace jovix::cmd {
+
+namespace errors = platform::errors;
+using platform::cli::ArgList;
+using platform::cli::Command;
+using platform::text::Quote;
+
+namespace {
+
+constexpr char kUserHelp[] = "Specify the user whose resources to target";
+
+Error runStop(Command& cmd, const ArgList& args) {
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return errors::Wrap(facade.error(), "new client");
+  auto client = (*facade)->Legacy();
+  std::string user = *cmd.GetString("user");
+
+  auto group = clog::LoggedErrGroup();
+  for (const auto& name : args) {
+    group->Go([&ctx, client, user, name]() -> Error {
+      auto ws = findWorkspace(ctx, *client, name, user);
+      if (!ws) return ws.error();
+      if (Error err = client->StopWorkspace(ctx, ws->id)) {
+        return clog::Error(fmt::format("stop workspace {}", Quote(ws->name)),
+                           clog::Causef("{}", err.text()), "",
+                           clog::Hintf("current workspace status is {}",
+                                       Quote(ws->latest_stat.container_status)));
+      }
+      clog::LogSuccess(fmt::format("successfully stopped workspace {}", Quote(ws->name)));
+      return {};
+    });
+  }
+  return group->Wait();
+}
+
+Error runRm(Command& cmd, const ArgList& args) {
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return facade.error();
+  auto client = (*facade)->Legacy();
+  std::string user = *cmd.GetString("user");
+
+  if (!*cmd.GetBool("force")) {
+    std::string label = fmt::format("Delete workspaces {}? (all data will be lost)",
+                                    platform::text::QuoteList(args));
+    if (!platform::term::Confirm(label)) return clog::Fatal("failed to confirm deletion");
+  }
+
+  auto group = clog::LoggedErrGroup();
+  for (const auto& name : args) {
+    group->Go([&ctx, client, user, name]() -> Error {
+      auto ws = findWorkspace(ctx, *client, name, user);
+      if (!ws) return ws.error();
+      if (Error err = client->DeleteWorkspace(ctx, ws->id)) {
+        return clog::Error(fmt::format("failed to delete workspace \"{}\"", ws->name),
+                           clog::Causef("{}", err.text()));
+      }
+      clog::LogSuccess(fmt::format("deleted workspace {}", Quote(ws->name)));
+      return {};
+    });
+  }
+  return group->Wait();
+}
+
+}  // namespace
+
+// Asked before a running workspace is rebuilt; shared with edit.
+Error confirmRebuild(const legacy::Workspace& ws) {
+  std::string label = fmt::format(
+      "Rebuild workspace {}? (will destroy any work outside of your home directory)", Quote(ws.name));
+  if (platform::term::Confirm(label)) return {};
+  return clog::Fatal("failed to confirm prompt", "",
+                     clog::Tipf("use \"--force\" to rebuild without a confirmation prompt"));
+}
+
+namespace {
+
+Error runRebuild(Command& cmd, const ArgList& args) {
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return facade.error();
+  auto client = (*facade)->Legacy();
+
+  auto ws = findWorkspace(ctx, *client, args.at(0), *cmd.GetString("user"));
+  if (!ws) return ws.error();
+  if (!*cmd.GetBool("force") && ws->latest_stat.container_status == "ON") {
+    if (Error err = confirmRebuild(*ws)) return err;
+  }
+  if (Error err = client->RebuildWorkspace(ctx, ws->id)) return err;
+  if (*cmd.GetBool("follow")) return trailBuildLogs(ctx, *client, ws->id);
+  clog::LogSuccess("successfully started rebuild",
+                   clog::Tipf("run \"jovix workspaces watch-build {}\" to follow the build logs", ws->name));
+  return {};
+}
+
+Error runWatchBuild(Command& cmd, const ArgList& args) {
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return facade.error();
+  auto client = (*facade)->Legacy();
+  auto ws = findWorkspace(ctx, *client, args.at(0), *cmd.GetString("user"));
+  if (!ws) return ws.error();
+  return trailBuildLogs(ctx, *client, ws->id);
+}
+
+}  // namespace
+
+std::unique_ptr<Command> stopWorkspacesCmd() {
+  auto c = std::make_unique<Command>();
+  c->Use = "stop [...workspace_names]";
+  c->Short = "stop Jovix workspaces by name";
+  c->Long = "Stop Jovix workspaces by name";
+  c->Example =
+      "jovix workspaces stop front-end-workspace\n"
+      "jovix workspaces stop front-end-workspace backend-workspace\n"
+      "\n"
+      "# stop all of your workspaces\n"
+      "jovix workspaces ls -o json | jq -c '.[].name' | xargs jovix workspaces stop\n"
+      "\n"
+      "# stop all workspaces for a given user\n"
+      "jovix workspaces --user charlie@example.com ls -o json \\\n"
+      "\t| jq -c '.[].name' \\\n"
+      "\t| xargs jovix workspaces --user charlie@example.com stop";
+  c->Args = platform::cli::MinimumNArgs(1);
+  c->Run = runStop;
+  c->Flags().String(nullptr, "user", "", "me", kUserHelp);
+  return c;
+}
+
+std::unique_ptr<Command> rmWorkspacesCmd() {
+  auto c = std::make_unique<Command>();
+  c->Use = "rm [...workspace_names]";
+  c->Short = "remove Jovix workspaces by name";
+  c->Args = platform::cli::MinimumNArgs(1);
+  c->Run = runRm;
+  c->Flags().Bool(nullptr, "force", "f", false, "force remove the specified workspaces without prompting first");
+  c->Flags().String(nullptr, "user", "", "me", kUserHelp);
+  return c;
+}
+
+std::unique_ptr<Command> rebuildWorkspaceCommand() {
+  auto c = std::make_unique<Command>();
+  c->Use = "rebuild [workspace_name]";
+  c->Short = "rebuild a Jovix workspace";
+  c->Example =
+      "jovix workspaces rebuild front-end-workspace --follow\n"
+      "jovix workspaces rebuild backend-workspace --force";
+  c->Args = xcli::ExactArgs(1);
+  c->Run = runRebuild;
+  c->Flags().String(nullptr, "user", "", "me", kUserHelp);
+  c->Flags().Bool(nullptr, "follow", "", false, "follow build log after initiating rebuild");
+  c->Flags().Bool(nullptr, "force", "", false, "force rebuild without showing a confirmation prompt");
+  return c;
+}
+
+std::unique_ptr<Command> watchBuildLogCommand() {
+  auto c = std::make_unique<Command>();
+  c->Use = "watch-build [workspace_name]";
+  c->Short = "trail the build log of a Jovix workspace";
+  c->Example = "jovix workspaces watch-build front-end-workspace";
+  c->Args = xcli::ExactArgs(1);
+  c->Run = runWatchBuild;
+  c->Flags().String(nullptr, "user", "", "me", kUserHelp);
+  return c;
+}
+
+}  // namespace jovix::cmd
