@@ -8,7 +8,8 @@ std::unique_ptr<platform::cli::Command> workspacesCmd() {
   c->Short = "Interact with Jovix workspaces";
   c->Long = "Perform operations on the Jovix workspaces owned by the active user.";
   c->Aliases = {"ws"};
-  // create, edit
+  c->AddCommand(createWorkspaceCmd());
+  c->AddCommand(editWorkspaceCmd());
   c->AddCommand(lsWorkspacesCommand());
   // ping
   c->AddCommand(rebuildWorkspaceCommand());
