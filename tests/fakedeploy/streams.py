@@ -25,10 +25,18 @@ STREAMS = {
 
 
 async def drain_client(ws, request):
-    """Reads (and records) client messages until the client closes."""
-    async for msg in ws:
+    """Reads (and records) client messages until the client closes; the
+    client's close code and reason go into the record as ws_close."""
+    while True:
+        msg = await ws.receive()
         if msg.type in (WSMsgType.TEXT, WSMsgType.BINARY):
             request.app["record_ws"](request, "in", "text" if msg.type == WSMsgType.TEXT else "binary", msg.data)
+            continue
+        if msg.type == WSMsgType.CLOSE:
+            rec = request.get("record")
+            if rec is not None:
+                rec["ws_close"] = {"code": msg.data, "reason": msg.extra or ""}
+        return
 
 
 async def play(ws, request, script, default_hold=False):
