@@ -186,13 +186,15 @@ TEST(HttpClient, HeadResponseHasNoBody) {
   EXPECT_EQ(*resp->body.ReadAll(Context()), "");
 }
 
-TEST(HttpClient, ReadsChunkedAndCloseDelimitedBodiesAndReasonPhrases) {
+TEST(HttpClient, ReadsEveryBodyFramingAndSkipsInterimAnswers) {
   TestServer s([](Peer& p) {
     auto req = p.ReadRequest();
     if (!req) return;
     if (req->target() == "/chunked") {
       p.Write("HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n"
               "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
+    } else if (req->target() == "/interim") {
+      p.Write("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok");
     } else if (req->target() == "/close") {
       p.Write("HTTP/1.1 418 Custom Reason\r\n\r\nuntil the end");
     } else {
@@ -213,6 +215,10 @@ TEST(HttpClient, ReadsChunkedAndCloseDelimitedBodiesAndReasonPhrases) {
   ASSERT_TRUE(r2.ok());
   EXPECT_EQ(r2->Status(), "418 Custom Reason");
   EXPECT_EQ(*r2->body.ReadAll(Context()), "until the end");
+  auto interim = get("/interim");
+  ASSERT_TRUE(interim.ok()) << interim.error().text();
+  EXPECT_EQ(interim->status_code, 201);
+  EXPECT_EQ(*interim->body.ReadAll(Context()), "ok");
   auto r3 = get("/short");
   ASSERT_TRUE(r3.ok());
   auto all = r3->body.ReadAll(Context());
@@ -238,13 +244,14 @@ TEST(HttpClient, StreamsALargeBodyWithBackPressure) {
   std::atomic<size_t> written{0};
   TestServer s([&](Peer& p) {
     if (!p.ReadRequest()) return;
-    p.Write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kTotal) + "\r\n\r\n");
+    p.Write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
     std::string block(64 * 1024, '\0');
     for (size_t off = 0; off < kTotal; off += block.size()) {
       for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((off + i) % 251);
-      if (!p.Write(block)) return;
+      if (!p.Write("10000\r\n" + block + "\r\n")) return;
       written += block.size();
     }
+    p.Write("0\r\n\r\n");
   });
   Request req;
   req.url = U(s.Url("/big"));

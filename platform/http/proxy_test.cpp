@@ -124,7 +124,7 @@ TEST(ProxyRequests, HttpsGoesThroughConnect) {
   testing::ConnectProxy proxy(origin.port());
   ClientOptions o;
   o.extra_ca_pem = certs.ca_pem;
-  o.proxy = ProxyConfig{"", "http://" + proxy.server.HostPort(), ""};
+  o.proxy = ProxyConfig{"", "http://tunnel:p%3Ass@" + proxy.server.HostPort(), ""};
   auto client = Client::Make(o);
   ASSERT_TRUE(client.ok());
   Request req;
@@ -134,7 +134,7 @@ TEST(ProxyRequests, HttpsGoesThroughConnect) {
   EXPECT_EQ(*resp->body.ReadAll(Context()), "secret page for origin.test");
   auto log = proxy.log.Get();
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0], "CONNECT origin.test:443 HTTP/1.1 auth=");
+  EXPECT_EQ(log[0], "CONNECT origin.test:443 HTTP/1.1 auth=Basic " + Base64("tunnel:p:ss"));
 }
 
 TEST(ProxyRequests, UnreachableProxyIsReportedAsSuch) {
