@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+
+#include <filesystem>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -418,6 +424,30 @@ TEST(HttpClient, FollowsAtMostTenRedirects) {
   auto err = Plain().Do(Context(), too_many);
   ASSERT_FALSE(err.ok());
   EXPECT_EQ(err.error().text(), "stopped after 10 redirects");
+}
+
+TEST(HttpClient, SocketsAreCloseOnExec) {
+  testing::TestServer s([&](Peer& p) {
+    if (p.ReadRequest()) p.Respond(200);
+  });
+  Request req;
+  req.url = U(s.Url());
+  auto resp = Plain().Do(Context(), req);
+  ASSERT_TRUE(resp.ok());
+  // Every descriptor of this process that is a socket to the server's port
+  // must carry FD_CLOEXEC.
+  int found = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    int fd = std::stoi(e.path().filename().string());
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
+    if (peer.ss_family != AF_INET) continue;
+    if (ntohs(reinterpret_cast<sockaddr_in*>(&peer)->sin_port) != s.port()) continue;
+    ++found;
+    EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "fd " << fd;
+  }
+  EXPECT_EQ(found, 1);
 }
 
 TEST(HttpClient, ConnectionRefusedNamesTheAddress) {

@@ -1,5 +1,9 @@
 #include "platform/http/connection.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
@@ -206,6 +210,20 @@ Error Connection::Connect(const Context& ctx, const std::string& host, const std
     Error err = Run(
         ctx, step,
         [this, ep](IoLoop::Done done) {
+          // Asio opens sockets without close-on-exec; child processes must
+          // not inherit them, so the socket is made here.
+          int fd = ::socket(ep.protocol().family(), SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+          if (fd < 0) {
+            done(error_code(errno, boost::system::system_category()));
+            return;
+          }
+          error_code ec;
+          stream_->tcp().socket().assign(ep.protocol(), fd, ec);
+          if (ec) {
+            ::close(fd);
+            done(ec);
+            return;
+          }
           stream_->tcp().async_connect(ep, [done](error_code ec) { done(ec); });
         },
         [&](error_code ec) {

@@ -154,7 +154,7 @@ class Connection {
   std::atomic<bool> broken_{false};
 };
 
-// Go-style text of a network error: "connection refused", "EOF", ...
+// Short lower-case text of a network error: "connection refused", "EOF", ...
 std::string NetErrorText(const error_code& ec);
 // "Basic base64(user:password)" from a URL's user info; "" when it has none.
 std::string BasicAuth(const url::URL& u);
