@@ -52,6 +52,18 @@ class ExecTest : public ::testing::Test {
     ASSERT_FALSE(fake_->ClearRequests());
   }
 
+  // Bounds a test: when it ends, the process's reader ends and closes the
+  // pipes, so no read blocks for longer.
+  Context bounded() {
+    auto [ctx, cancel] = platform::context::WithTimeout(Context(), std::chrono::seconds(60));
+    cancels_.push_back(cancel);
+    return ctx;
+  }
+  void TearDown() override {
+    for (auto& c : cancels_) c();
+  }
+  std::vector<platform::context::CancelFunc> cancels_;
+
   static std::unique_ptr<Execer> dial(const Context& ctx, const char* workspace) {
     websocket::DialOptions o;
     o.headers.Set("Session-Token", fake_->token());
@@ -131,7 +143,7 @@ Command sh(std::string script) {
 }
 
 TEST_F(ExecTest, SplitsStdoutAndStderrAndSendsTheStartFrame) {
-  Context ctx;
+  Context ctx = bounded();
   auto ex = dial(ctx, kReal);
   ASSERT_TRUE(ex);
   Command c = sh("echo out; echo err >&2; echo more");
@@ -152,7 +164,7 @@ TEST_F(ExecTest, SplitsStdoutAndStderrAndSendsTheStartFrame) {
 }
 
 TEST_F(ExecTest, UnsetListsTravelAsNull) {
-  Context ctx;
+  Context ctx = bounded();
   auto ex = dial(ctx, kReal);
   ASSERT_TRUE(ex);
   Command c;
@@ -174,7 +186,7 @@ TEST_F(ExecTest, ExitCodes) {
   };
   for (const Case& tc : {Case{"exit 0", 0}, Case{"exit 2", 2}, Case{"exit 255", 255}, Case{"kill -9 $$", 137}}) {
     SCOPED_TRACE(tc.script);
-    Context ctx;
+    Context ctx = bounded();
     auto ex = dial(ctx, kReal);
     ASSERT_TRUE(ex);
     auto p = ex->Start(ctx, sh(tc.script));
@@ -193,7 +205,7 @@ TEST_F(ExecTest, ExitCodes) {
 }
 
 TEST_F(ExecTest, StdinIsChunkedIntoWholeMessagesAndClosed) {
-  Context ctx;
+  Context ctx = bounded();
   auto ex = dial(ctx, kReal);
   ASSERT_TRUE(ex);
   Command c;
@@ -231,7 +243,7 @@ TEST_F(ExecTest, StdinIsChunkedIntoWholeMessagesAndClosed) {
 }
 
 TEST_F(ExecTest, StdinDisabledWritesNothing) {
-  Context ctx;
+  Context ctx = bounded();
   auto ex = dial(ctx, kReal);
   ASSERT_TRUE(ex);
   auto p = ex->Start(ctx, sh("exit 0"));
@@ -246,7 +258,7 @@ TEST_F(ExecTest, StdinDisabledWritesNothing) {
 }
 
 TEST_F(ExecTest, ResizeReachesTheTerminal) {
-  Context ctx;
+  Context ctx = bounded();
   auto ex = dial(ctx, kReal);
   ASSERT_TRUE(ex);
   Command c = sh("read line; stty size");
@@ -267,7 +279,7 @@ TEST_F(ExecTest, ResizeReachesTheTerminal) {
 }
 
 TEST_F(ExecTest, BadPidMessageFailsStart) {
-  Context ctx;
+  Context ctx = bounded();
   auto ex = dial(ctx, kBadPid);
   ASSERT_TRUE(ex);
   auto p = ex->Start(ctx, sh("true"));
@@ -276,7 +288,7 @@ TEST_F(ExecTest, BadPidMessageFailsStart) {
 }
 
 TEST_F(ExecTest, EmptyAndUnknownFramesAreSkipped) {
-  Context ctx;
+  Context ctx = bounded();
   auto ex = dial(ctx, kEmptyStdout);
   ASSERT_TRUE(ex);
   auto p = ex->Start(ctx, sh("true"));
@@ -290,7 +302,7 @@ TEST_F(ExecTest, EmptyAndUnknownFramesAreSkipped) {
 }
 
 TEST_F(ExecTest, CancelEndsWaitAndTheReader) {
-  auto [ctx, cancel] = platform::context::WithCancel(Context());
+  auto [ctx, cancel] = platform::context::WithCancel(bounded());
   auto ex = dial(ctx, kReal);
   ASSERT_TRUE(ex);
   auto p = ex->Start(ctx, sh("sleep 30"));
@@ -302,7 +314,7 @@ TEST_F(ExecTest, CancelEndsWaitAndTheReader) {
 }
 
 TEST_F(ExecTest, CloseOfARunningProcess) {
-  Context ctx;
+  Context ctx = bounded();
   auto ex = dial(ctx, kReal);
   ASSERT_TRUE(ex);
   auto p = ex->Start(ctx, sh("sleep 30"));
@@ -319,7 +331,7 @@ TEST_F(ExecTest, CloseOfARunningProcess) {
 }
 
 TEST_F(ExecTest, StoppedConsumerFailsTheReader) {
-  Context ctx;
+  Context ctx = bounded();
   auto ex = dial(ctx, kReal);
   ASSERT_TRUE(ex);
   auto p = ex->Start(ctx, sh("echo hello; sleep 30"));

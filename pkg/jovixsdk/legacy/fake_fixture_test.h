@@ -31,7 +31,12 @@ class FakeClientTest : public ::testing::Test {
     ASSERT_NE(fake_, nullptr);
     ASSERT_FALSE(fake_->Reset());
     client_ = clientAt(fake_->URL());
+    // Bounds every blocking step of a test.
+    auto [ctx, cancel] = platform::context::WithTimeout(Context(), std::chrono::seconds(60));
+    ctx_ = ctx;
+    cancel_ = cancel;
   }
+  void TearDown() override { cancel_(); }
 
   static std::shared_ptr<DefaultClient> clientAt(platform::url::URL u) {
     ClientOptions o;
@@ -68,6 +73,7 @@ class FakeClientTest : public ::testing::Test {
   }
 
   Context ctx_;
+  platform::context::CancelFunc cancel_;
   std::shared_ptr<DefaultClient> client_;
   static tests_support::FakeDeploy* fake_;
 };

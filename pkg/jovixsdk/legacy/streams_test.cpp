@@ -63,18 +63,18 @@ TEST_F(StreamsTest, FollowDeliversEntriesThenTheCloseThenTheEnd) {
   ASSERT_TRUE(f.ok()) << f.error().text();
   std::vector<std::string> types;
   std::optional<BuildLogFollowMsg> m;
-  while ((m = (*f)->Recv()) && !m->Err) types.push_back(m->type);
+  while ((m = (*f)->Recv(ctx_)) && !m->Err) types.push_back(m->type);
   EXPECT_EQ(types, (std::vector<std::string>{"start", "stage", "substage", "done"}));
   ASSERT_TRUE(m.has_value());
   EXPECT_TRUE(m->Err);
   EXPECT_TRUE(m->type.empty());
-  EXPECT_FALSE((*f)->Recv().has_value());
+  EXPECT_FALSE((*f)->Recv(ctx_).has_value());
 }
 
 TEST_F(StreamsTest, FollowEntryFields) {
   auto f = client_->FollowWorkspaceBuildLog(ctx_, kSample);
   ASSERT_TRUE(f.ok());
-  auto m = (*f)->Recv();
+  auto m = (*f)->Recv(ctx_);
   ASSERT_TRUE(m && !m->Err);
   EXPECT_EQ(m->id, "l1");
   EXPECT_EQ(m->workspace_id, kSample);
@@ -86,24 +86,24 @@ TEST_F(StreamsTest, FollowEntryFields) {
 TEST_F(StreamsTest, FollowClosesWith1007OnABadMessage) {
   auto f = client_->FollowWorkspaceBuildLog(ctx_, kBadJSON);
   ASSERT_TRUE(f.ok()) << f.error().text();
-  auto first = (*f)->Recv();
+  auto first = (*f)->Recv(ctx_);
   ASSERT_TRUE(first && !first->Err);
   EXPECT_EQ(first->msg, "one");
-  auto bad = (*f)->Recv();
+  auto bad = (*f)->Recv(ctx_);
   ASSERT_TRUE(bad.has_value());
   ASSERT_TRUE(bad->Err);
   EXPECT_EQ(bad->Err.text().rfind("failed to unmarshal JSON: ", 0), 0u) << bad->Err.text();
-  EXPECT_FALSE((*f)->Recv().has_value());  // nothing more is read
+  EXPECT_FALSE((*f)->Recv(ctx_).has_value());  // nothing more is read
   EXPECT_EQ(clientClose(buildLogPath(kBadJSON)), "1007 failed to unmarshal JSON");
 }
 
 TEST_F(StreamsTest, FollowFailsOnAnOversizeMessage) {
   auto f = client_->FollowWorkspaceBuildLog(ctx_, kOversize);
   ASSERT_TRUE(f.ok()) << f.error().text();
-  auto m = (*f)->Recv();
+  auto m = (*f)->Recv(ctx_);
   ASSERT_TRUE(m.has_value());
   EXPECT_TRUE(m->Err);
-  EXPECT_FALSE((*f)->Recv().has_value());
+  EXPECT_FALSE((*f)->Recv(ctx_).has_value());
 }
 
 TEST_F(StreamsTest, ConsumerEndsTheContextAfterDone) {
@@ -111,13 +111,13 @@ TEST_F(StreamsTest, ConsumerEndsTheContextAfterDone) {
   auto f = client_->FollowWorkspaceBuildLog(ctx, kHolds);
   ASSERT_TRUE(f.ok()) << f.error().text();
   std::optional<BuildLogFollowMsg> m;
-  while ((m = (*f)->Recv()) && !m->Err && m->type != "done") {
+  while ((m = (*f)->Recv(ctx_)) && !m->Err && m->type != "done") {
   }
   ASSERT_TRUE(m && m->type == "done");
   // The reader now waits to hand over the next entry; ending the context
   // ends it and closes the queue.
   cancel();
-  while ((*f)->Recv().has_value()) {
+  while ((*f)->Recv(ctx_).has_value()) {
   }
   (*f)->Close();
   f->reset();
@@ -126,7 +126,7 @@ TEST_F(StreamsTest, ConsumerEndsTheContextAfterDone) {
 TEST_F(StreamsTest, DestroyingTheFollowerJoinsItsReader) {
   auto f = client_->FollowWorkspaceBuildLog(ctx_, kHolds);
   ASSERT_TRUE(f.ok()) << f.error().text();
-  ASSERT_TRUE((*f)->Recv().has_value());
+  ASSERT_TRUE((*f)->Recv(ctx_).has_value());
   f->reset();  // returns only once the reader has ended
 }
 
