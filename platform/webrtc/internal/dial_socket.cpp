@@ -57,7 +57,8 @@ void DialSocket::ReadLoop(std::stop_token st) {
     std::lock_guard lk(mu_);
     if (dialed.ok()) stream_ = std::move(dialed).value();
     dialed_ = true;
-    if (stream_ && st.stop_requested()) stream_->Close();
+    // Closed (or going) while the dial ran: the stream is not wanted.
+    if (stream_ && (st.stop_requested() || ctx_.Done())) stream_->Close();
   }
   cv_.notify_all();
   if (!stream_) {
