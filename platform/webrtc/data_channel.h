@@ -1,6 +1,8 @@
 // One SCTP data channel, read and written as whole messages. Received
-// messages wait in a bounded queue; while it is full the transport is not read.
-// Events are delivered on the owning peer connection's own callback thread.
+// messages wait in a bounded queue (4 MiB); while it is full the factory's
+// network thread waits for the reader, which pauses every connection of that
+// factory: the library offers no per-channel way to stop reading. Events are
+// delivered on the owning peer connection's own callback thread.
 #pragma once
 
 #include <cstdint>
