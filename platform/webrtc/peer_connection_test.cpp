@@ -193,6 +193,31 @@ TEST(PeerConnection, IceServerRecordsNeverCrash) {
   }
 }
 
+// Records as a peer might send them, mangled: whatever decodes must give a
+// connection or an error, never a crash.
+TEST(PeerConnection, MangledIceServerJsonNeverCrashes) {
+  auto f = MakeFactory();
+  const std::string good =
+      R"([{"urls":["turn:10.0.0.1:3478?transport=tcp","stun:10.0.0.1"],"username":"u","credential":"p"}])";
+  std::mt19937 rng(7);
+  const std::string alphabet = "{}[]\":,0123456789abcdefstunr?=&.:/@[]- \\\x00\xff";
+  int decoded = 0;
+  for (int i = 0; i < 300; ++i) {
+    std::string text = good;
+    for (int k = 0; k < 1 + i % 3; ++k) text[rng() % text.size()] = alphabet[rng() % alphabet.size()];
+    std::vector<IceServer> servers;
+    if (json::Unmarshal(text, servers)) continue;
+    ++decoded;
+    Config cfg;
+    cfg.ice_servers = servers;
+    auto pc = PeerConnection::Create(f, cfg);
+    if (pc.ok()) {
+      ASSERT_TRUE((*pc)->CreateDataChannel("c", {}).ok());
+    }
+  }
+  EXPECT_GT(decoded, 0);
+}
+
 TEST(PeerConnection, WaitsEndWithTheContextOrTheClose) {
   auto f = MakeFactory();
   auto pc = MakePc(f);
