@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 
 #include <csignal>
 #include <unistd.h>
@@ -45,8 +47,10 @@ struct Program : ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  // Runs a command line with the test's environment; stdin is empty.
-  Outcome Run(const std::vector<std::string>& args, const std::string& program = "") {
+  // Runs a command line with the test's environment; stdin is empty. A
+  // given stdoutFd or stderrFd (a terminal) takes the place of that pipe.
+  Outcome Run(const std::vector<std::string>& args, const std::string& program = "",
+              int stdoutFd = -1, int stderrFd = -1) {
     std::vector<std::string> argv = {program.empty() ? bin : program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv, cenv;
@@ -60,8 +64,8 @@ struct Program : ::testing::Test {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+    posix_spawn_file_actions_adddup2(&fa, stdoutFd >= 0 ? stdoutFd : out[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, stderrFd >= 0 ? stderrFd : err[1], 2);
     pid_t pid = 0;
     int rc = ::posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&fa);
@@ -112,6 +116,81 @@ TEST_F(Program, ExactArgsFailureIsAnErrorMessageOnStderr) {
             "  | \r\n"
             "  | tip: use \"--help\" for more info\r\n"
             "\n");
+}
+
+// A pseudo-terminal that passes bytes unchanged (no CR added before LF).
+struct Terminal {
+  int master = -1, slave = -1;
+  Terminal() {
+    EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios t{};
+    ::tcgetattr(slave, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave, TCSANOW, &t);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  }
+  ~Terminal() {
+    if (slave >= 0) ::close(slave);
+    ::close(master);
+  }
+  // What the program wrote, once it has ended and the slave is closed here.
+  std::string Drain() {
+    ::close(slave);
+    slave = -1;
+    std::string s;
+    char buf[4096];
+    for (;;) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0) break;
+      ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) break;  // EIO: nothing left
+      s.append(buf, static_cast<size_t>(n));
+    }
+    return s;
+  }
+};
+
+// Colour is decided by standard output being a terminal, "TERM" and
+// "NO_COLOR", although the messages go to standard error.
+TEST_F(Program, MessageColourFollowsStandardOutputAndNoColor) {
+  const std::string coloured =
+      "\x1b[31merror\x1b[0m: \x1b[1maccepts 1 arg(s), received 0\x1b[0m\r\n"
+      "  \x1b[31m|\x1b[0m \x1b[1musage: \x1b[0mjovix gen-docs [dir_path] [flags]\r\n"
+      "  \x1b[31m|\x1b[0m \r\n"
+      "  \x1b[31m|\x1b[0m \x1b[1mtip:\x1b[0m use \"--help\" for more info\r\n"
+      "\n";
+  const std::string plain =
+      "error: accepts 1 arg(s), received 0\r\n"
+      "  | usage: jovix gen-docs [dir_path] [flags]\r\n"
+      "  | \r\n"
+      "  | tip: use \"--help\" for more info\r\n"
+      "\n";
+  const std::vector<std::string> base = env;
+  struct Case {
+    std::vector<std::string> vars;
+    bool stdoutOnTerminal;
+    const std::string& want;
+  } cases[] = {
+      {{"TERM=xterm"}, true, coloured},
+      {{}, true, coloured},
+      {{"TERM=xterm", "NO_COLOR="}, true, plain},
+      {{"TERM=xterm", "NO_COLOR=1"}, true, plain},
+      {{"TERM=dumb"}, true, plain},
+      {{"TERM=xterm"}, false, plain},  // stderr is the terminal then
+  };
+  for (const auto& c : cases) {
+    env = base;
+    env.insert(env.end(), c.vars.begin(), c.vars.end());
+    Terminal tty;
+    Outcome o = c.stdoutOnTerminal ? Run({"gen-docs"}, "", tty.slave, -1)
+                                   : Run({"gen-docs"}, "", -1, tty.slave);
+    std::string onTerminal = tty.Drain();
+    std::string err = c.stdoutOnTerminal ? o.err : onTerminal;
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(err, c.want) << ::testing::PrintToString(c.vars) << " stdout on terminal "
+                           << c.stdoutOnTerminal;
+  }
 }
 
 TEST_F(Program, NoArgumentsPrintsHelp) {
