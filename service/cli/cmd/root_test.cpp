@@ -105,6 +105,40 @@ TEST_F(Root, VerboseShortFlagAndVersionFlag) {
   EXPECT_EQ(out.str(), "jovix version v1.2.3 test\n");
 }
 
+// envs is the workspaces tree under another name: deprecated itself, its
+// sub-commands not, and reachable by no alias.
+TEST_F(Root, EnvsIsADeprecatedSecondWorkspacesTree) {
+  ASSERT_FALSE(root->Execute({"envs"}));
+  EXPECT_EQ(err.str(), "Command \"envs\" is deprecated, use \"workspaces\" instead\n");
+  const std::string envsHelp = out.str();
+  EXPECT_NE(envsHelp.find("Usage:\n  jovix envs [command]\n"), std::string::npos) << envsHelp;
+  EXPECT_EQ(envsHelp.find("Aliases:"), std::string::npos) << envsHelp;
+
+  out.str("");
+  err.str("");
+  ASSERT_FALSE(root->Execute({"workspaces"}));
+  EXPECT_EQ(err.str(), "");
+  std::string wsHelp = out.str();
+  EXPECT_NE(wsHelp.find("Aliases:\n  workspaces, ws\n"), std::string::npos) << wsHelp;
+
+  out.str("");
+  ASSERT_FALSE(root->Execute({"envs", "ls", "--help"}));
+  EXPECT_EQ(err.str(), "") << "the sub-commands carry no notice";
+  std::string envsLs = out.str();
+  out.str("");
+  ASSERT_FALSE(root->Execute({"ws", "ls", "--help"}));
+  std::string wsLs = out.str();
+  size_t at = wsLs.find("jovix workspaces ls");
+  ASSERT_NE(at, std::string::npos) << wsLs;
+  wsLs.replace(at, std::string("jovix workspaces ls").size(), "jovix envs ls");
+  EXPECT_EQ(envsLs, wsLs);
+
+  for (const auto& c : root->Commands()) {
+    if (c->Name() != "envs") continue;
+    EXPECT_TRUE(c->Aliases.empty());
+  }
+}
+
 TEST_F(Root, CompletionHelpAndArgumentChecks) {
   ASSERT_FALSE(root->Execute({"completion", "--help"}));
   std::string help = out.str();
