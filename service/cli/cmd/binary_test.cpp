@@ -2,9 +2,14 @@
 // exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -13,7 +18,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -22,6 +29,55 @@ namespace jovix::cmd {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr uint16_t kProfilingPort = 6060;
+// Exit status of a child that could not set up its own network namespace.
+constexpr int kNoNamespace = 125;
+
+// Forks a child that enters a network namespace of its own with loopback up
+// (so the fixed profiling port is private to it), optionally takes that port
+// there itself, and executes argv. Only system calls run in the child.
+pid_t SpawnInOwnNetwork(char** argv, char** envp, int outFd, int errFd, bool holdPort) {
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (::unshare(CLONE_NEWNET) != 0) ::_exit(kNoNamespace);
+  int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq ifr{};
+  std::memcpy(ifr.ifr_name, "lo", 3);
+  if (s < 0 || ::ioctl(s, SIOCGIFFLAGS, &ifr) != 0) ::_exit(kNoNamespace);
+  ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP);
+  if (::ioctl(s, SIOCSIFFLAGS, &ifr) != 0) ::_exit(kNoNamespace);
+  if (holdPort) {
+    // Inherited by the program, so the port stays taken while it runs.
+    int l = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(kProfilingPort);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (l < 0 || ::bind(l, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+        ::listen(l, 1) != 0) {
+      ::_exit(kNoNamespace);
+    }
+  }
+  int in = ::open("/dev/null", O_RDONLY);
+  if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0) ::_exit(127);
+  ::execve(argv[0], argv, envp);
+  ::_exit(127);
+}
+
+// Whether a listening socket on 127.0.0.1:6060 exists in the process's
+// network namespace.
+bool ProfilingPortListens(pid_t pid) {
+  std::ifstream tcp("/proc/" + std::to_string(pid) + "/net/tcp");
+  std::string line;
+  while (std::getline(tcp, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (local == "0100007F:17AC" && state == "0A") return true;
+  }
+  return false;
+}
 
 struct Outcome {
   int status = -1;
@@ -34,6 +90,11 @@ struct Program : ::testing::Test {
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::string bin;
   std::vector<std::string> env;
+  // Set by a test: run the program through SpawnInOwnNetwork.
+  bool ownNetwork = false;
+  bool holdProfilingPort = false;
+  // Called once the program has started, before its output is collected.
+  std::function<void(pid_t)> whileRunning;
 
   void SetUp() override {
     // The build folder from the environment, else the binary of this build.
@@ -67,7 +128,14 @@ struct Program : ::testing::Test {
     posix_spawn_file_actions_adddup2(&fa, stdoutFd >= 0 ? stdoutFd : out[1], 1);
     posix_spawn_file_actions_adddup2(&fa, stderrFd >= 0 ? stderrFd : err[1], 2);
     pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), cenv.data());
+    int rc = 0;
+    if (ownNetwork) {
+      pid = SpawnInOwnNetwork(cargv.data(), cenv.data(), stdoutFd >= 0 ? stdoutFd : out[1],
+                              stderrFd >= 0 ? stderrFd : err[1], holdProfilingPort);
+      rc = pid < 0 ? errno : 0;
+    } else {
+      rc = ::posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), cenv.data());
+    }
     posix_spawn_file_actions_destroy(&fa);
     ::close(out[1]);
     ::close(err[1]);
@@ -78,6 +146,7 @@ struct Program : ::testing::Test {
       ADD_FAILURE() << "spawn failed: " << rc;
       return o;
     }
+    if (whileRunning) whileRunning(pid);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&o.out, &o.err};
     int open = 2;
@@ -362,6 +431,53 @@ bool CatchesQuit(pid_t pid) {
     if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) & 4) != 0;
   }
   return false;
+}
+
+// Any non-empty PPROF starts the profiling server on 127.0.0.1:6060 before
+// the command runs; an empty one does not.
+TEST_F(Program, ProfilingServerStartsForAnyNonEmptyValue) {
+  // gen-docs waits in open() on a FIFO page, so the server can be looked at.
+  fs::create_directories(dir / "docs");
+  fs::path fifo = dir / "docs" / "jovix_completion.md";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ownNetwork = true;
+  const std::vector<std::string> base = env;
+  for (auto [value, listens] : {std::pair{"0", true}, std::pair{"false", true},
+                                std::pair{"", false}}) {
+    env = base;
+    env.push_back(std::string("PPROF=") + value);
+    bool ready = false, listening = false;
+    int reader = -1;
+    whileRunning = [&](pid_t pid) {
+      // The quit handler is installed after the server has been started.
+      for (int i = 0; i < 1000 && !CatchesQuit(pid); ++i) ::usleep(10000);
+      ready = CatchesQuit(pid);
+      listening = ProfilingPortListens(pid);
+      // A reader lets the page's open() return; the page fits the FIFO.
+      reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    };
+    Outcome o = Run({"gen-docs", (dir / "docs").string()});
+    if (reader >= 0) ::close(reader);
+    if (o.status == kNoNamespace && !ready) GTEST_SKIP() << "no network namespace here";
+    EXPECT_TRUE(ready) << value;
+    EXPECT_EQ(listening, listens) << "PPROF=" << value;
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "") << value;
+  }
+}
+
+TEST_F(Program, ProfilingPortTakenIsOneLogLineAndTheCommandRuns) {
+  ownNetwork = true;
+  holdProfilingPort = true;
+  env.push_back("PPROF=1");
+  Outcome o = Run({"completion", "bash"});
+  if (o.status == kNoNamespace && o.err.empty()) GTEST_SKIP() << "no network namespace here";
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.rfind("# bash completion for jovix\n", 0), 0u) << o.out;
+  EXPECT_TRUE(std::regex_match(
+      o.err, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d listen tcp 127\.0\.0\.1:6060: bind: )"
+                        R"(address already in use\n)")))
+      << o.err;
 }
 
 TEST_F(Program, QuitSignalWritesADumpAndTheCommandGoesOn) {
