@@ -43,6 +43,8 @@ class BodySource {
 struct Request {
   std::string method = "GET";
   url::URL url;
+  // Sent as given, in order. A "Host" field replaces the URL's host in the
+  // Host line; "Content-Length" and "Transfer-Encoding" come from the body.
   Headers headers;
   // At most one of these: bytes with a known length, or a stream.
   std::optional<std::string> body;
