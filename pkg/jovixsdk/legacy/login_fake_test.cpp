@@ -1,101 +1,21 @@
-// The password login and a first call against the fake deployment (a real
-// HTTP server of its own process) rather than a scripted loopback answer.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// The password login and first calls against the fake deployment (a real
+// HTTP server in its own process) rather than a scripted loopback answer.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "pkg/jovixsdk/legacy/client.h"
-
-extern char** environ;
+#include "tests/support/fake_deploy.h"
 
 namespace jovix::legacy {
 namespace {
 
-namespace fs = std::filesystem;
-
-// The repository root, from this file's own path.
-fs::path RepoRoot() { return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path(); }
-
-class FakeDeployment {
- public:
-  FakeDeployment() {
-    dir_ = fs::temp_directory_path() / ("legacy-fake-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    const std::string script = (RepoRoot() / "tests/fakedeploy/fakedeploy.py").string();
-    const std::string state = (RepoRoot() / "tests/fakedeploy/sample-state.json").string();
-    const std::string portFile = (dir_ / "port").string();
-    const std::string logFile = (dir_ / "log").string();
-    std::vector<std::string> args = {"/usr/bin/python3", script, "--state", state, "--port-file",
-                                     portFile};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    int rc = posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) {
-      pid_ = -1;
-      return;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::ifstream f(portFile);
-      int port = 0;
-      if (f >> port && port > 0) {
-        url_ = "http://127.0.0.1:" + std::to_string(port);
-        return;
-      }
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  ~FakeDeployment() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const std::string& url() const { return url_; }
-  std::string log() const {
-    std::ifstream f(dir_ / "log");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
-
- private:
-  fs::path dir_;
-  pid_t pid_ = -1;
-  std::string url_;
-};
-
 TEST(FakeDeploymentLoginTest, PasswordLoginThenACall) {
-  FakeDeployment fake;
-  ASSERT_FALSE(fake.url().empty()) << fake.log();
+  auto fake = tests_support::FakeDeploy::Start();
+  ASSERT_TRUE(fake.ok()) << fake.error().text();
 
   ClientOptions o;
-  o.BaseURL = *platform::url::Parse(fake.url());
+  o.BaseURL = (*fake)->URL();
   o.Email = "ada@example.com";
   o.Password = "correct horse battery staple";
   auto client = NewClient(o);
@@ -105,6 +25,10 @@ TEST(FakeDeploymentLoginTest, PasswordLoginThenACall) {
   ASSERT_TRUE(me.ok()) << me.error().text();
   EXPECT_EQ(me->email, "ada@example.com");
 
+  auto login = (*fake)->RequestsTo("/auth/basic/login");
+  ASSERT_TRUE(login.ok());
+  ASSERT_EQ(login->size(), 1u);
+
   // A refused login answers 401 with an envelope; the status is not looked
   // at, so what is missing is the token.
   o.Password = "wrong";
@@ -112,7 +36,7 @@ TEST(FakeDeploymentLoginTest, PasswordLoginThenACall) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().text(), "server returned an empty session token");
 
-  // A wrong token fails at the first call with the deployment's message.
+  // A wrong token fails at the first call with the deployment's status.
   ClientOptions bad;
   bad.BaseURL = o.BaseURL;
   bad.Token = "not-a-session";
@@ -122,7 +46,7 @@ TEST(FakeDeploymentLoginTest, PasswordLoginThenACall) {
   EXPECT_EQ(denied.error().text().rfind("unexpected status code 401: ", 0), 0u)
       << denied.error().text();
   auto version = c->APIVersion(Context());
-  ASSERT_TRUE(version.ok());
+  ASSERT_TRUE(version.ok()) << version.error().text();
   EXPECT_EQ(*version, "1.34.2");
 }
 
