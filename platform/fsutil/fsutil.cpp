@@ -48,7 +48,13 @@ Error WriteAll(int fd, std::string_view data, const std::string& path) {
 
 }  // namespace
 
-std::string PathError::text() const { return op_ + " " + path_ + ": " + std::strerror(code_); }
+// The system's text with a lower-case first letter, like every other error
+// text of the program ("open /x: no such file or directory").
+std::string PathError::text() const {
+  std::string msg = std::strerror(code_);
+  if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z') msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
+  return op_ + " " + path_ + ": " + msg;
+}
 
 bool IsNotExist(const Error& err) {
   const auto* p = errors::As<PathError>(err);

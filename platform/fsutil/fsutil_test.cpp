@@ -56,6 +56,7 @@ TEST_F(TempDirTest, MkdirAllMakesParentsAndAcceptsExisting) {
   std::ofstream(root_ / "file") << "x";
   auto err = MkdirAll((root_ / "file").string(), 0750);
   EXPECT_TRUE(err);
+  EXPECT_EQ(err.text(), "mkdir " + (root_ / "file").string() + ": not a directory");
   EXPECT_TRUE(MkdirAll((root_ / "file" / "below").string(), 0750));
 }
 
@@ -94,7 +95,7 @@ TEST_F(TempDirTest, ReadAndRemoveErrors) {
   auto r = ReadFile(p);
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(IsNotExist(r.error()));
-  EXPECT_EQ(r.error().text(), "open " + p + ": No such file or directory");
+  EXPECT_EQ(r.error().text(), "open " + p + ": no such file or directory");
   auto* pe = errors::As<PathError>(errors::Wrap(r.error(), "ctx"));
   ASSERT_NE(pe, nullptr);
   EXPECT_EQ(pe->path(), p);
