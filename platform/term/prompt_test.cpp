@@ -5,7 +5,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,19 @@ struct Pty {
     if (master >= 0) ::close(master);
     if (slave >= 0) ::close(slave);
   }
+  // Types keys once the prompt has put the terminal in raw mode: typed
+  // earlier, the line discipline would act on Ctrl-C or Ctrl-D itself.
+  std::jthread typeWhenRaw(std::string keys) {
+    return std::jthread([this, keys = std::move(keys)] {
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      termios t{};
+      while (std::chrono::steady_clock::now() < until) {
+        if (::tcgetattr(slave, &t) == 0 && !(t.c_lflag & ICANON)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      (void)::write(master, keys.data(), keys.size());
+    });
+  }
   std::string readAvailable() {
     std::string out;
     int fl = ::fcntl(master, F_GETFL);
@@ -99,8 +114,11 @@ TEST(Confirm, TerminalEditsTheLineAndRestoresSettings) {
     ASSERT_GE(pty.slave, 0);
     termios before{};
     ASSERT_EQ(::tcgetattr(pty.slave, &before), 0);
-    ASSERT_EQ(::write(pty.master, c.keys.data(), c.keys.size()), static_cast<ssize_t>(c.keys.size()));
-    bool ok = Confirm("Rebuild?", pty.slave, pty.slave);
+    bool ok;
+    {
+      auto typist = pty.typeWhenRaw(c.keys);
+      ok = Confirm("Rebuild?", pty.slave, pty.slave);
+    }
     EXPECT_EQ(ok, c.want) << "keys " << testing::PrintToString(c.keys);
     termios after{};
     ASSERT_EQ(::tcgetattr(pty.slave, &after), 0);
@@ -115,8 +133,12 @@ TEST(Confirm, TerminalEchoesTypedText) {
   Pty pty;
   ASSERT_GE(pty.slave, 0);
   std::string keys = "ab\x7f\r";
-  ASSERT_EQ(::write(pty.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  EXPECT_FALSE(Confirm("Q", pty.slave, pty.slave));
+  bool ok;
+  {
+    auto typist = pty.typeWhenRaw(keys);
+    ok = Confirm("Q", pty.slave, pty.slave);
+  }
+  EXPECT_FALSE(ok);
   EXPECT_EQ(pty.readAvailable(), "Q [y/N]: ab\b \b\r\n");
 }
 
