@@ -69,7 +69,8 @@ Result<std::unique_ptr<FakeDeploy>> FakeDeploy::StartIn(std::string_view source_
   posix_spawn_file_actions_adddup2(&fa, log, 2);
   std::string script = src + "/tests/fakedeploy/fakedeploy.py";
   std::vector<std::string> args = {"/usr/bin/python3", script,  "--state", state_path,
-                                   "--host",           "127.0.0.1", "--port-file", port_file};
+                                   "--host",           "127.0.0.1", "--port-file", port_file,
+                                   "--exit-with-parent"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
