@@ -296,7 +296,8 @@ TEST_F(ExecTest, EmptyAndUnknownFramesAreSkipped) {
   EXPECT_EQ((*p)->Pid(), 7);
   Output o = drain(**p);
   EXPECT_EQ(o.out, "");
-  const auto* exit = platform::errors::As<ExitError>((*p)->Wait());
+  Error err = (*p)->Wait();
+  const auto* exit = platform::errors::As<ExitError>(err);
   ASSERT_NE(exit, nullptr);
   EXPECT_EQ(exit->Code, 2);
 }
