@@ -187,3 +187,70 @@ def test_logout_twice(jovix, fake, opener):
     r = jovix.run("logout", deployment=None)
     assert r.code == 0 and "info: no active session" in r.err, r
     assert read_session(jovix, "url")[0] == fake.url.encode()
+
+
+# The client factory, seen through a command that calls the API ------------------
+
+GRACE = "sample-session-token-grace"
+
+
+def tokens_seen(fake, path="/api/v0/workspaces"):
+    return [header(r, "Session-Token")[0] for r in fake.requests() if r["decoded_path"].startswith(path)]
+
+
+def test_url_and_token_precedence(jovix, fake, fake_factory, opener):
+    other = fake_factory()
+    assert login(jovix, fake.url, ADA, opener).code == 0
+    fake.clear_requests()
+
+    # The session files alone.
+    r = jovix.run("workspaces", "ls", deployment=None)
+    assert r.code == 0, r
+    assert set(tokens_seen(fake)) == {ADA}
+
+    # The variables win over the files.
+    fake.clear_requests()
+    r = jovix.run("workspaces", "ls", deployment=None, env={"JOVIX_URL": other.url, "JOVIX_TOKEN": GRACE})
+    assert r.code == 0, r
+    assert tokens_seen(fake) == []
+    assert set(tokens_seen(other)) == {GRACE}
+
+    # The flags win over the variables.
+    other.clear_requests()
+    r = jovix.run("workspaces", "ls", "--jovix-url", fake.url, "--jovix-token", GRACE, deployment=None,
+                  env={"JOVIX_URL": other.url, "JOVIX_TOKEN": ADA})
+    assert r.code == 0, r
+    assert tokens_seen(other) == []
+    assert set(tokens_seen(fake)) == {GRACE}
+
+
+def test_missing_session_hint(jovix, fake):
+    r = jovix.run("workspaces", "ls", deployment=None, env={"JOVIX_URL": fake.url})
+    assert r.code == 1, r
+    session = os.path.join(session_dir(jovix), "session")
+    assert r.err.startswith(
+        "fatal: failed to read session credentials\r\n"
+        f"  | config \"session\" read: open {session}: no such file or directory\r\n"
+        "  | hint: did you run \"jovix login [https://jovix.example.com]\"?\r\n"), r
+    assert fake.requests() == []
+
+
+def test_logout_then_commands_need_login(jovix, fake, opener):
+    assert login(jovix, fake.url, ADA, opener).code == 0
+    assert jovix.run("logout", deployment=None).code == 0
+    r = jovix.run("workspaces", "ls", deployment=None)
+    assert r.code == 1, r
+    assert "fatal: failed to read session credentials" in r.err
+    assert "did you run \"jovix login [" in r.err
+
+
+def test_version_warning_comes_first_and_the_command_goes_on(jovix, fake, sample_state):
+    sample_state["api_version"] = "999.0.0"
+    fake.set_state(sample_state)
+    r = jovix.run("workspaces", "ls")
+    assert r.code == 0, r
+    assert r.err.startswith("warning: version mismatch detected\r\n"), r
+    assert "  | Jovix API version: 999.0.0\r\n" in r.err
+    # The probe asked GET /api with the token before the listing.
+    paths = [q["decoded_path"] for q in fake.requests()]
+    assert paths[0] == "/api"
