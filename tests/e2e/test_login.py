@@ -60,15 +60,18 @@ def login(jovix, url, token, opener=None, env=None):
     return jovix.run("login", url, deployment=None, env=full_env, stdin=stdin)
 
 
-def test_login_stores_url_and_token(jovix, fake, opener):
+def test_login_stores_url_and_token(jovix, fake, opener, sample_state):
+    sample_state["api_version"] = "999.0.0"
+    fake.set_state(sample_state)
     r = login(jovix, fake.url + "/", ADA, opener)
     assert r.code == 0, r
     page = f"{fake.url}/internal-auth?show_token=true"
     assert opener.opened() == [page]
     assert r.out == f"Your browser has been opened to visit:\n\n\t{page}\n\nPaste token here: "
     assert "success: logged in" in r.err
-    # The sample deployment's version is not ours.
+    # A deployment of another version still lets the login succeed.
     assert "warning: version mismatch detected" in r.err
+    assert "  | Jovix API version: 999.0.0" in r.err
     assert read_session(jovix, "url") == (fake.url.encode(), 0o600)
     assert read_session(jovix, "session") == (ADA.encode(), 0o600)
 
