@@ -118,7 +118,9 @@ struct Conn::Impl {
   }
 
   Error Describe(error_code ec, const std::string& what) {
-    if (ec == bws::error::closed) {
+    // A peer that hangs up right after its close frame makes the teardown
+    // fail (ENOTCONN); the close frame it sent is still what ended the stream.
+    if (ec == bws::error::closed || ws.reason().code != bws::close_code::none) {
       auto r = ws.reason();
       int code = r.code == bws::close_code::none ? StatusNoStatusRcvd : static_cast<int>(r.code);
       return errors::Wrap(errors::Make<CloseError>(code, std::string(r.reason.c_str())), what);

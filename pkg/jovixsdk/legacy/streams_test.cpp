@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/websocket/websocket.h"
+
 #include "pkg/jovixsdk/legacy/fake_fixture_test.h"
 #include "pkg/jovixsdk/legacy/http_error.h"
 #include "platform/fsutil/fsutil.h"
@@ -67,6 +69,8 @@ TEST_F(StreamsTest, FollowDeliversEntriesThenTheCloseThenTheEnd) {
   EXPECT_EQ(types, (std::vector<std::string>{"start", "stage", "substage", "done"}));
   ASSERT_TRUE(m.has_value());
   EXPECT_TRUE(m->Err);
+  // The server's close frame ends the stream, even though it hangs up at once.
+  EXPECT_EQ(platform::websocket::CloseStatus(m->Err), 1000) << m->Err.text();
   EXPECT_TRUE(m->type.empty());
   EXPECT_FALSE((*f)->Recv(ctx_).has_value());
 }
