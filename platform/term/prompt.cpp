@@ -109,11 +109,16 @@ bool readEdited(int inFd, int outFd, RawMode& raw) {
 bool Confirm(std::string_view label, int inFd, int outFd) {
   std::string question(label);
   question += " [y/N]: ";
-  writeAll(outFd, question);
   if (IsTerminal(inFd)) {
+    // Raw before the question shows, so no answer typed after it is taken
+    // by the terminal's own line editing.
     auto raw = RawMode::Enable(inFd);
-    if (raw) return readEdited(inFd, outFd, *raw);
+    if (raw) {
+      writeAll(outFd, question);
+      return readEdited(inFd, outFd, *raw);
+    }
   }
+  writeAll(outFd, question);
   return readPlain(inFd, outFd);
 }
 
