@@ -176,15 +176,23 @@ struct Program : ::testing::Test {
 };
 
 TEST_F(Program, ExactArgsFailureIsAnErrorMessageOnStderr) {
-  Outcome o = Run({"gen-docs"});
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err,
-            "error: accepts 1 arg(s), received 0\r\n"
-            "  | usage: jovix gen-docs [dir_path] [flags]\r\n"
-            "  | \r\n"
-            "  | tip: use \"--help\" for more info\r\n"
-            "\n");
+  struct Case {
+    std::string command, usage;
+  } cases[] = {
+      {"gen-docs", "jovix gen-docs [dir_path] [flags]"},
+      {"login", "jovix login [Jovix URL eg. https://jovix.example.com/] [flags]"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = Run({c.command});
+    EXPECT_EQ(o.status, 1) << c.command;
+    EXPECT_EQ(o.out, "") << c.command;
+    EXPECT_EQ(o.err,
+              "error: accepts 1 arg(s), received 0\r\n"
+              "  | usage: " + c.usage + "\r\n"
+              "  | \r\n"
+              "  | tip: use \"--help\" for more info\r\n"
+              "\n");
+  }
 }
 
 // A pseudo-terminal that passes bytes unchanged (no CR added before LF).

@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "pkg/jovixsdk/legacy/client.h"
-#include "platform/cli/args.h"
+#include "lib/xcli/xcli.h"
 #include "platform/fsutil/fsutil.h"
 #include "service/cli/clog/clog.h"
 #include "service/cli/cmd/client.h"
@@ -65,7 +65,7 @@ std::unique_ptr<platform::cli::Command> loginCmd() {
   auto c = std::make_unique<platform::cli::Command>();
   c->Use = fmt::format("login [Jovix URL eg. {}/]", exampleJovixURL);
   c->Short = "Authenticate this client for future operations";
-  c->Args = platform::cli::ExactArgs(1);
+  c->Args = xcli::ExactArgs(1);
   c->Run = runLogin;
   return c;
 }
