@@ -12,16 +12,6 @@ namespace {
 // Longer answers are cut; nothing that long can be a yes.
 constexpr size_t kMaxAnswer = 4096;
 
-void writeAll(int fd, std::string_view s) {
-  while (!s.empty()) {
-    ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    s.remove_prefix(static_cast<size_t>(n));
-  }
-}
 
 // One byte, or -1 at the end of input or on a failure.
 int readByte(int fd) {
@@ -45,7 +35,7 @@ bool readPlain(int inFd, int outFd) {
     if (answer.size() < kMaxAnswer) answer.push_back(static_cast<char>(c));
   }
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();
-  writeAll(outFd, "\n");
+  WriteAll(outFd, "\n");
   return accepted(answer);
 }
 
@@ -74,22 +64,22 @@ bool readEdited(int inFd, int outFd, RawMode& raw) {
   for (;;) {
     int c = readByte(inFd);
     if (c < 0 || c == 0x03 || (c == 0x04 && answer.empty())) {
-      writeAll(outFd, c == 0x03 ? "^C\r\n" : "\r\n");
+      WriteAll(outFd, c == 0x03 ? "^C\r\n" : "\r\n");
       break;
     }
     if (c == '\r' || c == '\n') {
-      writeAll(outFd, "\r\n");
+      WriteAll(outFd, "\r\n");
       ok = accepted(answer);
       break;
     }
     if (c == 0x7f || c == 0x08) {
       if (!answer.empty()) {
         dropLastChar(answer);
-        writeAll(outFd, "\b \b");
+        WriteAll(outFd, "\b \b");
       }
     } else if (c == 0x15) {  // Ctrl-U: clear the answer
       for (size_t i = 0; i < answer.size(); ++i) {
-        if ((static_cast<unsigned char>(answer[i]) & 0xC0) != 0x80) writeAll(outFd, "\b \b");
+        if ((static_cast<unsigned char>(answer[i]) & 0xC0) != 0x80) WriteAll(outFd, "\b \b");
       }
       answer.clear();
     } else if (c == 0x1b) {
@@ -97,7 +87,7 @@ bool readEdited(int inFd, int outFd, RawMode& raw) {
     } else if (c >= 0x20 && answer.size() < kMaxAnswer) {
       answer.push_back(static_cast<char>(c));
       char ch = static_cast<char>(c);
-      writeAll(outFd, std::string_view(&ch, 1));
+      WriteAll(outFd, std::string_view(&ch, 1));
     }
   }
   (void)raw.Restore();
@@ -114,11 +104,11 @@ bool Confirm(std::string_view label, int inFd, int outFd) {
     // by the terminal's own line editing.
     auto raw = RawMode::Enable(inFd);
     if (raw) {
-      writeAll(outFd, question);
+      WriteAll(outFd, question);
       return readEdited(inFd, outFd, *raw);
     }
   }
-  writeAll(outFd, question);
+  WriteAll(outFd, question);
   return readPlain(inFd, outFd);
 }
 

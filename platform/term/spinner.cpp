@@ -1,20 +1,10 @@
 #include "platform/term/spinner.h"
 
-#include <cerrno>
+#include "platform/term/term.h"
 
 namespace jovix::platform::term {
 
 namespace {
-void writeAll(int fd, std::string_view s) {
-  while (!s.empty()) {
-    ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    s.remove_prefix(static_cast<size_t>(n));
-  }
-}
 
 // Back to the line's start and clear it.
 constexpr std::string_view kEraseLine = "\r\x1b[K";
@@ -58,7 +48,7 @@ void Spinner::draw(size_t frame) {
   line += opts_.paintFrame ? opts_.paintFrame(f) : f;
   line += suffix_;
   line += ' ';
-  writeAll(opts_.fd, line);  // one write per step, never torn by another draw
+  WriteAll(opts_.fd, line);  // one write per step, never torn by another draw
 }
 
 void Spinner::Start() {
@@ -90,7 +80,7 @@ void Spinner::Stop() {
   std::lock_guard lk(mu_);
   std::string out(kEraseLine);
   out += final_;
-  writeAll(opts_.fd, out);
+  WriteAll(opts_.fd, out);
 }
 
 }  // namespace jovix::platform::term

@@ -21,6 +21,10 @@ inline constexpr int kBlue = 34;
 
 bool IsTerminal(int fd);
 
+// Writes all of s, retrying after interruptions and short writes; a failed
+// write drops the rest (terminal output has nowhere to report to).
+void WriteAll(int fd, std::string_view s);
+
 // ESC "[" attr "m" text ESC "[0m", whatever the terminal.
 std::string Paint(std::string_view text, int attr);
 
