@@ -7,6 +7,7 @@
 #include "platform/term/term.h"
 #include "service/cli/cmd/login.h"
 #include "service/cli/cmd/session.h"
+#include "service/cli/cmd/users.h"
 #include "service/cli/cmd/workspaces.h"
 #include "service/cli/config/config.h"
 
@@ -30,7 +31,8 @@ std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
   cmds.push_back(loginCmd());
   cmds.push_back(logoutCmd());
   // providers, resources, satellites, ssh, sync, tags, tokens, tunnel,
-  // update, urls, users
+  // update, urls
+  cmds.push_back(usersCmd());
   cmds.push_back(workspacesCmd());
   return cmds;
 }
