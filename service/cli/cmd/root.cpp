@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/term/term.h"
+#include "service/cli/cmd/images.h"
 #include "service/cli/cmd/login.h"
 #include "service/cli/cmd/session.h"
 #include "service/cli/cmd/users.h"
@@ -27,7 +28,7 @@ std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
   // config-ssh
   cmds.push_back(envsCmd());
   cmds.push_back(genDocsCmd(root));
-  // images
+  cmds.push_back(imgsCmd());
   cmds.push_back(loginCmd());
   cmds.push_back(logoutCmd());
   // providers, resources, satellites, ssh, sync, tags, tokens, tunnel,
