@@ -31,7 +31,9 @@ std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
   cmds.push_back(imgsCmd());
   cmds.push_back(loginCmd());
   cmds.push_back(logoutCmd());
-  // providers, resources, satellites, ssh, sync, tags, tokens, tunnel,
+  // providers, resources, satellites, ssh, sync
+  cmds.push_back(tagsCmd());
+  // tokens, tunnel,
   // update, urls
   cmds.push_back(usersCmd());
   cmds.push_back(workspacesCmd());
