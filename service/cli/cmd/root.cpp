@@ -8,6 +8,7 @@
 #include "service/cli/cmd/images.h"
 #include "service/cli/cmd/login.h"
 #include "service/cli/cmd/session.h"
+#include "service/cli/cmd/tokens.h"
 #include "service/cli/cmd/users.h"
 #include "service/cli/cmd/workspaces.h"
 #include "service/cli/config/config.h"
@@ -33,8 +34,8 @@ std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
   cmds.push_back(logoutCmd());
   // providers, resources, satellites, ssh, sync
   cmds.push_back(tagsCmd());
-  // tokens, tunnel,
-  // update, urls
+  cmds.push_back(tokensCmd());
+  // tunnel, update, urls
   cmds.push_back(usersCmd());
   cmds.push_back(workspacesCmd());
   return cmds;

@@ -1,0 +1,139 @@
+#include "service/cli/cmd/tokens.h"
+
+#include <fmt/format.h>
+
+#include <ostream>
+#include <string>
+
+#include "lib/xcli/xcli.h"
+#include "platform/cli/args.h"
+#include "platform/json/record.h"
+#include "platform/text/quote.h"
+#include "service/cli/cmd/client.h"
+#include "service/cli/tablewriter/tablewriter.h"
+
+namespace jovix::cmd {
+
+namespace errors = platform::errors;
+using platform::cli::ArgList;
+using platform::cli::Command;
+
+namespace {
+
+// Tokens always belong to the caller; no command can name another user.
+constexpr const char* kMe = "me";
+
+Error writeLine(std::ostream& out, const std::string& text) {
+  out << text << '\n';
+  out.flush();
+  if (!out) return errors::New("write failed");
+  return {};
+}
+
+Error runLs(Command& cmd, const ArgList&) {
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return facade.error();
+  auto client = (*facade)->Legacy();
+
+  auto tokens = client->APITokens(ctx, kMe);
+  if (!tokens) return tokens.error();
+
+  std::string output = *cmd.GetString("output");
+  std::ostream& out = cmd.OutOrStdout();
+  if (output == "json") {
+    auto text = platform::json::Marshal(*tokens);
+    if (!text) return errors::Wrap(text.error(), "write tokens as JSON");
+    return errors::Wrap(writeLine(out, *text), "write tokens as JSON");
+  }
+  if (output == "human") {
+    Error err = tablewriter::WriteTable(out, static_cast<int>(tokens->size()),
+                                        [&](int i) -> const legacy::APIToken& { return (*tokens)[i]; });
+    if (!err) {
+      out.flush();
+      if (!out) err = errors::New("write failed");
+    }
+    return errors::Wrap(err, "write table");
+  }
+  return errors::New(fmt::format("unknown --output value {}", platform::text::Quote(output)));
+}
+
+Error runCreate(Command& cmd, const ArgList& args) {
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return facade.error();
+  auto token = (*facade)->Legacy()->CreateAPIToken(ctx, kMe, legacy::CreateAPITokenReq{std::string(args[0])});
+  if (!token) return token.error();
+  return writeLine(cmd.OutOrStdout(), *token);
+}
+
+Error runRm(Command& cmd, const ArgList& args) {
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return facade.error();
+  return (*facade)->Legacy()->DeleteAPIToken(ctx, kMe, args[0]);
+}
+
+Error runRegen(Command& cmd, const ArgList& args) {
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return facade.error();
+  auto token = (*facade)->Legacy()->RegenerateAPIToken(ctx, kMe, args[0]);
+  if (!token) return token.error();
+  return writeLine(cmd.OutOrStdout(), *token);
+}
+
+}  // namespace
+
+std::unique_ptr<Command> tokensCmd() {
+  auto c = std::make_unique<Command>();
+  c->Use = "tokens";
+  c->Short = "manage Jovix API tokens for the active user";
+  c->Long =
+      "Create and manage API Tokens for authenticating the CLI.\n"
+      "Statically authenticate using the token value with the `JOVIX_TOKEN` and `JOVIX_URL` workspace variables.";
+  c->AddCommand(lsTokensCmd());
+  c->AddCommand(createTokensCmd());
+  c->AddCommand(rmTokenCmd());
+  c->AddCommand(regenTokenCmd());
+  return c;
+}
+
+std::unique_ptr<Command> lsTokensCmd() {
+  auto c = std::make_unique<Command>();
+  c->Use = "ls";
+  c->Short = "show the user's active API tokens";
+  c->Args = platform::cli::ArbitraryArgs;
+  c->Run = runLs;
+  c->Flags().String(nullptr, "output", "o", "human", "human | json");
+  return c;
+}
+
+std::unique_ptr<Command> createTokensCmd() {
+  auto c = std::make_unique<Command>();
+  c->Use = "create [token_name]";
+  c->Short = "create generates a new API token and prints it to stdout";
+  c->Args = xcli::ExactArgs(1);
+  c->Run = runCreate;
+  return c;
+}
+
+std::unique_ptr<Command> rmTokenCmd() {
+  auto c = std::make_unique<Command>();
+  c->Use = "rm [token_id]";
+  c->Short = "remove an API token by its unique ID";
+  c->Args = xcli::ExactArgs(1);
+  c->Run = runRm;
+  return c;
+}
+
+std::unique_ptr<Command> regenTokenCmd() {
+  auto c = std::make_unique<Command>();
+  c->Use = "regen [token_id]";
+  c->Short = "regenerate an API token by its unique ID and print the new token to stdout";
+  c->Args = xcli::ExactArgs(1);
+  c->Run = runRegen;
+  return c;
+}
+
+}  // namespace jovix::cmd
