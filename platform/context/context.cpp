@@ -26,23 +26,34 @@ struct Context::State {
   const void* key = nullptr;
   std::shared_ptr<const void> value;
 
+  // Callbacks run one at a time outside the lock; `running` lets a
+  // registration dropped on another thread wait until its callback returns,
+  // so whatever the callback touches may be freed right after.
+  uint64_t running = 0;
+  bool is_running = false;
+  std::thread::id runner;
+
   void End(const Error& why) {
-    std::map<uint64_t, std::function<void()>> run;
-    {
-      std::lock_guard lk(m);
-      if (done) return;
-      done = true;
-      err = why;
-      run.swap(callbacks);
-    }
+    std::unique_lock lk(m);
+    if (done) return;
+    done = true;
+    err = why;
     cv.notify_all();
-    for (auto& [id, fn] : run) fn();
-    // The link to the parent is no longer needed once this context has ended.
-    Registration link;
-    {
-      std::lock_guard lk(m);
-      link = std::move(parent_link);
+    while (!callbacks.empty()) {
+      auto node = callbacks.extract(callbacks.begin());
+      running = node.key();
+      is_running = true;
+      runner = std::this_thread::get_id();
+      lk.unlock();
+      node.mapped()();
+      node.mapped() = nullptr;  // captured state released outside the lock
+      lk.lock();
+      is_running = false;
+      cv.notify_all();
     }
+    // The link to the parent is no longer needed once this context has ended.
+    Registration link = std::move(parent_link);
+    lk.unlock();
   }
 };
 
@@ -65,11 +76,14 @@ void Registration::reset() {
   if (!impl_) return;
   std::function<void()> dropped;  // destroyed outside the lock
   if (auto s = impl_->state.lock()) {
-    std::lock_guard lk(s->m);
+    std::unique_lock lk(s->m);
     auto it = s->callbacks.find(impl_->id);
     if (it != s->callbacks.end()) {
       dropped = std::move(it->second);
       s->callbacks.erase(it);
+    } else if (s->runner != std::this_thread::get_id()) {
+      const auto id = impl_->id;
+      s->cv.wait(lk, [&] { return !(s->is_running && s->running == id); });
     }
   }
   impl_.reset();

@@ -46,6 +46,9 @@ TEST(Context, DeadlineEndsWithDeadlineExceededAndWakesWaiters) {
   std::atomic<bool> fired = false;
   auto reg = ctx.OnDone([&] { fired = true; });
   EXPECT_TRUE(ctx.WaitFor(5s));
+  // Waiters wake before callbacks run; dropping the registration waits for
+  // a callback already under way.
+  reg = {};
   EXPECT_TRUE(fired);
   EXPECT_TRUE(errors::Is(ctx.Err(), DeadlineExceeded));
   EXPECT_EQ(ctx.Err().text(), "context deadline exceeded");
