@@ -7,8 +7,13 @@
 #include "platform/term/term.h"
 #include "service/cli/cmd/images.h"
 #include "service/cli/cmd/login.h"
+#include "service/cli/cmd/providers.h"
+#include "service/cli/cmd/resources.h"
+#include "service/cli/cmd/satellites.h"
 #include "service/cli/cmd/session.h"
 #include "service/cli/cmd/tokens.h"
+#include "service/cli/cmd/update.h"
+#include "service/cli/cmd/urls.h"
 #include "service/cli/cmd/users.h"
 #include "service/cli/cmd/workspaces.h"
 #include "service/cli/config/config.h"
@@ -32,10 +37,15 @@ std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
   cmds.push_back(imgsCmd());
   cmds.push_back(loginCmd());
   cmds.push_back(logoutCmd());
-  // providers, resources, satellites, ssh, sync
+  cmds.push_back(providersCmd());
+  cmds.push_back(resourceCmd());
+  cmds.push_back(satellitesCmd());
+  // ssh, sync
   cmds.push_back(tagsCmd());
   cmds.push_back(tokensCmd());
-  // tunnel, update, urls
+  // tunnel
+  cmds.push_back(updateCmd());
+  cmds.push_back(urlCmd());
   cmds.push_back(usersCmd());
   cmds.push_back(workspacesCmd());
   return cmds;

@@ -1,0 +1,251 @@
+#include "service/cli/cmd/satellites.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <ostream>
+#include <vector>
+
+#include "lib/xcli/xcli.h"
+#include "platform/cli/args.h"
+#include "platform/http/client.h"
+#include "platform/json/decoder.h"
+#include "platform/json/format.h"
+#include "platform/json/record.h"
+#include "service/cli/clog/clog.h"
+#include "service/cli/cmd/client.h"
+#include "service/cli/tablewriter/tablewriter.h"
+
+namespace jovix::cmd {
+
+namespace errors = platform::errors;
+namespace http = platform::http;
+namespace json = platform::json;
+using platform::cli::ArgList;
+using platform::cli::Command;
+
+namespace {
+
+constexpr std::string_view kSatelliteKeyPath = "/api/private/satellites/key";
+
+// What a satellite answers at its key endpoint; other members are ignored.
+struct satelliteKeyResponse {
+  std::string key;
+  std::string fingerprint;
+
+  static constexpr auto Describe() {
+    return json::Fields(json::Field("Key", "key", &satelliteKeyResponse::key),
+                        json::Field("Fingerprint", "fingerprint", &satelliteKeyResponse::fingerprint));
+  }
+};
+
+// The parts of a refused answer that are worth showing, printed with their
+// field names.
+struct keyAnswer {
+  std::string Status;
+  int StatusCode = 0;
+  std::map<std::string, std::vector<std::string>> Header;
+  int64_t ContentLength = 0;
+
+  static constexpr auto Describe() {
+    return json::Fields(json::Field("Status", "status", &keyAnswer::Status),
+                        json::Field("StatusCode", "status_code", &keyAnswer::StatusCode),
+                        json::Field("Header", "header", &keyAnswer::Header),
+                        json::Field("ContentLength", "content_length", &keyAnswer::ContentLength));
+  }
+};
+
+std::string describeAnswer(const http::Response& resp) {
+  keyAnswer a;
+  a.Status = resp.Status();
+  a.StatusCode = resp.status_code;
+  for (const auto& f : resp.headers.fields()) a.Header[f.name].push_back(f.value);
+  a.ContentLength = resp.content_length;
+  return json::FormatDetailed(a);
+}
+
+Result<satelliteKeyResponse> fetchSatelliteKey(const Context& ctx, std::string_view accessURL) {
+  auto u = satelliteKeyURL(accessURL);
+  if (!u) return u.error();
+
+  http::Request req;
+  req.method = "GET";
+  req.url = *u;
+  // Only the satellite's own answer is wanted: no session token, no other
+  // header of the API client.
+  auto resp = http::Client().Do(ctx, std::move(req));
+  if (!resp) {
+    return errors::Wrap(errors::Wrap(resp.error(), fmt::format("Get \"{}\"", u->Redacted())),
+                        "doing satellite request");
+  }
+  if (resp->status_code > 299) {
+    return errors::New(fmt::format("unexpected status code {}: {}", resp->status_code, describeAnswer(*resp)));
+  }
+
+  satelliteKeyResponse key;
+  json::Decoder dec([&](char* buf, size_t cap) -> Result<size_t> {
+    return resp->body.Read(ctx, std::span<char>(buf, cap));
+  });
+  if (Error err = dec.Decode(key)) return errors::Wrap(err, "decode response body");
+  if (key.key.empty()) return errors::New("key field empty in response");
+  if (key.fingerprint.empty()) return errors::New("fingerprint field empty in response");
+  return key;
+}
+
+Error runCreate(Command& cmd, const ArgList& args) {
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return errors::Wrap(facade.error(), "making jovix client");
+  auto client = (*facade)->Legacy();
+
+  const std::string& name = args[0];
+  auto key = fetchSatelliteKey(ctx, args[1]);
+  if (!key) return key.error();
+
+  std::ostream& out = cmd.OutOrStdout();
+  out << fmt::format(
+      "The following satellite will be created:\nName: {}\n\nPublic Key: \n{}\n\nFingerprint:\n{}\n\n"
+      "Do you wish to continue? (y/n)\n",
+      name, key->key, key->fingerprint);
+  out.flush();
+  if (Error err = getConfirmation(cmd.InOrStdin())) return err;
+
+  auto created = client->CreateSatellite(ctx, legacy::CreateSatelliteReq{name, key->key});
+  if (!created) return errors::Wrap(created.error(), "making create satellite request");
+  clog::LogSuccess(fmt::format("satellite {} successfully created", name));
+  return {};
+}
+
+Error runLs(Command& cmd, const ArgList&) {
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return errors::Wrap(facade.error(), "making jovix client");
+  auto client = (*facade)->Legacy();
+
+  auto sats = client->Satellites(ctx);
+  if (!sats) return errors::Wrap(sats.error(), "get satellites request");
+  if (sats->empty()) return errors::New("no satellites found");
+
+  std::ostream& out = cmd.OutOrStdout();
+  Error err = tablewriter::WriteTable(out, static_cast<int>(sats->size()),
+                                      [&](int i) -> const legacy::Satellite& { return (*sats)[i]; });
+  if (!err && !out) err = errors::New("write failed");
+  return errors::Wrap(err, "write table");
+}
+
+Error runRm(Command& cmd, const ArgList& args) {
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return facade.error();
+  auto client = (*facade)->Legacy();
+
+  auto sats = client->Satellites(ctx);
+  if (!sats) return errors::Wrap(sats.error(), "get satellites request");
+  const std::string& name = args[0];
+  for (const auto& s : *sats) {
+    if (s.name != name) continue;
+    if (Error err = client->DeleteSatelliteByID(ctx, s.id)) return errors::Wrap(err, "delete satellites request");
+    clog::LogSuccess(fmt::format("satellite {} successfully deleted", name));
+    return {};
+  }
+  return errors::New(fmt::format("no satellite found by name '{}'", name));
+}
+
+bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+Result<platform::url::URL> satelliteKeyURL(std::string_view accessURL) {
+  auto u = platform::url::Parse(accessURL);
+  if (!u) return errors::Wrap(u.error(), "parsing satellite access url");
+  u->path = std::string(kSatelliteKeyPath);
+  u->raw_path.clear();
+  return std::move(*u);
+}
+
+Error getConfirmation(std::istream& in) {
+  std::vector<std::string> words;
+  std::string word;
+  bool newline = false;
+  for (;;) {
+    int c = in.get();
+    if (c == std::char_traits<char>::eof()) break;
+    if (c == '\n') {
+      newline = true;
+      break;
+    }
+    if (isBlank(c)) {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+      continue;
+    }
+    word.push_back(static_cast<char>(c));
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  if (words.empty()) {
+    if (!newline && in.bad()) return errors::Wrap(errors::New("read failed"), "scan line");
+    return errors::Wrap(errors::New(newline ? "unexpected newline" : "EOF"), "scan line");
+  }
+  if (words.size() > 1) return errors::Wrap(errors::New("expected newline"), "scan line");
+
+  std::string answer = words.front();
+  std::transform(answer.begin(), answer.end(), answer.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  if (answer == "y" || answer == "yes") return {};
+  return errors::New("request canceled");
+}
+
+std::unique_ptr<Command> satellitesCmd() {
+  auto c = std::make_unique<Command>();
+  c->Use = "satellites";
+  c->Short = "Interact with Jovix satellite deployments";
+  c->Long = "Perform operations on the Jovix satellites for the platform.";
+  c->AddCommand(createSatelliteCmd());
+  c->AddCommand(listSatellitesCmd());
+  c->AddCommand(deleteSatelliteCmd());
+  return c;
+}
+
+std::unique_ptr<Command> createSatelliteCmd() {
+  auto c = std::make_unique<Command>();
+  c->Use = "create [name] [satellite_access_url]";
+  c->Short = "create a new satellite.";
+  c->Long = "Create a new Jovix satellite.";
+  c->Example =
+      "# create a new satellite\n"
+      "\n"
+      "jovix satellites create eu-west https://eu-west.jovix.example.com";
+  c->Args = xcli::ExactArgs(2);
+  c->Run = runCreate;
+  return c;
+}
+
+std::unique_ptr<Command> listSatellitesCmd() {
+  auto c = std::make_unique<Command>();
+  c->Use = "ls";
+  c->Short = "list satellites.";
+  c->Long = "List all Jovix workspace satellites.";
+  c->Example =
+      "# list satellites\n"
+      "jovix satellites ls";
+  c->Args = platform::cli::ArbitraryArgs;
+  c->Run = runLs;
+  return c;
+}
+
+std::unique_ptr<Command> deleteSatelliteCmd() {
+  auto c = std::make_unique<Command>();
+  c->Use = "rm [satellite_name]";
+  c->Short = "remove a satellite.";
+  c->Long = "Remove an existing Jovix satellite by name.";
+  c->Example =
+      "# remove an existing satellite by name\n"
+      "jovix satellites rm my-satellite";
+  c->Args = xcli::ExactArgs(1);
+  c->Run = runRm;
+  return c;
+}
+
+}  // namespace jovix::cmd
