@@ -489,7 +489,8 @@ async def workspaces_by_provider(request):
 async def parse_template(request):
     state = st(request)
     org_id = request.query.get("org-id")
-    if org_id is not None and state.find("organizations", org_id) is None:
+    # A policy template is parsed for no organization: "SKIP_ORG".
+    if org_id not in (None, "SKIP_ORG") and state.find("organizations", org_id) is None:
         raise Fail(400, "organization not found", "bad_request")
     raw = await request.read()
     if request.headers.get("Content-Type") != "application/octet-stream":

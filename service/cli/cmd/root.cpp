@@ -12,6 +12,7 @@
 #include "service/cli/cmd/satellites.h"
 #include "service/cli/cmd/session.h"
 #include "service/cli/cmd/tokens.h"
+#include "service/cli/cmd/urls.h"
 #include "service/cli/cmd/users.h"
 #include "service/cli/cmd/workspaces.h"
 #include "service/cli/config/config.h"
@@ -41,7 +42,8 @@ std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
   // ssh, sync
   cmds.push_back(tagsCmd());
   cmds.push_back(tokensCmd());
-  // tunnel, update, urls
+  // tunnel, update
+  cmds.push_back(urlCmd());
   cmds.push_back(usersCmd());
   cmds.push_back(workspacesCmd());
   return cmds;

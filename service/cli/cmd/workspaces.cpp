@@ -1,5 +1,7 @@
 #include "service/cli/cmd/workspaces.h"
 
+#include "service/cli/cmd/workspaces_template.h"
+
 namespace jovix::cmd {
 
 std::unique_ptr<platform::cli::Command> workspacesCmd() {
@@ -14,10 +16,12 @@ std::unique_ptr<platform::cli::Command> workspacesCmd() {
   // ping
   c->AddCommand(rebuildWorkspaceCommand());
   c->AddCommand(rmWorkspacesCmd());
-  // policy-template
+  c->AddCommand(setPolicyTemplate());
   c->AddCommand(stopWorkspacesCmd());
   c->AddCommand(watchBuildLogCommand());
-  // create-from-config, edit-from-config, bootstrap
+  c->AddCommand(workspaceFromConfigCmd(false));
+  c->AddCommand(workspaceFromConfigCmd(true));
+  // bootstrap
   return c;
 }
 

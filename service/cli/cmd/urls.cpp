@@ -1,0 +1,242 @@
+#include "service/cli/cmd/urls.h"
+
+#include <re2/re2.h>
+
+#include <fmt/format.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "lib/xcli/xcli.h"
+#include "platform/cli/args.h"
+#include "platform/json/record.h"
+#include "platform/text/quote.h"
+#include "service/cli/clog/clog.h"
+#include "service/cli/cmd/client.h"
+#include "service/cli/cmd/lookups.h"
+#include "service/cli/tablewriter/tablewriter.h"
+
+namespace jovix::cmd {
+
+namespace errors = platform::errors;
+using platform::cli::ArgList;
+using platform::cli::Command;
+using platform::text::Quote;
+
+namespace {
+
+// Workspaces are always the caller's own.
+constexpr const char* kMe = "me";
+
+constexpr char devURLInvalidNameMsg[] =
+    "invalid devurl name {}: names must begin with a letter, followed by zero or more letters, digits, "
+    "hyphens, or underscores, and end with a letter or digit, and be a maximum of 43 characters in length.";
+
+const std::map<std::string, std::string, std::less<>>& urlAccessLevel() {
+  static const std::map<std::string, std::string, std::less<>> levels = {
+      {"PRIVATE", "Only you can access"},
+      {"ORG", "All members of your organization can access"},
+      {"AUTHED", "Authenticated users can access"},
+      {"PUBLIC", "Anyone on the internet can access this link"},
+  };
+  return levels;
+}
+
+const RE2& devURLValidNameRx() {
+  static const RE2 rx("^[a-zA-Z]([a-zA-Z0-9_-]{0,41}[a-zA-Z0-9])?$");
+  return rx;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+// The same wording as the deployment's own integer parsing.
+Error parseFailure(std::string_view text, std::string_view why) {
+  return errors::New(fmt::format("strconv.ParseUint: parsing {}: {}", Quote(text), why));
+}
+
+Result<uint16_t> parsePort(std::string_view text) {
+  if (text.empty()) return parseFailure(text, "invalid syntax");
+  uint32_t v = 0;
+  bool overflow = false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return parseFailure(text, "invalid syntax");
+    if (!overflow) {
+      v = v * 10 + static_cast<uint32_t>(c - '0');
+      overflow = v > 65535;
+    }
+  }
+  if (overflow) return parseFailure(text, "value out of range");
+  return static_cast<uint16_t>(v);
+}
+
+Error runLs(Command& cmd, const ArgList& args) {
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return facade.error();
+  auto urls = urlList(ctx, *(*facade)->Legacy(), args[0]);
+  if (!urls) return urls.error();
+
+  std::string output = *cmd.GetString("output");
+  std::ostream& out = cmd.OutOrStdout();
+  if (output == "json") {
+    auto text = platform::json::Marshal(*urls);
+    if (!text) return errors::Wrap(text.error(), "encode DevURLs as json");
+    out << *text << '\n';
+    out.flush();
+    if (!out) return errors::Wrap(errors::New("write failed"), "encode DevURLs as json");
+    return {};
+  }
+  if (output == "human") {
+    if (urls->empty()) {
+      clog::LogInfo(fmt::format("no devURLs found for workspace {}", Quote(args[0])));
+      return {};
+    }
+    Error err = tablewriter::WriteTable(out, static_cast<int>(urls->size()),
+                                        [&](int i) -> const legacy::DevURL& { return (*urls)[i]; });
+    if (!err) {
+      out.flush();
+      if (!out) err = errors::New("write failed");
+    }
+    return errors::Wrap(err, "write table");
+  }
+  return errors::New(fmt::format("unknown --output value {}", Quote(output)));
+}
+
+Error runCreate(Command& cmd, const ArgList& args) {
+  const std::string& portText = args[1];
+  auto port = validatePort(portText);
+  if (!port) return port.error();
+
+  std::string access = upper(*cmd.GetString("access"));
+  if (!accessLevelIsValid(access)) return errors::New(fmt::format("invalid access level {}", Quote(access)));
+
+  std::string name = *cmd.GetString("name");
+  if (!name.empty() && !devURLNameIsValid(name)) {
+    return errors::New(fmt::format(devURLInvalidNameMsg, Quote(name)));
+  }
+
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return facade.error();
+  auto client = (*facade)->Legacy();
+
+  auto ws = findWorkspace(ctx, *client, args[0], kMe);
+  if (!ws) return ws.error();
+  auto urls = urlList(ctx, *client, args[0]);
+  if (!urls) return urls.error();
+
+  legacy::CreateDevURLReq req;
+  req.workspace_id = ws->id;
+  req.port = *port;
+  req.access = access;
+  req.name = name;
+  req.scheme = *cmd.GetString("scheme");
+
+  if (auto id = devURLID(*port, *urls)) {
+    if (Error err = client->PutDevURL(ctx, ws->id, *id, req)) return errors::Wrap(err, "update DevURL");
+    clog::LogSuccess(fmt::format("patched devurl for port {}", portText));
+    return {};
+  }
+  if (Error err = client->CreateDevURL(ctx, ws->id, req)) return errors::Wrap(err, "insert DevURL");
+  clog::LogSuccess(fmt::format("created devurl for port {}", portText));
+  return {};
+}
+
+Error removeDevURL(Command& cmd, const ArgList& args) {
+  const std::string& portText = args[1];
+  auto port = validatePort(portText);
+  if (!port) return errors::Wrap(port.error(), "validate port");
+
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return facade.error();
+  auto client = (*facade)->Legacy();
+
+  auto ws = findWorkspace(ctx, *client, args[0], kMe);
+  if (!ws) return ws.error();
+  auto urls = urlList(ctx, *client, args[0]);
+  if (!urls) return urls.error();
+
+  auto id = devURLID(*port, *urls);
+  if (!id) return errors::New(fmt::format("No devurl found for port {}", portText));
+  clog::LogInfo(fmt::format("deleting devurl for port {}", portText));
+  return errors::Wrap(client->DeleteDevURL(ctx, ws->id, *id), "delete DevURL");
+}
+
+}  // namespace
+
+Result<uint16_t> validatePort(std::string_view text) {
+  auto port = parsePort(text);
+  if (!port) {
+    clog::Log(clog::Error("invalid port"));
+    return port.error();
+  }
+  if (*port == 0) return errors::New("Port must be > 0");
+  return *port;
+}
+
+bool accessLevelIsValid(std::string_view level) {
+  if (urlAccessLevel().find(level) != urlAccessLevel().end()) return true;
+  clog::Log(clog::Error("invalid access level"));
+  return false;
+}
+
+bool devURLNameIsValid(std::string_view name) {
+  return RE2::PartialMatch(re2::StringPiece(name.data(), name.size()), devURLValidNameRx());
+}
+
+Result<std::vector<legacy::DevURL>> urlList(const Context& ctx, const legacy::Client& client, std::string_view name) {
+  auto ws = findWorkspace(ctx, client, name, kMe);
+  if (!ws) return ws.error();
+  return client.DevURLs(ctx, ws->id);
+}
+
+std::optional<std::string> devURLID(int64_t port, const std::vector<legacy::DevURL>& urls) {
+  for (const auto& u : urls) {
+    if (u.port == port) return u.id;
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<Command> urlCmd() {
+  auto c = std::make_unique<Command>();
+  c->Use = "urls";
+  c->Short = "Interact with workspace DevURLs";
+
+  auto ls = std::make_unique<Command>();
+  ls->Use = "ls [workspace_name]";
+  ls->Short = "List all DevURLs for a workspace";
+  ls->Args = xcli::ExactArgs(1);
+  ls->Run = runLs;
+  ls->Flags().String(nullptr, "output", "o", "human", "human|json");
+  c->AddCommand(std::move(ls));
+
+  auto rm = std::make_unique<Command>();
+  rm->Use = "rm [workspace_name] [port]";
+  rm->Short = "Remove a dev url";
+  rm->Args = platform::cli::ExactArgs(2);
+  rm->Run = removeDevURL;
+  c->AddCommand(std::move(rm));
+
+  auto create = std::make_unique<Command>();
+  create->Use = "create [workspace_name] [port]";
+  create->Aliases = {"edit"};
+  create->Short = "Create a new dev URL for a workspace";
+  create->Example = "jovix urls create my-workspace 8080 --name my-dev-url";
+  create->Args = xcli::ExactArgs(2);
+  create->Run = runCreate;
+  auto& f = create->Flags();
+  f.String(nullptr, "access", "", "private", "Set DevURL access to [private | org | authed | public]");
+  f.String(nullptr, "name", "", "", "DevURL name");
+  f.String(nullptr, "scheme", "", "http", "Server scheme (http|https)");
+  c->AddCommand(std::move(create));
+  return c;
+}
+
+}  // namespace jovix::cmd
