@@ -12,6 +12,7 @@
 #include "service/cli/cmd/satellites.h"
 #include "service/cli/cmd/session.h"
 #include "service/cli/cmd/tokens.h"
+#include "service/cli/cmd/update.h"
 #include "service/cli/cmd/urls.h"
 #include "service/cli/cmd/users.h"
 #include "service/cli/cmd/workspaces.h"
@@ -42,7 +43,8 @@ std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
   // ssh, sync
   cmds.push_back(tagsCmd());
   cmds.push_back(tokensCmd());
-  // tunnel, update
+  // tunnel
+  cmds.push_back(updateCmd());
   cmds.push_back(urlCmd());
   cmds.push_back(usersCmd());
   cmds.push_back(workspacesCmd());
