@@ -164,7 +164,8 @@ class remoteProcess : public Process {
     while (!ctx_.Done()) {
       auto m = conn_.Read(ctx_);
       if (!m.ok()) {
-        failure = m.error();
+        // A read cut short by the context's end reports the context's error.
+        failure = ctx_.Done() ? ctx_.Err() : m.error();
         break;
       }
       auto split = proto::SplitMessage(m->data);
