@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "platform/text/quote.h"
+#include "slog/field.h"
 
 namespace jovix::wsnet {
 
@@ -65,6 +66,42 @@ std::string ConnectEndpoint(const platform::url::URL& baseURL, std::string_view 
                             std::string_view token) {
   return fmt::format("{}://{}{}{}{}{}", brokerScheme(baseURL), baseURL.host, "/api/private/tavrun/",
                      workspaceID, "/connect?session_token=", token);
+}
+
+std::string maskedBrokerURL(std::string_view brokerURL) {
+  std::string out(brokerURL);
+  for (std::string_view key : {"session_token=", "service_token="}) {
+    size_t q = out.find('?');
+    while (q != std::string::npos) {
+      size_t at = out.find(key, q);
+      if (at == std::string::npos) break;
+      if (out[at - 1] != '?' && out[at - 1] != '&') {
+        q = at + 1;
+        continue;
+      }
+      size_t start = at + key.size();
+      size_t end = out.find_first_of("&#", start);
+      if (end == std::string::npos) end = out.size();
+      std::string masked = slog::Mask(std::string_view(out).substr(start, end - start));
+      out.replace(start, end - start, masked);
+      q = start + masked.size();
+    }
+  }
+  return out;
+}
+
+std::vector<platform::webrtc::IceServer> maskedICEServers(const std::vector<platform::webrtc::IceServer>& servers) {
+  std::vector<platform::webrtc::IceServer> out = servers;
+  for (auto& s : out) {
+    if (!s.credential.empty()) s.credential.text = "\"" + slog::Mask("x") + "\"";
+  }
+  return out;
+}
+
+Result<std::string> maskedMessage::MarshalJSON() const {
+  BrokerMessage copy = msg;
+  if (!copy.Servers.is_null()) copy.Servers = platform::json::List<platform::webrtc::IceServer>(maskedICEServers(copy.Servers));
+  return platform::json::Marshal(copy);
 }
 
 bool DialPolicy::permits(std::string_view network, std::string_view host, uint16_t port) const {

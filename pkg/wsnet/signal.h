@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/errors/errors.h"
 #include "platform/json/record.h"
@@ -25,6 +26,11 @@ std::string ListenEndpoint(const platform::url::URL& baseURL, std::string_view t
 std::string ConnectEndpoint(const platform::url::URL& baseURL, std::string_view workspaceID,
                             std::string_view token);
 
+// The URL with the values of its "session_token" and "service_token" query
+// parameters masked, for logs.
+std::string maskedBrokerURL(std::string_view brokerURL);
+// A copy of the servers with every credential masked, for logs.
+std::vector<platform::webrtc::IceServer> maskedICEServers(const std::vector<platform::webrtc::IceServer>& servers);
 // The label and protocol of the control channel.
 inline constexpr std::string_view controlChannel = "control";
 // The label of every proxy channel; its protocol is "<network>:<address>".
@@ -78,6 +84,12 @@ struct BrokerMessage {
                         json::Field("Answer", "answer", &BrokerMessage::Answer),
                         json::Field("Candidate", "candidate", &BrokerMessage::Candidate));
   }
+};
+
+// The message as JSON with the servers' credentials masked, for logs.
+struct maskedMessage {
+  const BrokerMessage& msg;
+  Result<std::string> MarshalJSON() const;
 };
 
 // "localhost" for loopback addresses (brackets removed first), else the host

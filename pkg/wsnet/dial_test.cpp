@@ -1,0 +1,218 @@
+#include "pkg/wsnet/dial.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "pkg/jovixsdk/legacy/http_error.h"
+#include "pkg/wsnet/link_test_util.h"
+#include "platform/process/process.h"
+#include "tests/support/fake_deploy.h"
+
+namespace jovix::wsnet {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Within;
+namespace process = platform::process;
+
+constexpr const char* kWorkspace = "60a1b2c3d4e5f60718293a01";
+constexpr const char* kAgentToken = "sample-agent-token-dev";
+
+// Keeps every entry for inspection.
+struct MemorySink : slog::Sink {
+  std::mutex mu;
+  std::vector<slog::SinkEntry> entries;
+  void LogEntry(const Context&, const slog::SinkEntry& e) override {
+    std::lock_guard lk(mu);
+    entries.push_back(e);
+  }
+  void Sync() override {}
+  std::string All() {
+    std::lock_guard lk(mu);
+    std::string out;
+    for (auto& e : entries) out += e.Message + " " + e.Fields.MarshalJSON() + "\n";
+    return out;
+  }
+};
+
+// The aiortc agent on the fake's broker, ready once it has said so.
+struct Agent {
+  std::optional<process::Process> p;
+  explicit Agent(const tests_support::FakeDeploy& fake, const char* mode = "normal") {
+    auto r = process::Process::Start({
+        .argv = {"/usr/bin/python3", std::string(JOVIX_SOURCE_DIR) + "/tests/interop/wsnet/aiortc_agent.py",
+                 "--url", fake.url(), "--token", kAgentToken, "--mode", mode},
+        .out = process::Stdio::Pipe(),
+    });
+    EXPECT_TRUE(r.ok()) << r.error().text();
+    if (!r.ok()) return;
+    p.emplace(std::move(*r));
+    std::string line;
+    char c;
+    pollfd pfd{p->Stdout().get(), POLLIN, 0};
+    while (line != "ready" && ::poll(&pfd, 1, 30000) == 1 && ::read(pfd.fd, &c, 1) == 1) {
+      if (c == '\n') {
+        if (line == "ready") break;
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+    EXPECT_EQ(line, "ready");
+  }
+  ~Agent() {
+    if (p) {
+      (void)p->Kill(SIGTERM);
+      (void)p->Wait(Within(10s));
+    }
+  }
+};
+
+// A TCP echo server on loopback, one connection at a time.
+struct Echo {
+  int fd = -1;
+  uint16_t port = 0;
+  std::jthread t;
+  Echo() {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(::listen(fd, 4), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    t = std::jthread([this] {
+      for (;;) {
+        int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) return;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(c, buf, sizeof buf)) > 0) (void)!::write(c, buf, static_cast<size_t>(n));
+        ::close(c);
+      }
+    });
+  }
+  ~Echo() {
+    ::shutdown(fd, SHUT_RDWR);
+    t.join();
+    ::close(fd);
+  }
+};
+
+DialOptions Options(const std::shared_ptr<MemorySink>& sink) {
+  DialOptions o;
+  o.Log = slog::Logger().AppendSinks({sink});
+  o.TURNProxyAuthToken = "secret-proxy-token";
+  return o;
+}
+
+TEST(Dialer, RefusedUpgradeIsTheHTTPError) {
+  auto fake = tests_support::FakeDeploy::Start();
+  ASSERT_TRUE(fake.ok()) << fake.error().text();
+  auto d = DialWebsocket(Within(20s), ConnectEndpoint((*fake)->URL(), kWorkspace, "wrong-token"));
+  ASSERT_FALSE(d.ok());
+  auto* h = platform::errors::As<legacy::HTTPError>(d.error());
+  ASSERT_NE(h, nullptr) << d.error().text();
+  EXPECT_EQ(h->StatusCode(), 401);
+
+  auto u = platform::url::Parse("http://127.0.0.1:1");
+  auto unreachable = DialWebsocket(Within(20s), ConnectEndpoint(*u, kWorkspace, "t"));
+  ASSERT_FALSE(unreachable.ok());
+  EXPECT_EQ(unreachable.error().text().rfind("dial websocket: ", 0), 0u) << unreachable.error().text();
+}
+
+TEST(DialerLink, DialsPingsAndOpensStreams) {
+  JOVIX_NEEDS_LINK();
+  auto fake = tests_support::FakeDeploy::Start();
+  ASSERT_TRUE(fake.ok()) << fake.error().text();
+  Agent agent(**fake);
+  Echo echo;
+  auto sink = std::make_shared<MemorySink>();
+  auto opts = Options(sink);
+  opts.ICEServers = {platform::webrtc::IceServer::Password({"stun:10.77.0.1:9"}, "user", "ice-secret")};
+  std::string broker = ConnectEndpoint((*fake)->URL(), kWorkspace, (*fake)->token());
+  auto dr = DialWebsocket(Within(30s), broker, opts);
+  ASSERT_TRUE(dr.ok()) << dr.error().text() << "\n" << sink->All();
+  auto& d = *dr;
+
+  EXPECT_FALSE(d->Ping(Within(15s)));
+  EXPECT_FALSE(d->Ping(Within(15s)));
+  auto pair = d->Candidates(Within(5s));
+  ASSERT_TRUE(pair.ok()) << pair.error().text();
+  ASSERT_TRUE(*pair);
+  EXPECT_EQ((*pair)->LocalType, "host");
+
+  auto c = d->DialContext(Within(15s), "tcp", "127.0.0.1:" + std::to_string(echo.port));
+  ASSERT_TRUE(c.ok()) << c.error().text();
+  EXPECT_EQ((*c)->RemoteAddr()->String(), "127.0.0.1:" + std::to_string(echo.port));
+  EXPECT_EQ((*c)->LocalAddr()->Network(), "tcp");
+  std::string sent(100000, 'e');
+  std::jthread writer([&] {
+    for (size_t off = 0; off < sent.size(); off += 30000) ASSERT_TRUE((*c)->Write(sent.substr(off, 30000)).ok());
+  });
+  std::string got;
+  std::vector<char> buf(32768);
+  while (got.size() < sent.size()) {
+    auto n = (*c)->Read(buf);
+    ASSERT_TRUE(n.ok());
+    ASSERT_GT(*n, 0u);
+    got.append(buf.data(), *n);
+  }
+  writer.join();
+  EXPECT_TRUE(got == sent);
+  EXPECT_EQ(d->ActiveConnections(), 1);
+  EXPECT_FALSE((*c)->Close());
+
+  auto refused = d->DialContext(Within(15s), "tcp", "127.0.0.1:1");
+  ASSERT_FALSE(refused.ok());
+  auto* op = platform::errors::As<OpError>(refused.error());
+  ASSERT_NE(op, nullptr) << refused.error().text();
+  EXPECT_EQ(op->Op, "dial");
+  EXPECT_EQ(op->Net, "tcp");
+  EXPECT_EQ(refused.error().text().rfind("dial tcp: ", 0), 0u) << refused.error().text();
+
+  // The offer carried the servers unchanged; the logs show no secret.
+  std::string logs = sink->All();
+  EXPECT_EQ(logs.find((*fake)->token()), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("secret-proxy-token"), std::string::npos);
+  EXPECT_EQ(logs.find("ice-secret"), std::string::npos);
+  EXPECT_NE(logs.find("session_token=********"), std::string::npos) << logs;
+  EXPECT_NE(logs.find("sending offer message"), std::string::npos);
+  EXPECT_NE(logs.find("\"ice_proto\":\"stun\""), std::string::npos) << logs;
+  EXPECT_NE(logs.find("\"turn_proxy\":null"), std::string::npos) << logs;
+}
+
+// No interface is needed: the agent refuses before any ICE check.
+TEST(Dialer, AgentErrorFailsTheDial) {
+  auto fake = tests_support::FakeDeploy::Start();
+  ASSERT_TRUE(fake.ok()) << fake.error().text();
+  Agent agent(**fake, "error");
+  auto d = DialWebsocket(Within(30s), ConnectEndpoint((*fake)->URL(), kWorkspace, (*fake)->token()));
+  ASSERT_FALSE(d.ok());
+  EXPECT_EQ(d.error().text(), "negotiate rtc connection: error from peer: no agent for you (ice: [], rtc: new)");
+  EXPECT_NE(platform::errors::As<wrapError>(d.error()), nullptr);
+}
+
+TEST(DialerLink, UnansweredProxyChannelTimesOut) {
+  JOVIX_NEEDS_LINK();
+  auto fake = tests_support::FakeDeploy::Start();
+  ASSERT_TRUE(fake.ok()) << fake.error().text();
+  Agent agent(**fake, "mute");
+  auto d = DialWebsocket(Within(30s), ConnectEndpoint((*fake)->URL(), kWorkspace, (*fake)->token()));
+  ASSERT_TRUE(d.ok()) << d.error().text();
+  // The agent took the offer, so "servers" was a list even with none.
+  auto c = (*d)->DialContext(Within(30s), "udp", "127.0.0.1:53");
+  ASSERT_FALSE(c.ok());
+  EXPECT_TRUE(platform::errors::Is(c.error(), platform::context::DeadlineExceeded)) << c.error().text();
+}
+
+}  // namespace
+}  // namespace jovix::wsnet
