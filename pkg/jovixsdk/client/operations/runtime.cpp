@@ -1,11 +1,15 @@
 #include "pkg/jovixsdk/client/operations/runtime.h"
 
 #include <algorithm>
+#include <cctype>
+
+#include "platform/json/parse.h"
 
 namespace jovix::operations {
 
 namespace errors = platform::errors;
 namespace http = platform::http;
+namespace url = platform::url;
 
 Formats DefaultFormats() { return Formats{}; }
 
@@ -20,6 +24,139 @@ std::function<Error(ClientRequest&)> APIKeyAuth(std::string header, std::string 
   };
 }
 
+namespace {
+
+class JSONParser : public Consumer {
+ public:
+  Error Consume(std::string_view body, DecodeTarget& target) const override {
+    return target.FromJSON(body);
+  }
+};
+
+class TextParser : public Consumer {
+ public:
+  Error Consume(std::string_view body, DecodeTarget& target) const override {
+    if (body.empty()) return {};
+    return target.FromText(body);
+  }
+};
+
+std::string MediaType(std::string_view content_type) {
+  std::string_view mt = content_type.substr(0, content_type.find(';'));
+  while (!mt.empty() && (mt.front() == ' ' || mt.front() == '\t')) mt.remove_prefix(1);
+  while (!mt.empty() && (mt.back() == ' ' || mt.back() == '\t')) mt.remove_suffix(1);
+  std::string out(mt);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool IsJSON(std::string_view media_type) { return MediaType(media_type) == kJSON; }
+
+std::string ChooseScheme(const std::vector<std::string>& schemes) {
+  if (std::find(schemes.begin(), schemes.end(), "https") != schemes.end()) return "https";
+  return schemes.empty() ? std::string() : schemes.front();
+}
+
+// Escapes the literal text of a path pattern; "/" stays a separator.
+std::string EscapePathText(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (std::isalnum(c) || std::string_view("-._~/!$&'()*+,;=:@").find(static_cast<char>(c)) !=
+                               std::string_view::npos) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// base path joined with the pattern, every placeholder with a parameter
+// replaced by its value as one escaped segment (an empty value stays an
+// empty segment; "." and ".." would change the path and are refused).
+Result<std::string> FormPath(const std::string& base, const ClientRequest& req) {
+  url::URL b;
+  b.path = base;
+  std::string out = b.EscapedPath();
+  while (!out.empty() && out.back() == '/') out.pop_back();
+  const std::string& pattern = req.path;
+  if (pattern.empty() || pattern.front() != '/') out += '/';
+  size_t i = 0;
+  while (i < pattern.size()) {
+    size_t open = pattern.find('{', i);
+    size_t close = open == std::string::npos ? open : pattern.find('}', open);
+    if (close == std::string::npos) {
+      out += EscapePathText(std::string_view(pattern).substr(i));
+      break;
+    }
+    out += EscapePathText(std::string_view(pattern).substr(i, open - i));
+    std::string_view name = std::string_view(pattern).substr(open + 1, close - open - 1);
+    auto it = std::find_if(req.path_params.begin(), req.path_params.end(),
+                           [&](const auto& p) { return p.first == name; });
+    if (it == req.path_params.end()) {
+      out += EscapePathText(std::string_view(pattern).substr(open, close - open + 1));
+    } else if (!it->second.empty()) {
+      auto seg = url::PathSegment(it->second);
+      if (!seg.ok()) return errors::Wrap(seg.error(), "path parameter " + std::string(name));
+      out += *seg;
+    }
+    i = close + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+const Consumer& JSONConsumer() {
+  static const JSONParser parser;
+  return parser;
+}
+
+const Consumer& TextConsumer() {
+  static const TextParser parser;
+  return parser;
+}
+
+const Consumer* ConsumerFor(std::string_view content_type) {
+  std::string mt = MediaType(content_type);
+  if (mt.empty() || mt == kJSON) return &JSONConsumer();
+  if (mt == "text/plain" || mt == "text/html" || mt == "text/csv" || mt == kOctetStream)
+    return &TextConsumer();
+  return nullptr;
+}
+
+std::string UnescapeHTML(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  for (size_t i = 0; i < json.size(); ++i) {
+    char c = json[i];
+    if (c != '\\' || i + 1 >= json.size()) {
+      out += c;
+      continue;
+    }
+    std::string_view esc = json.substr(i, 6);
+    if (esc == "\\u003c") {
+      out += '<';
+    } else if (esc == "\\u003e") {
+      out += '>';
+    } else if (esc == "\\u0026") {
+      out += '&';
+    } else {
+      // Any other escape is copied whole, so "\\" never starts a new one.
+      out += c;
+      out += json[i + 1];
+      ++i;
+      continue;
+    }
+    i += 5;
+  }
+  return out;
+}
+
 Runtime::Runtime(std::string host, std::string basePath, std::vector<std::string> schemes)
     : host_(std::move(host)), basePath_(std::move(basePath)), schemes_(std::move(schemes)) {
   if (basePath_.empty() || basePath_.front() != '/') basePath_.insert(0, "/");
@@ -30,16 +167,7 @@ const http::Client& Runtime::client() {
   return *client_;
 }
 
-namespace {
-
-std::string pickScheme(const std::vector<std::string>& schemes) {
-  if (std::find(schemes.begin(), schemes.end(), "https") != schemes.end()) return "https";
-  return schemes.empty() ? "http" : schemes.front();
-}
-
-}  // namespace
-
-Result<std::any> Runtime::Submit(const Context& ctx, const ClientOperation& op) {
+Result<std::any> Runtime::Submit(const ClientOperation& op) {
   ClientRequest req;
   req.path = op.PathPattern;
   if (op.Params) {
@@ -51,22 +179,61 @@ Result<std::any> Runtime::Submit(const Context& ctx, const ClientOperation& op) 
 
   http::Request hr;
   hr.method = op.Method;
-  hr.url.scheme = pickScheme(op.Schemes.empty() ? schemes_ : op.Schemes);
+  hr.url.scheme = ChooseScheme(schemes_);
+  if (hr.url.scheme.empty()) hr.url.scheme = ChooseScheme(op.Schemes);
+  if (hr.url.scheme.empty()) hr.url.scheme = "http";
   hr.url.host = host_;
-  hr.url.path = basePath_;
-  hr.url.AppendPath(req.path);
+  auto path = FormPath(basePath_, req);
+  if (!path.ok()) return path.error();
+  if (Error err = hr.url.SetEscapedPath(*path)) return err;
   hr.url.raw_query = req.query.Encode();
   hr.headers = std::move(req.headers);
-  if (!op.ProducesMediaTypes.empty()) hr.headers.Set("Accept", op.ProducesMediaTypes.front());
-  if (req.body) {
-    std::string type = req.body_media_type;
-    if (type.empty()) type = op.ConsumesMediaTypes.empty() ? kJSON : op.ConsumesMediaTypes.front();
-    hr.headers.Set("Content-Type", type);
+
+  std::string accept;
+  for (const auto& mt : op.ProducesMediaTypes) {
+    if (mt.empty()) continue;
+    if (!accept.empty()) accept += ", ";
+    accept += mt;
+  }
+  if (!accept.empty()) hr.headers.Set("Accept", accept);
+
+  std::string consumes = kJSON;
+  for (const auto& mt : op.ConsumesMediaTypes) {
+    if (!mt.empty()) {
+      consumes = mt;
+      break;
+    }
+  }
+  bool writes = op.Method == "POST" || op.Method == "PUT" || op.Method == "PATCH" ||
+                op.Method == "DELETE";
+  if (req.has_body() || writes) hr.headers.Set("Content-Type", consumes);
+  if (req.body_stream) {
+    hr.body_stream = std::move(req.body_stream);
+  } else if (req.body) {
     hr.body = std::move(req.body);
+  } else if (req.body_json) {
+    if (!IsJSON(consumes)) return errors::New("no producer for \"" + consumes + "\"");
+    auto text = req.body_json();
+    if (!text.ok()) return errors::Wrap(text.error(), "encode request body");
+    hr.body = UnescapeHTML(*text);
+  }
+
+  // A call without a context of its own is bounded by the request's limit.
+  Context ctx;
+  std::optional<platform::context::ScopedCancel> cancel;
+  if (op.Ctx) {
+    auto [c, f] = platform::context::WithCancel(*op.Ctx);
+    ctx = c;
+    cancel.emplace(f);
+  } else if (req.timeout.count() > 0) {
+    auto [c, f] = platform::context::WithTimeout(Context(), req.timeout);
+    ctx = c;
+    cancel.emplace(f);
   }
 
   std::string where = op.Method + " " + hr.url.Redacted();
-  auto resp = client().Do(ctx, std::move(hr));
+  const http::Client& hc = op.HTTPClient ? *op.HTTPClient : client();
+  auto resp = hc.Do(ctx, std::move(hr));
   if (!resp.ok()) return errors::Wrap(resp.error(), where);
   auto body = resp->body.ReadAll(ctx);
   if (!body.ok()) return errors::Wrap(body.error(), "read response of " + op.ID);
@@ -76,6 +243,9 @@ Result<std::any> Runtime::Submit(const Context& ctx, const ClientOperation& op) 
   cr.message = resp->Status();
   cr.headers = resp->headers;
   cr.body = std::move(body).value();
+  std::string content_type = cr.headers.Get("Content-Type");
+  cr.consumer = ConsumerFor(content_type);
+  if (!cr.consumer) return errors::New("no consumer: \"" + content_type + "\"");
   if (!op.Reader) return std::any();
   return op.Reader(cr, DefaultFormats());
 }

@@ -5,11 +5,15 @@
 #pragma once
 
 #include <any>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/context/context.h"
@@ -25,25 +29,66 @@ namespace jovix::operations {
 struct Formats {};
 Formats DefaultFormats();
 
+inline constexpr char kJSON[] = "application/json";
+inline constexpr char kOctetStream[] = "application/octet-stream";
+
+// The time limit of a request that runs without a caller's context.
+inline constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+
 // What a parameter writer fills.
 struct ClientRequest {
-  std::string path;  // the operation's path, parameters filled in
+  // The path pattern; its "{name}" placeholders are replaced by the path
+  // parameters, each escaped as one path segment.
+  std::string path;
+  std::vector<std::pair<std::string, std::string>> path_params;
   platform::url::Values query;
   platform::http::Headers headers;
-  // A body written as it is (JSON text, or raw bytes with kOctetStream).
+  // At most one body: bytes sent as they are, a stream, or a record that the
+  // writer of the consumed media type encodes (body_json gives its JSON).
   std::optional<std::string> body;
-  std::string body_media_type;  // the consumes type when empty
+  std::shared_ptr<platform::http::BodySource> body_stream;
+  std::function<Result<std::string>()> body_json;
+  std::chrono::milliseconds timeout = kDefaultTimeout;
+
+  void SetPathParam(std::string name, std::string value) {
+    path_params.emplace_back(std::move(name), std::move(value));
+  }
+  bool has_body() const { return body.has_value() || body_stream || body_json; }
 };
+
+// Where a body parser puts what it reads: one payload of the caller's type.
+class DecodeTarget {
+ public:
+  virtual ~DecodeTarget() = default;
+  // Decodes the first JSON value of body; json::EndOfInput() when the body
+  // holds none.
+  virtual Error FromJSON(std::string_view body) = 0;
+  // Takes body as plain bytes.
+  virtual Error FromText(std::string_view body) = 0;
+};
+
+// A response body parser for one media type.
+class Consumer {
+ public:
+  virtual ~Consumer() = default;
+  virtual Error Consume(std::string_view body, DecodeTarget& target) const = 0;
+};
+const Consumer& JSONConsumer();
+// For text and byte media types; an empty body reads as nothing.
+const Consumer& TextConsumer();
+// The parser for a Content-Type value (JSON when it is empty), or null.
+const Consumer* ConsumerFor(std::string_view content_type);
 
 struct ClientResponse {
   int code = 0;
   std::string message;  // "404 Not Found"
   platform::http::Headers headers;
   std::string body;
-};
+  // The parser the runtime picked by media type; JSON when unset.
+  const Consumer* consumer = nullptr;
 
-inline constexpr char kJSON[] = "application/json";
-inline constexpr char kOctetStream[] = "application/octet-stream";
+  const Consumer& parser() const { return consumer ? *consumer : JSONConsumer(); }
+};
 
 struct ClientOperation {
   std::string ID;
@@ -51,18 +96,23 @@ struct ClientOperation {
   std::string PathPattern;
   std::vector<std::string> ProducesMediaTypes{kJSON};
   std::vector<std::string> ConsumesMediaTypes{kJSON};
-  std::vector<std::string> Schemes;  // the transport's when empty
+  std::vector<std::string> Schemes;  // used only when the transport has none
   std::function<Error(ClientRequest&, const Formats&)> Params;
   std::function<Error(ClientRequest&)> AuthInfo;
   // Turns the answer into the operation's result; an undeclared code should
   // come back as an APIError.
   std::function<Result<std::any>(const ClientResponse&, const Formats&)> Reader;
+  // The call's context; without one the request runs under its time limit.
+  std::optional<Context> Ctx;
+  // Sends instead of the transport's own client when set.
+  std::optional<platform::http::Client> HTTPClient;
 };
 
 // An answer with a status the operation does not declare.
 class APIError : public platform::errors::Payload {
  public:
   APIError(std::string op, ClientResponse resp) : op_(std::move(op)), resp_(std::move(resp)) {}
+  const std::string& OperationName() const { return op_; }
   int Code() const { return resp_.code; }
   const ClientResponse& Response() const { return resp_; }
   // "<op> (status <code>): <body>"
@@ -79,7 +129,13 @@ std::function<Error(ClientRequest&)> APIKeyAuth(std::string header, std::string 
 class Transport {
  public:
   virtual ~Transport() = default;
-  virtual Result<std::any> Submit(const Context& ctx, const ClientOperation& op) = 0;
+  virtual Result<std::any> Submit(const ClientOperation& op) = 0;
+
+  // Submits op under ctx unless op names its own context.
+  Result<std::any> Submit(const Context& ctx, ClientOperation op) {
+    if (!op.Ctx) op.Ctx = ctx;
+    return Submit(op);
+  }
 };
 
 // HTTP transport for scheme://host + basePath + the operation's path.
@@ -92,7 +148,8 @@ class Runtime : public Transport {
   const std::string& BasePath() const { return basePath_; }
   const std::vector<std::string>& Schemes() const { return schemes_; }
 
-  Result<std::any> Submit(const Context& ctx, const ClientOperation& op) override;
+  using Transport::Submit;
+  Result<std::any> Submit(const ClientOperation& op) override;
 
  private:
   // The default HTTP client, made at the first call so that building a
@@ -105,5 +162,9 @@ class Runtime : public Transport {
   std::once_flag clientOnce_;
   std::optional<platform::http::Client> client_;
 };
+
+// JSON text with the HTML escapes (\u003c, \u003e, \u0026) written as the
+// characters themselves; request bodies are sent this way.
+std::string UnescapeHTML(std::string_view json);
 
 }  // namespace jovix::operations
