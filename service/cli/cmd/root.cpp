@@ -11,6 +11,7 @@
 #include "service/cli/cmd/resources.h"
 #include "service/cli/cmd/satellites.h"
 #include "service/cli/cmd/session.h"
+#include "service/cli/cmd/sync.h"
 #include "service/cli/cmd/tokens.h"
 #include "service/cli/cmd/update.h"
 #include "service/cli/cmd/urls.h"
@@ -40,7 +41,8 @@ std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
   cmds.push_back(providersCmd());
   cmds.push_back(resourceCmd());
   cmds.push_back(satellitesCmd());
-  // ssh, sync
+  // ssh
+  cmds.push_back(syncCmd());
   cmds.push_back(tagsCmd());
   cmds.push_back(tokensCmd());
   // tunnel

@@ -1,0 +1,131 @@
+#include "service/cli/cmd/sync.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "lib/xcli/xcli.h"
+#include "platform/fsutil/fsutil.h"
+#include "platform/process/process.h"
+#include "service/cli/clog/clog.h"
+#include "service/cli/cmd/client.h"
+#include "service/cli/cmd/lookups.h"
+#include "service/cli/cmd/root.h"
+#include "service/cli/sync/sync.h"
+
+namespace jovix::cmd {
+
+namespace errors = platform::errors;
+using platform::cli::ArgList;
+using platform::cli::Command;
+
+namespace {
+
+// Ends the process at once, the way a fatal log line does: the local date and
+// time, the text, status 1.
+[[noreturn]] void fatalNow(const std::string& text) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tm);
+  std::string line = std::string(stamp) + " " + text + "\n";
+  (void)!::write(STDERR_FILENO, line.data(), line.size());
+  ::_exit(1);
+}
+
+Error runSync(Command& cmd, const ArgList& args, bool init) {
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return facade.error();
+  auto client = (*facade)->Legacy();
+
+  const std::string local(args[0]);
+  const std::string remote(args[1]);
+  size_t colon = remote.find(':');
+  if (colon == std::string::npos) return errors::New("remote malformatted");
+  const std::string name = remote.substr(0, colon);
+  const std::string remoteDir = remote.substr(colon + 1);
+
+  auto workspace = findWorkspace(ctx, *client, name, "me");
+  if (!workspace) return workspace.error();
+
+  struct stat st{};
+  if (::stat(local.c_str(), &st) != 0) return errors::Make<platform::fsutil::PathError>("stat", local, errno);
+  if (S_ISREG(st.st_mode)) return sync::SingleFile(ctx, local, remoteDir, *workspace, *client);
+  if (!S_ISDIR(st.st_mode)) return errors::New("local path must lead to a regular file or directory");
+
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(local, ec);
+  if (ec) {
+    return errors::New(fmt::format("make abs path out of {}, {}: {}", local, abs.string(), ec.message()));
+  }
+  std::string absDir = abs.lexically_normal().string();
+  while (absDir.size() > 1 && absDir.back() == '/') absDir.pop_back();
+
+  sync::Sync s;
+  s.Init = init;
+  s.LocalDir = absDir;
+  s.RemoteDir = remoteDir;
+  s.Workspace = *workspace;
+  s.Client = client;
+  s.OutW = STDOUT_FILENO;
+  s.ErrW = STDERR_FILENO;
+  s.InputReader = STDIN_FILENO;
+  s.IsInteractiveOutput = showInteractiveOutput;
+
+  std::string localVersion = rsyncVersion();
+  auto remoteVersion = s.Version();
+  if (!remoteVersion) {
+    clog::LogInfo("unable to determine remote rsync version: proceeding cautiously");
+  } else if (*remoteVersion != localVersion) {
+    return errors::New(
+        fmt::format("rsync protocol mismatch: local = {}, remote = {}", localVersion, *remoteVersion));
+  }
+
+  for (;;) {
+    Error err = s.Run();
+    if (errors::Is(err, sync::ErrRestartSync)) continue;
+    return err;
+  }
+}
+
+// The run function over the init flag's storage.
+platform::cli::RunFunc makeRunSync(std::shared_ptr<bool> init) {
+  return [init](Command& cmd, const ArgList& args) { return runSync(cmd, args, *init); };
+}
+
+}  // namespace
+
+std::string rsyncVersion() {
+  platform::process::Options opts;
+  opts.argv = {"rsync", "--version"};
+  auto out = platform::process::Run(Context(), opts, true);
+  if (!out) fatalNow(out.error().text());
+  if (Error err = platform::process::StatusError(out->status); err) fatalNow(err.text());
+  auto version = sync::ParseProtocolVersion(out->out);
+  if (!version) fatalNow(version.error().text());
+  return *version;
+}
+
+std::unique_ptr<Command> syncCmd() {
+  auto c = std::make_unique<Command>();
+  auto init = std::make_shared<bool>(false);
+  c->Use = "sync [local directory] [<workspace name>:<remote directory>]";
+  c->Short = "Establish a one way directory sync to a Jovix workspace";
+  c->Args = xcli::ExactArgs(2);
+  c->Flags().Bool(init.get(), "init", "", false, "do initial transfer and exit");
+  c->Run = makeRunSync(init);
+  return c;
+}
+
+}  // namespace jovix::cmd
