@@ -216,3 +216,38 @@ TEST(DialerLink, UnansweredProxyChannelTimesOut) {
 
 }  // namespace
 }  // namespace jovix::wsnet
+
+namespace jovix::wsnet {
+namespace {
+
+TEST(Dialer, AgentThatNeverAnswersTimesOutAfterTheWait) {
+  auto fake = tests_support::FakeDeploy::Start();
+  ASSERT_TRUE(fake.ok()) << fake.error().text();
+  Agent agent(**fake, "silent");
+  auto d = DialWebsocket(Within(60s), ConnectEndpoint((*fake)->URL(), kWorkspace, (*fake)->token()));
+  ASSERT_FALSE(d.ok());
+  EXPECT_TRUE(platform::errors::Is(d.error(), platform::context::DeadlineExceeded)) << d.error().text();
+  EXPECT_EQ(d.error().text(),
+            "negotiate rtc connection: wait for connection to open: context deadline exceeded (ice: [], rtc: new)");
+}
+
+TEST(DialerLink, LosingThePeerConnectionEndsEveryStream) {
+  JOVIX_NEEDS_LINK();
+  auto fake = tests_support::FakeDeploy::Start();
+  ASSERT_TRUE(fake.ok()) << fake.error().text();
+  Agent agent(**fake);
+  Echo echo;
+  auto d = DialWebsocket(Within(30s), ConnectEndpoint((*fake)->URL(), kWorkspace, (*fake)->token()));
+  ASSERT_TRUE(d.ok()) << d.error().text();
+  auto c = (*d)->DialContext(Within(15s), "tcp", "127.0.0.1:" + std::to_string(echo.port));
+  ASSERT_TRUE(c.ok()) << c.error().text();
+  // The agent closes the whole peer connection on this one.
+  EXPECT_FALSE((*d)->DialContext(Within(15s), "tcp", "hangup:1").ok());
+  std::vector<char> buf(32768);
+  auto n = (*c)->Read(buf);
+  EXPECT_TRUE(!n.ok() || *n == 0);
+  EXPECT_FALSE((*c)->Write("late").ok());
+}
+
+}  // namespace
+}  // namespace jovix::wsnet

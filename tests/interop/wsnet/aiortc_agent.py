@@ -5,7 +5,8 @@ echoes the control channel and answers proxy channels by dialling TCP itself.
 Prints "ready" once connected to the broker.
 
 Modes: "normal"; "error" answers every offer with an error message; "mute"
-never answers a proxy channel."""
+never answers a proxy channel; "silent" never answers an offer. In every
+mode a proxy channel to the host "hangup" closes the whole peer connection."""
 
 import argparse
 import asyncio
@@ -33,7 +34,10 @@ def answer(code="", err="", net="", op=""):
     return json.dumps({"Code": code, "Err": err, "Net": net, "Op": op})
 
 
-async def proxy(ch, mode):
+async def proxy(ch, mode, pc):
+    if ch.protocol.startswith("tcp:hangup:"):
+        await pc.close()
+        return
     if mode == "mute":
         return
     proto = ch.protocol
@@ -81,6 +85,8 @@ async def session(stream, mode, pcs):
                 continue
             if not msg.get("offer"):
                 continue
+            if mode == "silent":
+                continue
             if mode == "error":
                 await stream.write(message(error="no agent for you"))
                 await stream.close()
@@ -99,7 +105,7 @@ async def session(stream, mode, pcs):
                     def echo(m):
                         ch.send(m)
                 else:
-                    asyncio.ensure_future(proxy(ch, mode))
+                    asyncio.ensure_future(proxy(ch, mode, pc))
 
             o = msg["offer"]
             await pc.setRemoteDescription(RTCSessionDescription(o["sdp"], o["type"]))
@@ -129,7 +135,7 @@ async def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--url", required=True)
     ap.add_argument("--token", required=True)
-    ap.add_argument("--mode", default="normal", choices=["normal", "error", "mute"])
+    ap.add_argument("--mode", default="normal", choices=["normal", "error", "mute", "silent"])
     a = ap.parse_args()
     url = a.url.replace("http://", "ws://", 1) + "/api/private/tavrun/listen?service_token=" + a.token
     pcs = []
