@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/term/term.h"
+#include "service/cli/cmd/agent.h"
 #include "service/cli/cmd/images.h"
 #include "service/cli/cmd/login.h"
 #include "service/cli/cmd/providers.h"
@@ -30,7 +31,8 @@ namespace {
 // constructor call at its place in this list.
 std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
   std::vector<std::unique_ptr<Command>> cmds;
-  // bootstrap, agent
+  // bootstrap
+  cmds.push_back(agentCmd());
   cmds.push_back(completionCmd());
   // config-ssh
   cmds.push_back(envsCmd());
