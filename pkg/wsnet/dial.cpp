@@ -22,6 +22,9 @@ namespace websocket = platform::websocket;
 
 using namespace std::chrono_literals;
 
+const Error ErrConnectionClosed = errors::New("connection closed");
+const Error ErrEOF = errors::New("EOF");
+
 namespace {
 
 constexpr auto kPingWait = 15s;
@@ -291,7 +294,7 @@ Dialer::~Dialer() {
 Error Dialer::Ping(const Context& ctx) {
   auto st = ctrl_->State();
   if (st == webrtc::ChannelState::kClosing || st == webrtc::ChannelState::kClosed) {
-    return errors::New("connection closed");
+    return ErrConnectionClosed;
   }
   if (Error err = waitForDataChannelOpen(ctx, *ctrl_)) return err;
   std::lock_guard lk(pingMut_);
@@ -302,6 +305,7 @@ Error Dialer::Ping(const Context& ctx) {
   auto reply = ctrl_->Read(bounded);
   if (reply.ok()) return {};
   if (bounded.Done()) return waitError(ctx, bounded);
+  if (errors::Is(reply.error(), webrtc::ErrChannelClosed)) return ErrEOF;
   return reply.error();
 }
 

@@ -25,6 +25,11 @@
 
 namespace jovix::wsnet {
 
+// Ping's failures when the control channel is gone: it had already closed
+// ("connection closed"), or it ended while the ping waited ("EOF").
+extern const Error ErrConnectionClosed;
+extern const Error ErrEOF;
+
 struct DialOptions {
   // Where the dialer logs; none writes nothing.
   std::optional<slog::Logger> Log;

@@ -247,6 +247,8 @@ TEST(DialerLink, LosingThePeerConnectionEndsEveryStream) {
   auto n = (*c)->Read(buf);
   EXPECT_TRUE(!n.ok() || *n == 0);
   EXPECT_FALSE((*c)->Write("late").ok());
+  Error ping = (*d)->Ping(Within(15s));
+  EXPECT_TRUE(platform::errors::Is(ping, ErrConnectionClosed) || platform::errors::Is(ping, ErrEOF)) << ping.text();
 }
 
 }  // namespace
