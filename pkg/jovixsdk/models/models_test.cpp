@@ -68,8 +68,8 @@ TEST(ModelsJSONTest, WrittenFormsFollowTheOmitAndNullRules) {
        R"("latest_stat":{"container_status":"ON"},"name":"dev","namespace":"jovix-dev",)"
        R"("rebuild_messages":[{"required":true,"text":"new image"},null],"resource_pool_id":"pool",)"
        R"("use_container_vm":true,"workspace_auto_off":true})"},
-      {"satellite request writes empty name and key",
-       [] { return Write(CreateSatelliteRequest{}); }, R"({"name":"","public_key":""})"},
+      {"satellite request writes empty name and key", [] { return Write(CreateSatelliteRequest{}); },
+       R"({"name":"","public_key":""})"},
       {"EC2 provider without a configuration writes config as null",
        [] { return Write(WorkspaceProviderEC2VM{}); },
        R"({"config":null,"id":null,"name":null,"org_allowlist":null})"},
@@ -165,8 +165,8 @@ TEST(ModelsJSONTest, WrittenFormsFollowTheOmitAndNullRules) {
          return Write(r);
        },
        R"({"cert":[45,0,255],"key":[]})"},
-      {"server certificate with no lists",
-       [] { return Write(ServerCert{}); }, R"({"certificate":null,"hosts":null,"private_key":null})"},
+      {"server certificate with no lists", [] { return Write(ServerCert{}); },
+       R"({"certificate":null,"hosts":null,"private_key":null})"},
       {"required credentials as a list of lists of texts",
        [] {
          ProviderInfo p;
@@ -280,8 +280,8 @@ TEST(ModelsJSONTest, ReadAndWrittenAgain) {
       {"numbers of untyped members keep their text", As<AmplitudeEventRequest>(),
        R"({"event_properties":{"n":1.0e2,"list":[true,null,"x"]},"user_properties":null})",
        R"({"event_properties":{"n":1.0e2,"list":[true,null,"x"]}})"},
-      {"a satellite wrapped in data", As<GetSatelliteResponse>(), R"({"data":{"fingerprint":"ab:cd","id":"s"}})",
-       ""},
+      {"a satellite wrapped in data", As<GetSatelliteResponse>(),
+       R"({"data":{"fingerprint":"ab:cd","id":"s"}})", ""},
       {"floats in their shortest form", As<WorkspaceLimits>(), R"({"max_mem_gb":64.50,"min_cpu_cores":1e-1})",
        R"({"max_mem_gb":64.5,"min_cpu_cores":0.1})"},
       {"texts with markup characters are escaped", As<ConfigServiceBanner>(),
@@ -329,7 +329,8 @@ TEST(ModelsJSONTest, InputThatDoesNotFitFails) {
       {"a wrong member deep inside", As<WorkspaceProviderKubernetes>(),
        R"({"config":{"pod_tolerations":[{"tolerationSeconds":"30"}]}})",
        R"("config.pod_tolerations[0].tolerationSeconds")"},
-      {"a number in a map of texts", As<GenericApplicationStatus>(), R"({"headers":{"a":1}})", R"("headers.a")"},
+      {"a number in a map of texts", As<GenericApplicationStatus>(), R"({"headers":{"a":1}})",
+       R"("headers.a")"},
       {"a flag for an optional integer", As<WorkspaceProviderEC2VMConfig>(), R"({"docker_volume_size":true})",
        R"("docker_volume_size")"},
       {"a text in a byte list", As<UploadCertificateRequest>(), R"({"cert":["a"]})", R"("cert[0]")"},

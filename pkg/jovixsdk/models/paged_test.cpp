@@ -39,7 +39,8 @@ std::string ItemJSON() {
 TYPED_TEST(PagedBodyTest, AnswerIsReadIntoBothHalvesAndWrittenWithDataTwice) {
   using Body = typename TypeParam::B;
   const std::string item = ItemJSON<typename TypeParam::I>();
-  const std::string in = R"({"data":[)" + item + R"(],"pager":{"cursor":{"after":"c2"},"next":"/next","total":3}})";
+  const std::string in =
+      R"({"data":[)" + item + R"(],"pager":{"cursor":{"after":"c2"},"next":"/next","total":3}})";
 
   Body body;
   ASSERT_FALSE(body.UnmarshalJSON(in));
@@ -71,9 +72,10 @@ TYPED_TEST(PagedBodyTest, FreshBodiesWriteOnlyTheTypedData) {
   Body one;
   one.all_of1.data = {typename TypeParam::I{}};
   one.all_of1.data[0]->id = "x";
-  std::string want = std::is_same_v<typename TypeParam::I, User>
-                         ? R"({"data":[{"id":"x","roles":null}]})"
-                         : R"({"data":[{"features":null,"id":"x","rebuild_messages":null,"resource_pool_id":null}]})";
+  std::string want =
+      std::is_same_v<typename TypeParam::I, User>
+          ? R"({"data":[{"id":"x","roles":null}]})"
+          : R"({"data":[{"features":null,"id":"x","rebuild_messages":null,"resource_pool_id":null}]})";
   EXPECT_EQ(*json::Marshal(one), want);
 
   Body set_empty;
@@ -85,8 +87,8 @@ TYPED_TEST(PagedBodyTest, MissingMembersStayUnset) {
   using Body = typename TypeParam::B;
   struct Case {
     const char* in;
-    bool data_null;   // untyped half
-    bool list_null;   // typed half
+    bool data_null;  // untyped half
+    bool list_null;  // typed half
     const char* out;
   };
   const Case cases[] = {
@@ -101,7 +103,8 @@ TYPED_TEST(PagedBodyTest, MissingMembersStayUnset) {
     ASSERT_FALSE(json::Unmarshal(c.in, body)) << c.in;
     EXPECT_EQ(body.paged_response.data.is_null(), c.data_null) << c.in;
     EXPECT_EQ(body.all_of1.data.is_null(), c.list_null) << c.in;
-    EXPECT_EQ(body.paged_response.pager.has_value(), std::string(c.in).find("\"pager\":{") != std::string::npos)
+    EXPECT_EQ(body.paged_response.pager.has_value(),
+              std::string(c.in).find("\"pager\":{") != std::string::npos)
         << c.in;
     EXPECT_EQ(*json::Marshal(body), c.out) << c.in;
   }
@@ -122,7 +125,7 @@ TYPED_TEST(PagedBodyTest, FailuresOfEitherHalf) {
   struct Case {
     const char* name;
     const char* in;
-    const char* want;  // a part of the error text
+    const char* want;   // a part of the error text
     bool untyped_read;  // the untyped half took the answer before the typed half failed
   };
   const Case cases[] = {
