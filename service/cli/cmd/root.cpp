@@ -6,6 +6,7 @@
 
 #include "platform/term/term.h"
 #include "service/cli/cmd/agent.h"
+#include "service/cli/cmd/bootstrap.h"
 #include "service/cli/cmd/images.h"
 #include "service/cli/cmd/login.h"
 #include "service/cli/cmd/providers.h"
@@ -31,7 +32,7 @@ namespace {
 // constructor call at its place in this list.
 std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
   std::vector<std::unique_ptr<Command>> cmds;
-  // bootstrap
+  cmds.push_back(bootstrapCmd());
   cmds.push_back(agentCmd());
   cmds.push_back(completionCmd());
   // config-ssh

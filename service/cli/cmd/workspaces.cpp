@@ -1,5 +1,6 @@
 #include "service/cli/cmd/workspaces.h"
 
+#include "service/cli/cmd/bootstrap.h"
 #include "service/cli/cmd/workspaces_template.h"
 
 namespace jovix::cmd {
@@ -21,7 +22,7 @@ std::unique_ptr<platform::cli::Command> workspacesCmd() {
   c->AddCommand(watchBuildLogCommand());
   c->AddCommand(workspaceFromConfigCmd(false));
   c->AddCommand(workspaceFromConfigCmd(true));
-  // bootstrap
+  c->AddCommand(bootstrapCmd());
   return c;
 }
 

@@ -1,0 +1,240 @@
+#include "service/cli/cmd/bootstrap.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <chrono>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "platform/fsutil/fsutil.h"
+#include "platform/process/process.h"
+#include "platform/text/bytes.h"
+#include "platform/text/duration.h"
+#include "service/cli/bootstrap/bootstrap.h"
+#include "service/cli/clog/clog.h"
+#include "service/cli/cmd/client.h"
+
+namespace jovix::cmd {
+
+namespace errors = platform::errors;
+namespace process = platform::process;
+using platform::cli::ArgList;
+using platform::cli::Command;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kIDEPort = 13337;
+
+std::string joinPath(const std::string& dir, const std::string& rel) { return platform::fsutil::Join(dir, rel); }
+
+// Reads the child's combined output until the stream ends, the child ends
+// (a daemon's own children may keep the stream open) or ctx ends (the child
+// is killed), then reaps it.
+Result<process::ExitStatus> runCollecting(const Context& ctx, const std::vector<std::string>& argv,
+                                          std::string& output) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return errors::New(fmt::format("pipe: {}", std::strerror(errno)));
+  process::Fd readEnd(fds[0]), writeEnd(fds[1]);
+  process::Options opts;
+  opts.argv = argv;
+  opts.in = process::Stdio::Null();
+  opts.out = process::Stdio::Use(writeEnd.get());
+  opts.err = process::Stdio::Use(writeEnd.get());
+  auto proc = process::Process::Start(opts);
+  writeEnd.reset();
+  if (!proc) return proc.error();
+
+  process::Fd exited(static_cast<int>(::syscall(SYS_pidfd_open, proc->Pid(), 0)));
+  process::Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  {
+    auto reg = ctx.OnDone([fd = wake.get()] {
+      uint64_t one = 1;
+      (void)!::write(fd, &one, sizeof one);
+    });
+    char buf[8192];
+    bool open = true;
+    while (open) {
+      pollfd pfds[3] = {{readEnd.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}, {exited.get(), POLLIN, 0}};
+      int n = ::poll(pfds, exited ? 3 : 2, -1);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (pfds[1].revents) {
+        (void)proc->Kill(SIGKILL);
+        break;
+      }
+      if (pfds[0].revents) {
+        ssize_t got = ::read(readEnd.get(), buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        output.append(buf, static_cast<size_t>(got));
+        continue;
+      }
+      if (exited && pfds[2].revents) {
+        // Take what is already written, without waiting for others holding
+        // the stream.
+        for (;;) {
+          pollfd p{readEnd.get(), POLLIN, 0};
+          if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+          ssize_t got = ::read(readEnd.get(), buf, sizeof buf);
+          if (got <= 0) break;
+          output.append(buf, static_cast<size_t>(got));
+        }
+        open = false;
+      }
+    }
+  }
+  return proc->Wait(ctx);
+}
+
+std::string trimTrailingNewlines(std::string s) {
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+Error runBootstrap(Command& cmd, const ArgList&) {
+  std::string dir = *cmd.GetString("dir");
+  if (dir.empty()) return clog::Error("Must include tavpack location", clog::Tipf("Use --dir=LOCATION"));
+
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, false);
+  if (!facade) return facade.error();
+
+  bootstrap::PullOptions opts;
+  auto verboseFlag = cmd.GetBool("verbose");
+  if (verboseFlag && *verboseFlag) opts.ReportProgress = reportProgress;
+  if (Error err = bootstrap::PullTavpack(ctx, *(*facade)->Legacy(), dir, opts)) {
+    return clog::Error("Failed to pull tavpack", err.text());
+  }
+  if (*cmd.GetBool("assets-only")) return {};
+
+  std::string initPath = joinPath(dir, "init");
+  std::string cliDir = joinPath(dir, "jovix-cli");
+  std::string jovixPath = joinPath(cliDir, "jovix");
+  std::string tavrunPath = joinPath(dir, "tavrun");
+  std::string idePath = joinPath(dir, "plexide/bin/plexide");
+  std::string pluginPath = joinPath(dir, "orvane-multi-editor-plugin");
+
+  // One slot per daemon, so no launch ever waits to report.
+  platform::sync::Channel<Error> errs(3);
+  std::vector<std::jthread> tasks;
+  auto [daemonCtx, cancelDaemons] = platform::context::WithCancel(ctx);
+  // Cancelled (killing what still runs) before the tasks are joined.
+  platform::context::ScopedCancel stopDaemons(cancelDaemons);
+
+  if (!*cmd.GetBool("skip-ssh")) {
+    // It runs to its end before any daemon starts, so its one failure is
+    // read from a queue of its own.
+    platform::sync::Channel<Error> sshErrs(1);
+    launchDaemon(daemonCtx, "ssh-agent", sshErrs, "sh",
+                 {"-c", "rm $SSH_AUTH_SOCK || true && ssh-agent -a $SSH_AUTH_SOCK || true"});
+    sshErrs.Close();
+    if (auto err = sshErrs.Recv()) {
+      cancelDaemons();
+      return *err;
+    }
+  }
+
+  std::vector<std::string> initArgs = {initPath, "-s", "--"};
+  auto under = [&](std::vector<std::string> rest) {
+    std::vector<std::string> args = initArgs;
+    args.insert(args.end(), rest.begin(), rest.end());
+    return args;
+  };
+  std::string tavrunLine = fmt::format("PATH=\"$PATH:{}\" \"{}\" run --log-file=\"/tmp/tavrun.log\"", cliDir, tavrunPath);
+  std::string ideArgs = fmt::format(
+      "--log debug --disable-telemetry --disable-update-check --host 0.0.0.0 --port {} --auth none", kIDEPort);
+  std::string ideLine = fmt::format("PX_PLUGIN=\"{}\" PATH=\"$PATH:{}\" \"{}\" {} 2>&1 | tee /tmp/.plexide.log",
+                                    pluginPath, cliDir, idePath, ideArgs);
+  struct daemon {
+    std::string label;
+    std::vector<std::string> args;
+  };
+  std::vector<daemon> daemons = {
+      {"Jovix agent", under({jovixPath, "agent", "start", "--log-file", "/tmp/jovix-agent.log"})},
+      {"Tavrun", under({"sh", "-c", tavrunLine})},
+      {"Jovix-server", under({"sh", "-c", ideLine})},
+  };
+  for (auto& d : daemons) {
+    tasks.emplace_back([&errs, dctx = daemonCtx, d] { launchDaemon(dctx, d.label, errs, "nohup", d.args); });
+  }
+
+  auto first = errs.Recv(ctx);
+  if (!first) {
+    cancelDaemons();
+    return {};
+  }
+  auto [limit, cancelLimit] = platform::context::WithTimeout(ctx, 1s);
+  platform::context::ScopedCancel stopLimit(cancelLimit);
+  clog::Log(*first);
+  while (auto more = errs.Recv(limit)) clog::Log(*more);
+  cancelDaemons();
+  return clog::Error("Failed to launch daemons");
+}
+
+}  // namespace
+
+std::unique_ptr<Command> bootstrapCmd() {
+  auto c = std::make_unique<Command>();
+  c->Use = "bootstrap";
+  c->Hidden = true;
+  c->Short = "Downloads tavpack to the assets directory and launches all required daemons for running a workspace.";
+  c->Long =
+      "Will pull tavpack from the jovixd deployment and install them to the directory specified. Then start all "
+      "required daemons for a running workspace. This includes the networking agent, tavrun, ssh agent, and plexide.";
+  c->Run = runBootstrap;
+  c->Flags().String(nullptr, "dir", "", "", "location where tavpack were extracted");
+  c->Flags().Bool(nullptr, "assets-only", "", false, "indicate to just download assets and do not run daemons");
+  c->Flags().Bool(nullptr, "skip-ssh", "", false, "skips attempting to launch ssh-agent daemon");
+  (void)c->Flags().MarkHidden("skip-ssh");
+  (void)c->MarkFlagRequired("dir");
+  return c;
+}
+
+void launchDaemon(const Context& ctx, const std::string& label, platform::sync::Channel<Error>& errs,
+                  const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string output;
+  auto status = runCollecting(ctx, argv, output);
+  Error failure = status ? process::StatusError(*status) : status.error();
+  if (!failure) return;
+  (void)errs.Send(Context(), clog::Error(fmt::format("Launch {}", label), failure.text(), "",
+                                         trimTrailingNewlines(std::move(output))));
+}
+
+std::string progressLine(const xio::CountProgress& p, int64_t total) {
+  auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(p.Elapsed);
+  std::string elapsedText = platform::text::DurationString(std::chrono::nanoseconds(elapsed).count());
+  std::string rate = platform::text::Bytes(static_cast<uint64_t>(p.BytesPerSecond > 0 ? p.BytesPerSecond : 0));
+  std::string read = platform::text::Bytes(static_cast<uint64_t>(p.BytesRead));
+  if (total < 0) {
+    return fmt::format("{:>5} elapsed: {} of extraction complete (size unknown) at {}/s", elapsedText, read, rate);
+  }
+  return fmt::format("{:>5} elapsed: {:6.2f}% of extraction complete ({}/{}) at {}/s, estimated time left {}",
+                     elapsedText, p.Percent, read, platform::text::Bytes(static_cast<uint64_t>(total)), rate,
+                     platform::text::DurationString(p.EstimatedRemaining.count()));
+}
+
+void reportProgress(const Context& ctx, const xio::CountReader& r, xio::CountReader::Clock::time_point start,
+                    int64_t total) {
+  auto next = xio::CountReader::Clock::now() + 2s;
+  for (;;) {
+    if (ctx.WaitFor(next - xio::CountReader::Clock::now())) return;
+    next += 2s;
+    auto p = r.Progress(start, xio::CountReader::Clock::now(), total);
+    clog::LogInfo(progressLine(p, total));
+  }
+}
+
+}  // namespace jovix::cmd
