@@ -27,7 +27,7 @@
 
 namespace jovix::wsnet {
 
-std::chrono::milliseconds connectionRetryInterval{1000};
+std::atomic<std::chrono::milliseconds> connectionRetryInterval{std::chrono::milliseconds(1000)};
 
 namespace errors = platform::errors;
 namespace pctx = platform::context;
@@ -429,7 +429,7 @@ void listener::State::reconnectLoop(std::shared_ptr<platform::sync::Channel<Erro
     if (!err || isClosed() || ctx.Done()) return;
     log.Warn(ctx, "disconnected from broker, reconnecting", slog::Error(*err));
     while (true) {
-      if (ctx.WaitFor(connectionRetryInterval)) {
+      if (ctx.WaitFor(connectionRetryInterval.load())) {
         if (!isClosed()) log.Error(ctx, "fatal error connecting to broker", slog::Error(ctx.Err()));
         return;
       }

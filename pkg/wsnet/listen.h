@@ -5,6 +5,7 @@
 // channel is dialled inside the workspace and copied both ways.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -16,7 +17,7 @@
 namespace jovix::wsnet {
 
 // The wait between reconnection attempts.
-extern std::chrono::milliseconds connectionRetryInterval;
+extern std::atomic<std::chrono::milliseconds> connectionRetryInterval;
 
 class listener {
  public:

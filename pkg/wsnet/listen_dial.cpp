@@ -1,5 +1,6 @@
 #include "pkg/wsnet/listen_dial.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -32,6 +33,22 @@ std::string ErrText(int err) {
   std::string t = std::strerror(err);
   if (!t.empty() && t[0] >= 'A' && t[0] <= 'Z') t[0] = static_cast<char>(t[0] - 'A' + 'a');
   return t;
+}
+
+// "ip:port", the IPv6 form bracketed.
+std::string AddrText(const addrinfo& a) {
+  char ip[INET6_ADDRSTRLEN] = {};
+  uint16_t port = 0;
+  if (a.ai_family == AF_INET6) {
+    const auto* s6 = reinterpret_cast<const sockaddr_in6*>(a.ai_addr);
+    ::inet_ntop(AF_INET6, &s6->sin6_addr, ip, sizeof ip);
+    port = ntohs(s6->sin6_port);
+    return "[" + std::string(ip) + "]:" + std::to_string(port);
+  }
+  const auto* s4 = reinterpret_cast<const sockaddr_in*>(a.ai_addr);
+  ::inet_ntop(AF_INET, &s4->sin_addr, ip, sizeof ip);
+  port = ntohs(s4->sin_port);
+  return std::string(ip) + ":" + std::to_string(port);
 }
 
 // Waits for a non-blocking connect to finish, or for ctx to end.
@@ -132,12 +149,19 @@ Result<std::unique_ptr<netConn>> dialNetwork(const Context& ctx, std::string_vie
   }
   std::vector<addrinfo> addrs;
   for (addrinfo* a = res; a != nullptr; a = a->ai_next) addrs.push_back(*a);
-  int last = ECONNREFUSED;
+  // Like a serial dial: the first failure is the one reported.
+  int first = 0;
+  std::string firstAddr;
+  auto note = [&](int err, const addrinfo& a) {
+    if (first != 0) return;
+    first = err;
+    firstAddr = AddrText(a);
+  };
   for (const auto& a : addrs) {
     if (ctx.Done()) break;
     int fd = ::socket(a.ai_family, a.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a.ai_protocol);
     if (fd < 0) {
-      last = errno;
+      note(errno, a);
       continue;
     }
     int err = 0;
@@ -150,11 +174,11 @@ Result<std::unique_ptr<netConn>> dialNetwork(const Context& ctx, std::string_vie
       return std::make_unique<netConn>(fd);
     }
     ::close(fd);
-    last = err;
+    note(err, a);
   }
   ::freeaddrinfo(res);
-  if (ctx.Done()) return fail(ctx.Err().text());
-  return fail("connect: " + ErrText(last));
+  if (first == 0) return fail(ctx.Err() ? ctx.Err().text() : "no address");
+  return errors::Make<netOpError>("dial", net, "dial " + net + " " + firstAddr + ": connect: " + ErrText(first));
 }
 
 }  // namespace jovix::wsnet

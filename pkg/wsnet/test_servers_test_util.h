@@ -27,10 +27,11 @@ namespace jovix::wsnet::testing {
 class Coturn {
  public:
   // Users are "name:password".
-  static std::optional<Coturn> Start(const std::vector<std::string>& users, std::string* why) {
+  static std::optional<Coturn> Start(const std::vector<std::string>& users, std::string* why,
+                                     const std::string& listen_ip = "127.0.0.1") {
     namespace proc = platform::process;
     proc::Options o;
-    o.argv = {"/usr/bin/python3", std::string(JOVIX_SOURCE_DIR) + "/tests/tools/coturn.py"};
+    o.argv = {"/usr/bin/python3", std::string(JOVIX_SOURCE_DIR) + "/tests/tools/coturn.py", "--listen-ip", listen_ip};
     for (const auto& u : users) {
       o.argv.push_back("--user");
       o.argv.push_back(u);
