@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/errors/errors.h"
+#include "tests/support/fake_deploy.h"
+
 namespace jovix::operations {
 namespace {
 
@@ -261,6 +264,49 @@ TEST(CatalogueTest, CreatedVersusOK) {
   EXPECT_FALSE(c.ImportImageTag(Context()).ok());
   EXPECT_FALSE(c.CreateWorkspaceDevurl(Context()).ok());
   EXPECT_FALSE(c.RegenAPIKey(Context()).ok());
+}
+
+// Against the fake deployment: its session check, records and error answers.
+TEST(CatalogueTest, FakeDeployment) {
+  auto fake = tests_support::FakeDeploy::Start();
+  ASSERT_TRUE(fake.ok()) << fake.error().text();
+  auto& f = **fake;
+  client::TransportConfig cfg = client::DefaultTransportConfig();
+  cfg.WithHost(f.URL().host).WithToken(f.token());
+  auto api = client::NewHTTPClientWithConfig(nullptr, &cfg);
+  auto& c = *api->Operations;
+
+  GetUserParams me;
+  me.ID = "me";
+  auto user = c.GetUser(Context(), &me);
+  ASSERT_TRUE(user.ok()) << user.error().text();
+  EXPECT_EQ(user->Payload->email, "ada@example.com");
+  EXPECT_EQ(user->Payload->roles, (platform::json::List<std::string>{"site-admin"}));
+  auto version = c.GetVersion(Context());
+  ASSERT_TRUE(version.ok()) << version.error().text();
+  EXPECT_EQ(version->Payload->version, "1.34.2");
+
+  auto seen = f.RequestsTo("/api/v0/users/me");
+  ASSERT_TRUE(seen.ok()) << seen.error().text();
+  ASSERT_EQ(seen->size(), 1u);
+  std::string token;
+  EXPECT_TRUE(tests_support::HasHeader(seen->front(), "Session-Token", &token));
+  EXPECT_EQ(token, f.token());
+
+  GetWorkspaceParams missing;
+  missing.ID = "nope";
+  auto ws = c.GetWorkspace(Context(), &missing);
+  ASSERT_FALSE(ws.ok());
+  const auto* api404 = platform::errors::As<APIError>(ws.error());
+  ASSERT_NE(api404, nullptr) << ws.error().text();
+  EXPECT_EQ(api404->Code(), 404);
+
+  cfg.WithToken("wrong");
+  auto stranger = client::NewHTTPClientWithConfig(nullptr, &cfg);
+  auto denied = stranger->Operations->GetUser(Context(), &me);
+  ASSERT_FALSE(denied.ok());
+  ASSERT_NE(platform::errors::As<APIError>(denied.error()), nullptr);
+  EXPECT_EQ(platform::errors::As<APIError>(denied.error())->Code(), 401);
 }
 
 }  // namespace
