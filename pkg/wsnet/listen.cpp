@@ -319,17 +319,18 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
       if (closed) pc->Close();
     }
 
-    std::weak_ptr<rtc::PeerConnection> weak = pc;
-    pc->OnStateChange([this, sess, weak](rtc::State state) {
+    // The connection waits for a running callback before it goes, so the
+    // callback may use it without holding a reference of its own (the last
+    // reference must never be dropped on the callback's thread).
+    rtc::PeerConnection* raw = pc.get();
+    pc->OnStateChange([this, sess, raw](rtc::State state) {
       log.Info(sess->ctx, "connection state change", slog::Field("state", std::string(rtc::StateName(state))));
       if (state == rtc::State::kConnecting) {
         (void)sess->stream->Close();
         return;
       }
       if (state == rtc::State::kConnected) {
-        auto p = weak.lock();
-        if (!p) return;
-        auto proto = iceProto(ctx, *p);
+        auto proto = iceProto(ctx, *raw);
         if (!proto.ok()) {
           log.Warn(sess->ctx, "get candidate pair to log connection protocol", slog::Error(proto.error()));
         } else {

@@ -6,7 +6,8 @@
 #include <mutex>
 
 #include "pkg/wsnet/ice_url.h"
-#include "platform/json/writer.h"
+#include "pkg/wsnet/signal.h"
+#include "platform/json/record.h"
 
 namespace jovix::wsnet {
 
@@ -73,24 +74,9 @@ Result<std::shared_ptr<rtc::PeerConnection>> newPeerConnection(const std::vector
 }
 
 std::string candidateMessage(std::string_view candidate) {
-  platform::json::Writer w;
-  w.BeginObject();
-  w.Key("offer");
-  w.Null();
-  w.Key("servers");
-  w.Null();
-  w.Key("turn_proxy_url");
-  w.String("");
-  w.Key("ports");
-  w.Null();
-  w.Key("error");
-  w.String("");
-  w.Key("answer");
-  w.Null();
-  w.Key("candidate");
-  w.String(candidate);
-  w.EndObject();
-  auto out = w.Take();
+  BrokerMessage m;
+  m.Candidate = std::string(candidate);
+  auto out = platform::json::Marshal(m);
   return out.ok() ? *out : std::string();
 }
 
