@@ -15,6 +15,7 @@
 #include "service/cli/cmd/session.h"
 #include "service/cli/cmd/sync.h"
 #include "service/cli/cmd/tokens.h"
+#include "service/cli/cmd/tunnel.h"
 #include "service/cli/cmd/update.h"
 #include "service/cli/cmd/urls.h"
 #include "service/cli/cmd/users.h"
@@ -48,7 +49,7 @@ std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
   cmds.push_back(syncCmd());
   cmds.push_back(tagsCmd());
   cmds.push_back(tokensCmd());
-  // tunnel
+  cmds.push_back(tunnelCmd());
   cmds.push_back(updateCmd());
   cmds.push_back(urlCmd());
   cmds.push_back(usersCmd());

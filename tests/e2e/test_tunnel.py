@@ -1,0 +1,196 @@
+"""tunnel: argument checks, the answers for a stopped workspace (the error, and
+the one-shot SSH session a real OpenSSH client sees on the SSH port), and the
+stdio and TCP forwarding to an independent agent (aiortc) on the fake broker,
+inside a network namespace (WebRTC ignores loopback)."""
+
+import ctypes
+import os
+import socket
+import subprocess
+import sys
+import threading
+
+import pytest
+
+from conftest import wait_until
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(REPO, "tests", "tools"))
+from netns import NetnsPair  # noqa: E402
+
+AGENT = os.path.join(REPO, "tests", "interop", "wsnet", "aiortc_agent.py")
+AGENT_TOKEN = "sample-agent-token-dev"
+CLONE_NEWNET = 0x40000000
+
+
+@pytest.fixture
+def netns():
+    """Moves this test process (and what it starts) into a fresh namespace
+    with one veth interface, and back afterwards."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    home = os.open("/proc/self/ns/net", os.O_RDONLY | os.O_CLOEXEC)
+    net = NetnsPair()
+    net.start()
+    fd = os.open(f"/var/run/netns/{net.ns['a']}", os.O_RDONLY | os.O_CLOEXEC)
+    try:
+        assert libc.setns(fd, CLONE_NEWNET) == 0, os.strerror(ctypes.get_errno())
+        yield net
+    finally:
+        os.close(fd)
+        libc.setns(home, CLONE_NEWNET)
+        os.close(home)
+        net.close()
+
+
+class EchoServer:
+    def __init__(self):
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen()
+        self.port = self.sock.getsockname()[1]
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                c, _ = self.sock.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._echo, args=(c,), daemon=True).start()
+
+    @staticmethod
+    def _echo(c):
+        with c:
+            while True:
+                data = c.recv(65536)
+                if not data:
+                    return
+                c.sendall(data)
+
+
+@pytest.fixture
+def agent(fake_factory):
+    procs = []
+
+    def start(fake, mode="normal"):
+        p = subprocess.Popen(["/usr/bin/python3", AGENT, "--url", fake.url, "--token", AGENT_TOKEN, "--mode", mode],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        procs.append(p)
+        assert p.stdout.readline().strip() == b"ready", p.stderr.read().decode()
+        return p
+
+    yield start
+    for p in procs:
+        p.kill()
+        p.wait()
+
+
+@pytest.mark.parametrize("args,message", [
+    (["dev", "70000", "22"], 'parse remote port: strconv.ParseUint: parsing "70000": value out of range'),
+    (["--", "dev", "-1", "22"], 'parse remote port: strconv.ParseUint: parsing "-1": invalid syntax'),
+    (["dev", "22", "STDIO"], 'parse local port: strconv.ParseUint: parsing "STDIO": invalid syntax'),
+    (["dev", "22", "Stdio"], 'parse local port: strconv.ParseUint: parsing "Stdio": invalid syntax'),
+    (["dev", "x", "stdio"], 'parse remote port: strconv.ParseUint: parsing "x": invalid syntax'),
+])
+def test_bad_ports(jovix, fake, args, message):
+    r = jovix.run("tunnel", *args)
+    assert r.code == 1, r
+    assert message in r.err, r
+    assert fake.requests() == [] or all("/api/" not in q["path"] for q in fake.requests())
+
+
+def test_stopped_workspace_prints_the_error_in_colour(jovix, fake):
+    r = jovix.run("tunnel", "docs-site", "3000", "3000", env={"TERM": "dumb"})
+    assert r.code == 1, r
+    assert "\x1b[31merror\x1b[0m: \x1b[1mworkspace not available\x1b[0m\r\n" in r.err, r
+    assert 'current status: "OFF"' in r.err
+    assert 'use "jovix workspaces rebuild docs-site" to rebuild this workspace' in r.err
+
+
+@pytest.mark.parametrize("local", ["stdio", "2222"])
+def test_stopped_workspace_answers_ssh_with_the_error(jovix, fake_factory, sample_state, tmp_path, local):
+    key = tmp_path / "id"
+    subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", str(key)], check=True)
+    sample_state["ssh_key"] = {"public_key": (tmp_path / "id.pub").read_text(), "private_key": key.read_text()}
+    fake = fake_factory(sample_state)
+    os.makedirs(jovix.home, exist_ok=True)
+    env = jovix.env(fake)
+    proxy = f"{jovix.binary} tunnel docs-site 12213 {local}"
+    r = subprocess.run(
+        ["ssh", "-F", "/dev/null", "-o", f"ProxyCommand={proxy}", "-o", "StrictHostKeyChecking=no",
+         "-o", f"UserKnownHostsFile={tmp_path}/known_hosts", "-o", "BatchMode=yes", "-o", "LogLevel=ERROR",
+         "-T", "jovix.docs-site", "true"],
+        env=env, cwd=jovix.home, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    out = (r.stdout + r.stderr).decode(errors="replace")
+    assert "workspace not available" in out, out
+    assert 'current status: "OFF"' in out
+
+
+def test_stdio_ends_with_the_remote_stream(jovix, netns, fake_factory, agent):
+    fake = fake_factory()
+    agent(fake)
+    srv = socket.socket()
+    srv.bind(("127.0.0.1", 0))
+    srv.listen()
+    port = srv.getsockname()[1]
+    got = {}
+
+    def serve():
+        c, _ = srv.accept()
+        with c:
+            # Standard input has ended by now; the tunnel must still carry
+            # the answer, and end only when this side closes.
+            got["line"] = c.recv(100)
+            c.sendall(b"hello from the workspace\n")
+
+    t = threading.Thread(target=serve)
+    t.start()
+    r = jovix.run("tunnel", "dev", port, "stdio", deployment=fake, stdin=b"bye\n", timeout=60)
+    t.join()
+    assert r.code == 0, r
+    assert r.stdout == b"hello from the workspace\n", r
+    assert got["line"] == b"bye\n"
+
+
+def test_tcp_forwards_each_local_connection(jovix, netns, fake_factory, agent):
+    fake = fake_factory()
+    agent(fake)
+    os.makedirs(jovix.home, exist_ok=True)
+    echo = EchoServer()
+    probe = socket.socket()
+    probe.bind(("127.0.0.1", 0))
+    local = probe.getsockname()[1]
+    probe.close()
+    env = jovix.env(fake)
+    p = subprocess.Popen([jovix.binary, "tunnel", "dev", str(echo.port), str(local), "--verbose"], env=env,
+                         cwd=jovix.home, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        def connect():
+            try:
+                return socket.create_connection(("127.0.0.1", local), timeout=1)
+            except OSError:
+                return None
+        conns = []
+        wait_until(lambda: conns.append(connect()) or conns[-1] is not None or p.poll() is not None, timeout=30)
+        assert p.poll() is None, p.stderr.read().decode()
+        a = conns[-1]
+        b = socket.create_connection(("127.0.0.1", local), timeout=10)
+        for s, text in ((a, b"first"), (b, b"second")):
+            s.sendall(text)
+        assert a.recv(100) == b"first"
+        assert b.recv(100) == b"second"
+        blob = os.urandom(300000)
+        a.sendall(blob)
+        back = b""
+        a.settimeout(20)
+        while len(back) < len(blob):
+            back += a.recv(65536)
+        assert back == blob
+        a.close()
+        b.close()
+    finally:
+        p.kill()
+        _, err = p.communicate()
+    text = err.decode(errors="replace")
+    assert "debug logging enabled" in text
+    assert fake.token not in text
