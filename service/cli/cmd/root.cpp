@@ -6,6 +6,7 @@
 
 #include "platform/term/term.h"
 #include "service/cli/cmd/agent.h"
+#include "service/cli/cmd/configssh.h"
 #include "service/cli/cmd/bootstrap.h"
 #include "service/cli/cmd/images.h"
 #include "service/cli/cmd/login.h"
@@ -36,7 +37,7 @@ std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
   cmds.push_back(bootstrapCmd());
   cmds.push_back(agentCmd());
   cmds.push_back(completionCmd());
-  // config-ssh
+  cmds.push_back(configSSHCmd());
   cmds.push_back(envsCmd());
   cmds.push_back(genDocsCmd(root));
   cmds.push_back(imgsCmd());

@@ -1,0 +1,31 @@
+// The config-ssh command: writes a generated block of OpenSSH Host entries,
+// one per workspace that allows SSH, into the user's ssh configuration (or
+// removes it again), and the private key file the entries name.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/cli/command.h"
+#include "service/cli/jovixutil/providers.h"
+
+namespace jovix::cmd {
+
+std::unique_ptr<platform::cli::Command> configSSHCmd();
+
+// The text without the generated block, and whether one was found.
+std::pair<std::string, bool> removeOldConfig(const std::string& text);
+
+// The whole generated block: markers, banner and one entry per workspace
+// (sorted by name) whose provider allows SSH.
+std::string makeNewConfigs(const std::string& bin,
+                           const std::vector<jovixutil::WorkspaceWithWorkspaceProvider>& workspaces,
+                           const std::string& keyPath, const std::vector<std::string>& options);
+
+// One Host entry.
+std::string makeSSHConfig(const std::string& bin, const std::string& workspaceName, const std::string& keyPath,
+                          const std::vector<std::string>& options);
+
+}  // namespace jovix::cmd

@@ -1,0 +1,101 @@
+#include "service/cli/cmd/ssh_common.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "platform/fsutil/fsutil.h"
+#include "platform/json/record.h"
+#include "platform/process/process.h"
+#include "platform/text/quote.h"
+#include "service/cli/clog/clog.h"
+
+namespace jovix::cmd {
+
+namespace errors = platform::errors;
+
+namespace {
+
+struct sshSwitch {
+  bool ssh_enabled = false;
+  static constexpr auto Describe() {
+    return platform::json::Fields(platform::json::Field("SSHEnabled", "ssh_enabled", &sshSwitch::ssh_enabled));
+  }
+};
+
+std::string cleanPath(const std::string& p) {
+  std::string out = std::filesystem::path(p).lexically_normal().string();
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+std::string sshKeyPath(const std::string& home) {
+  return platform::fsutil::Join(platform::fsutil::Join(home, ".ssh"), "jovix_enterprise");
+}
+
+Result<std::string> binPath() {
+  std::string exe(4096, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+  if (n < 0) {
+    return errors::Wrap(errors::Make<platform::fsutil::PathError>("readlink", "/proc/self/exe", errno),
+                        "get executable path");
+  }
+  exe.resize(static_cast<size_t>(n));
+  std::string base = std::filesystem::path(exe).filename().string();
+
+  auto found = platform::process::LookPath(base);
+  if (!found) {
+    clog::LogWarn("The current executable is not in $PATH.",
+                  "This may lead to problems connecting to your workspace via SSH.",
+                  fmt::format("Please move {} to a location in your $PATH (such as System32) and run `{} config-ssh` again.",
+                              platform::text::Quote(base), base));
+    return exe;
+  }
+  if (cleanPath(*found) != cleanPath(exe)) {
+    clog::LogWarn("The current executable path does not match the executable path found in $PATH.",
+                  "This may lead to problems connecting to your workspace via SSH.",
+                  fmt::format("\t Current executable path: {}", platform::text::Quote(exe)),
+                  fmt::format("\tExecutable path in $PATH: {}", platform::text::Quote(*found)));
+  }
+  return base;
+}
+
+std::string proxyCommand(const std::string& bin, const std::string& workspaceName, bool quoted) {
+  return fmt::format("{} tunnel {} 12213 stdio", quoted ? platform::text::Quote(bin) : bin, workspaceName);
+}
+
+Error writeSSHKey(const Context& ctx, const legacy::Client& client, const std::string& path) {
+  auto key = client.SSHKey(ctx);
+  if (!key) return key.error();
+  return platform::fsutil::WriteFileAtomic(path, key->private_key, 0600);
+}
+
+bool sshAvailable(const std::vector<legacy::GenericProvider>& providers) {
+  for (const auto& p : providers) {
+    sshSwitch sw;
+    if (Error err = platform::json::Unmarshal(p.config.text, sw); err) {
+      clog::Log(clog::Error(
+          fmt::format("Could not determine whether SSH is enabled for the workspace provider {}", p.fields.name), "",
+          clog::Causef("{}", err.text())));
+      continue;
+    }
+    if (sw.ssh_enabled) return true;
+  }
+  return false;
+}
+
+bool validSSHWorkspaceName(const std::string& name) {
+  if (name.empty() || name[0] == '-' || name[0] == '.') return false;
+  for (unsigned char c : name) {
+    if (!(std::isalnum(c) || c == '.' || c == '_' || c == '-')) return false;
+  }
+  return true;
+}
+
+}  // namespace jovix::cmd
