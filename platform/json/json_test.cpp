@@ -117,6 +117,29 @@ TEST(JSONParseTest, FirstValueLeavesTheRest) {
   EXPECT_FALSE(ParseFirst("}").ok());
 }
 
+TEST(JSONParseTest, ScanReportsEachTokenWithItsRole) {
+  auto scan = [](std::string_view text, std::string* out) {
+    static const char* names[] = {"P", "K", "S", "N", "L"};
+    return Scan(text, [&](Token k, std::string_view tok) {
+      *out += names[static_cast<int>(k)];
+      *out += "(" + std::string(tok) + ")";
+    });
+  };
+  std::string got;
+  ASSERT_FALSE(scan(" {\"k\" : [\"v\", -0.5e+2, false, {\"\":[]}]} ", &got));
+  EXPECT_EQ(got, "P({)K(\"k\")P(:)P([)S(\"v\")P(,)N(-0.5e+2)P(,)L(false)P(,)P({)K(\"\")P(:)P([)P(])P(})P(])P(})");
+  // Faults are the parser's own, after the tokens that came before them.
+  for (std::string_view bad : {"[1,]", "{\"a\" 1}", "[1] 2", "\"\\x\"", "[tru"}) {
+    std::string seen;
+    Error err = scan(bad, &seen);
+    ASSERT_TRUE(err) << bad;
+    EXPECT_EQ(err.text(), Parse(bad).error().text()) << bad;
+    if (bad[0] == '[') {
+      EXPECT_EQ(seen.rfind("P([)", 0), 0u) << bad;
+    }
+  }
+}
+
 TEST(JSONParseTest, SurvivesArbitraryInput) {
   const std::string seeds[] = {
       R"({"a":[1,2,{"b":"c\u00e9"}],"d":-1.5e-3,"e":null,"f":true})",

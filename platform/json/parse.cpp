@@ -24,7 +24,7 @@ int HexValue(char c) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view s) : s_(s) {}
+  explicit Parser(std::string_view s, const TokenSink* emit = nullptr) : s_(s), emit_(emit) {}
 
   Error ParseValue(Value& out, int depth) {
     SkipSpace();
@@ -38,7 +38,7 @@ class Parser {
       case '[': err = ParseArray(out, depth); break;
       case '"': {
         std::string str;
-        err = ParseString(str);
+        err = ParseString(str, Token::kString);
         out = Value(std::move(str));
         break;
       }
@@ -72,17 +72,28 @@ class Parser {
   Error Fail(std::string msg) {
     return errors::New(msg + " (at offset " + std::to_string(pos_) + ")");
   }
+  void Emit(Token kind, size_t begin) {
+    if (emit_) (*emit_)(kind, s_.substr(begin, pos_ - begin));
+  }
+  // Consumes the punctuation character at pos_.
+  void Punct() {
+    ++pos_;
+    Emit(Token::kPunct, pos_ - 1);
+  }
+
   Error End() {
     truncated_ = true;
     return errors::New("unexpected end of JSON input");
   }
 
   Error Literal(std::string_view word, Value v, Value& out) {
+    size_t begin = pos_;
     for (size_t i = 0; i < word.size(); ++i) {
       if (pos_ >= s_.size()) return End();
       if (s_[pos_] != word[i]) return Invalid("in literal " + std::string(word) + " (expecting " + QuoteChar(word[i]) + ")");
       ++pos_;
     }
+    Emit(Token::kLiteral, begin);
     out = std::move(v);
     return {};
   }
@@ -125,6 +136,7 @@ class Parser {
       (void)Digits(any);
       if (!any) return Invalid("in exponent of numeric literal");
     }
+    Emit(Token::kNumber, begin);
     out = Value::Number(std::string(s_.substr(begin, pos_ - begin)));
     return {};
   }
@@ -142,13 +154,14 @@ class Parser {
     return {};
   }
 
-  Error ParseString(std::string& out) {
-    ++pos_;  // opening quote
+  Error ParseString(std::string& out, Token kind) {
+    size_t begin = pos_++;  // opening quote
     while (true) {
       if (pos_ >= s_.size()) return End();
       unsigned char c = static_cast<unsigned char>(s_[pos_]);
       if (c == '"') {
         ++pos_;
+        Emit(kind, begin);
         return {};
       }
       if (c < 0x20) return Invalid("in string literal");
@@ -212,12 +225,12 @@ class Parser {
   }
 
   Error ParseArray(Value& out, int depth) {
-    ++pos_;
+    Punct();
     out = Value::Array();
     SkipSpace();
     if (pos_ >= s_.size()) return End();
     if (s_[pos_] == ']') {
-      ++pos_;
+      Punct();
       return {};
     }
     while (true) {
@@ -227,11 +240,11 @@ class Parser {
       SkipSpace();
       if (pos_ >= s_.size()) return End();
       if (s_[pos_] == ',') {
-        ++pos_;
+        Punct();
         continue;
       }
       if (s_[pos_] == ']') {
-        ++pos_;
+        Punct();
         return {};
       }
       return Invalid("after array element");
@@ -239,12 +252,12 @@ class Parser {
   }
 
   Error ParseObject(Value& out, int depth) {
-    ++pos_;
+    Punct();
     out = Value::Object();
     SkipSpace();
     if (pos_ >= s_.size()) return End();
     if (s_[pos_] == '}') {
-      ++pos_;
+      Punct();
       return {};
     }
     while (true) {
@@ -252,22 +265,22 @@ class Parser {
       if (pos_ >= s_.size()) return End();
       if (s_[pos_] != '"') return Invalid("looking for beginning of object key string");
       std::string key;
-      if (Error err = ParseString(key)) return err;
+      if (Error err = ParseString(key, Token::kKey)) return err;
       SkipSpace();
       if (pos_ >= s_.size()) return End();
       if (s_[pos_] != ':') return Invalid("after object key");
-      ++pos_;
+      Punct();
       Value v;
       if (Error err = ParseValue(v, depth + 1)) return err;
       out.members().push_back({std::move(key), std::move(v)});
       SkipSpace();
       if (pos_ >= s_.size()) return End();
       if (s_[pos_] == ',') {
-        ++pos_;
+        Punct();
         continue;
       }
       if (s_[pos_] == '}') {
-        ++pos_;
+        Punct();
         return {};
       }
       return Invalid("after object key:value pair");
@@ -275,6 +288,7 @@ class Parser {
   }
 
   std::string_view s_;
+  const TokenSink* emit_;
   size_t pos_ = 0;
   bool truncated_ = false;
 };
@@ -313,5 +327,14 @@ Result<FirstValue> ParseFirst(std::string_view text) {
 }
 
 bool Valid(std::string_view text) { return Parse(text).ok(); }
+
+Error Scan(std::string_view text, const TokenSink& emit) {
+  Parser p(text, &emit);
+  Value v;
+  if (Error err = p.ParseValue(v, 1)) return err;
+  p.SkipSpace();
+  if (!p.at_end()) return p.Invalid("after top-level value");
+  return {};
+}
 
 }  // namespace jovix::platform::json

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "platform/errors/errors.h"
@@ -28,6 +29,21 @@ Result<FirstValue> ParseFirst(std::string_view text);
 
 // Whether text is exactly one valid JSON value.
 bool Valid(std::string_view text);
+
+// The tokens of a JSON text as Scan reports them.
+enum class Token {
+  kPunct,    // { } [ ] : ,
+  kKey,      // a text in key position, quotes included
+  kString,   // any other text, quotes included
+  kNumber,
+  kLiteral,  // true, false, null
+};
+using TokenSink = std::function<void(Token, std::string_view)>;
+
+// Checks text as Parse does and calls emit for each token of the value in
+// order, with its exact source text (blank space between tokens skipped).
+// Tokens before a fault are reported before the error returns.
+Error Scan(std::string_view text, const TokenSink& emit);
 
 // Sentinels of ParseFirst: "EOF" and "unexpected EOF".
 const Error& EndOfInput();
