@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "platform/context/context.h"
 #include "platform/errors/errors.h"
@@ -426,6 +428,26 @@ TEST(FamilyTest, TransportSchemeWinsOverTheDescriptors) {
   auto bare = ClientFor(plain, "tok", {});
   ASSERT_TRUE(bare->GetVersion(Context()).ok());
   EXPECT_FALSE(plain.last().tls);
+}
+
+TEST(FamilyTest, CallsRunAtTheSameTimeOnOneClient) {
+  Recorder srv(Answer(200, R"({"id":"u"})"));
+  auto c = ClientFor(srv);
+  std::atomic<int> good{0};
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < 5; ++i) {
+          GetUserParams p;
+          p.ID = "u" + std::to_string(t);
+          if (c->GetUser(Context(), &p).ok()) ++good;
+        }
+      });
+    }
+  }
+  EXPECT_EQ(good.load(), 20);
+  EXPECT_EQ(srv.count(), 20u);
 }
 
 TEST(FamilyTest, ResponseTexts) {
