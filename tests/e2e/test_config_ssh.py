@@ -1,0 +1,143 @@
+"""Whole-program tests of config-ssh: the generated block in the ssh
+configuration, its replacement and removal, the key file and the UX state."""
+
+import os
+import stat
+
+from wshelp import ADA_ID, messages
+
+START = "# ------------START-JOVIX-ENTERPRISE-----------"
+END = "# ------------END-JOVIX-ENTERPRISE------------"
+
+
+def paths(jovix):
+    ssh = os.path.join(jovix.home, ".ssh")
+    return os.path.join(ssh, "config"), os.path.join(ssh, "jovix_enterprise")
+
+
+def read(p):
+    with open(p) as f:
+        return f.read()
+
+
+def test_writes_block_key_and_ux_state(jovix, fake):
+    config, key = paths(jovix)
+    r = jovix.run("config-ssh")
+    assert r.code == 0, r
+    text = read(config)
+    assert text.startswith("\n" + START + "\n")
+    assert text.endswith("\n" + END + "\n")
+    # Ada's workspaces: dev and docs-site on the built-in provider (SSH on),
+    # protobuf-gen on the EC2 provider (SSH off).
+    assert "Host jovix.dev\n\tHostName jovix.dev\n\tProxyCommand " in text
+    assert "Host jovix.docs-site\n" in text
+    assert "protobuf-gen" not in text
+    assert f'\tIdentityFile="{key}"\n' in text
+    assert stat.S_IMODE(os.stat(config).st_mode) == 0o600
+    assert stat.S_IMODE(os.stat(key).st_mode) == 0o600
+    assert read(key) == fake.state()["ssh_key"]["private_key"]
+    assert r.out == (f'Your private ssh key was written to "{key}"\n'
+                     f'An auto-generated ssh config was written to "{config}"\n'
+                     "You should now be able to ssh into your workspace\n"
+                     "For example, try running\n\n\t$ ssh jovix.dev\n\n")
+    err = messages(r.err)
+    assert 'warning: SSH is not enabled for workspace provider "aws-eu-west"' in err
+    ux = fake.state()["ux_state"][ADA_ID]["cliSSHConfigured"]
+    assert set(ux) == {w["id"] for w in fake.state()["workspaces"] if w["user_id"] == ADA_ID}
+    assert all(v is True for v in ux.values())
+
+
+def test_rerun_is_identical_and_remove_restores_user_text(jovix):
+    config, key = paths(jovix)
+    os.makedirs(os.path.dirname(config))
+    user = "Host other\n\tUser me"  # no line end of its own
+    with open(config, "w") as f:
+        f.write(user)
+    os.chmod(config, 0o640)
+    assert jovix.run("config-ssh").code == 0
+    first = read(config)
+    assert first.startswith(user + "\n" + START)
+    assert jovix.run("config-ssh").code == 0
+    assert read(config) == first
+    # An existing file keeps its mode.
+    assert stat.S_IMODE(os.stat(config).st_mode) == 0o640
+
+    r = jovix.run("config-ssh", "--remove")
+    assert r.code == 0, r
+    assert r.out == ""
+    assert read(config) == user
+    assert not os.path.exists(key)
+
+
+def test_remove_without_block_fails_and_keeps_key(jovix):
+    config, key = paths(jovix)
+    os.makedirs(os.path.dirname(config))
+    with open(config, "w") as f:
+        f.write("Host other\n")
+    with open(key, "w") as f:
+        f.write("k")
+    r = jovix.run("config-ssh", "--remove")
+    assert r.code == 1
+    assert "the Jovix ssh configuration section could not be safely deleted or does not exist" in r.err
+    assert read(config) == "Host other\n"
+    assert read(key) == "k"
+
+
+def test_options_and_custom_path(jovix):
+    target = os.path.join(jovix.home, "deep", "er", "cfg")
+    args = ("config-ssh", "--filepath", "~/deep/er/cfg", "-o", "ControlPath=none", "-o", "User a,Port 22")
+    # Without ~/.ssh the key cannot be written; the configuration already is.
+    r = jovix.run(*args)
+    assert r.code == 1, r
+    assert "write ssh key: " in r.err
+    assert os.path.exists(target)
+    os.makedirs(os.path.join(jovix.home, ".ssh"))
+    r = jovix.run(*args)
+    assert r.code == 0, r
+    text = read(target)
+    assert ("Host jovix.dev\n\t# Custom options. Duplicated values will always prefer the first!\n"
+            "\tControlPath=none\n\tUser a\n\tPort 22\n\t# End custom options.\n\tHostName jovix.dev\n") in text
+    assert stat.S_IMODE(os.stat(os.path.dirname(target)).st_mode) == 0o700
+
+
+def test_linked_config_is_written_through_the_link(jovix, tmp_path):
+    config, _ = paths(jovix)
+    os.makedirs(os.path.dirname(config))
+    real = tmp_path / "dotfiles-ssh-config"
+    real.write_text("Host mine\n")
+    os.symlink(real, config)
+    assert jovix.run("config-ssh").code == 0
+    assert os.path.islink(config)
+    assert real.read_text().startswith("Host mine\n\n" + START)
+
+
+def test_no_provider_allows_ssh(jovix, fake, sample_state):
+    for p in sample_state["providers"]["kubernetes"]:
+        p["config"]["ssh_enabled"] = False
+    fake.set_state(sample_state)
+    config, _ = paths(jovix)
+    r = jovix.run("config-ssh")
+    assert r.code == 1
+    assert "SSH is disabled or not available for any workspaces in your Jovix deployment." in r.err
+    assert not os.path.exists(config)
+
+
+def test_unsafe_workspace_name_gets_no_entry(jovix, fake, sample_state):
+    dev = next(w for w in sample_state["workspaces"] if w["name"] == "dev")
+    dev["name"] = "dev;touch pwned"
+    fake.set_state(sample_state)
+    config, _ = paths(jovix)
+    r = jovix.run("config-ssh")
+    assert r.code == 0, r
+    text = read(config)
+    assert "pwned" not in text
+    assert "Host jovix.docs-site\n" in text
+    assert 'workspace name "dev;touch pwned" cannot be used in an ssh configuration' in r.err
+
+
+def test_unreadable_config_fails(jovix):
+    config, _ = paths(jovix)
+    os.makedirs(config)  # a folder where the file should be
+    r = jovix.run("config-ssh")
+    assert r.code == 1
+    assert f'read ssh config file "{config}": ' in r.err
