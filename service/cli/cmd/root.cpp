@@ -14,6 +14,7 @@
 #include "service/cli/cmd/resources.h"
 #include "service/cli/cmd/satellites.h"
 #include "service/cli/cmd/session.h"
+#include "service/cli/cmd/ssh.h"
 #include "service/cli/cmd/sync.h"
 #include "service/cli/cmd/tokens.h"
 #include "service/cli/cmd/tunnel.h"
@@ -46,7 +47,7 @@ std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
   cmds.push_back(providersCmd());
   cmds.push_back(resourceCmd());
   cmds.push_back(satellitesCmd());
-  // ssh
+  cmds.push_back(sshCmd());
   cmds.push_back(syncCmd());
   cmds.push_back(tagsCmd());
   cmds.push_back(tokensCmd());

@@ -1,0 +1,124 @@
+#include "service/cli/cmd/ssh.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "platform/fsutil/fsutil.h"
+#include "platform/process/process.h"
+#include "platform/text/quote.h"
+#include "service/cli/clog/clog.h"
+#include "service/cli/cmd/client.h"
+#include "service/cli/cmd/lookups.h"
+#include "service/cli/cmd/ssh_common.h"
+
+namespace jovix::cmd {
+
+namespace errors = platform::errors;
+namespace process = platform::process;
+using platform::cli::ArgList;
+using platform::cli::Command;
+
+namespace {
+
+const std::vector<std::string> validHelpArgs = {"--help", "-h"};
+
+struct providerSwitchless {};
+
+[[noreturn]] void exitNow(int code) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  ::_exit(code);
+}
+
+Error shValidArgs(Command& cmd, const ArgList& args) {
+  if (!args.empty()) return {};
+  const std::string header = "missing [workspace_name] argument";
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return clog::Error(header);
+  std::vector<std::string> names;
+  auto found = searchForWorkspace(ctx, *(*facade)->Legacy(), "", "me", &names);
+  if (!found) {
+    return clog::Error(header, fmt::format("specify one of {}", platform::text::QuoteList(names)), "",
+                       clog::Tipf("run \"jovix workspaces ls\" to view your workspaces"));
+  }
+  return clog::Error(header);
+}
+
+void maybePrintHelp(Command& cmd, const ArgList& args) {
+  for (const auto& h : validHelpArgs) {
+    if (args[0] == h) {
+      cmd.Help();
+      exitNow(0);
+    }
+  }
+}
+
+Error shell(Command& cmd, const ArgList& args) {
+  Context ctx = cmd.Context();
+  auto facade = newClient(ctx, cmd, true);
+  if (!facade) return facade.error();
+  auto client = (*facade)->Legacy();
+
+  maybePrintHelp(cmd, args);
+
+  auto workspace = findWorkspace(ctx, *client, args[0], "me");
+  if (!workspace) return workspace.error();
+  // The name travels in a ProxyCommand that OpenSSH runs through a shell.
+  if (!validSSHWorkspaceName(workspace->name)) {
+    return clog::Error(fmt::format("workspace name {} cannot be used with ssh",
+                                   platform::text::Quote(workspace->name)));
+  }
+
+  const std::string& status = workspace->latest_stat.container_status;
+  if (status != "ON") {
+    return clog::Error("workspace not available", fmt::format("current status: \"{}\"", status), "",
+                       clog::Tipf("use \"jovix workspaces rebuild {}\" to rebuild this workspace", workspace->name));
+  }
+
+  auto provider = client->WorkspaceProviderByID(ctx, workspace->resource_pool_id);
+  if (!provider) return provider.error();
+  if (!sshAvailable({*provider})) return clog::Error("SSH is disabled on this Workspace");
+
+  auto home = platform::fsutil::HomeDir();
+  if (!home) return errors::Wrap(home.error(), "get user home directory");
+  const std::string keyPath = sshKeyPath(*home);
+  if (Error err = writeSSHKey(ctx, *client, keyPath); err) return err;
+
+  auto bin = binPath();
+  if (!bin) return errors::Wrap(bin.error(), "Failed to get executable path");
+
+  process::Options opts;
+  opts.argv = {"ssh", "-i" + keyPath, "-oProxyCommand=" + proxyCommand(*bin, workspace->name, false),
+               "jovix." + workspace->name};
+  for (size_t i = 1; i < args.size(); ++i) opts.argv.emplace_back(args[i]);
+  auto child = process::Process::Start(opts);
+  if (!child) return child.error();
+  auto st = child->Wait(ctx);
+  if (!st) return st.error();
+  if (!st->success()) exitNow(st->code >= 0 ? st->code : 255);
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<Command> sshCmd() {
+  auto c = std::make_unique<Command>();
+  c->Use = "ssh [workspace_name] [<command [args...]>]";
+  c->Short = "Enter a shell or execute a command over SSH into a Jovix workspace";
+  c->Example = "jovix ssh my-dev\njovix ssh my-dev pwd";
+  c->Aliases = {"sh"};
+  c->DisableFlagParsing = true;
+  c->DisableFlagsInUseLine = true;
+  c->Args = shValidArgs;
+  c->Run = shell;
+  return c;
+}
+
+}  // namespace jovix::cmd

@@ -1,0 +1,105 @@
+"""Whole-program tests of `ssh` (alias `sh`) up to the OpenSSH client: argument
+handling, refusals, the key file and the command line handed to ssh. The ssh
+started here is a stand-in that records its arguments, because the real one
+would need the tunnel to a running workspace."""
+
+import os
+import stat
+
+import pytest
+
+from wshelp import messages
+
+
+@pytest.fixture
+def fake_ssh(tmp_path):
+    """A folder with an "ssh" that writes its arguments, one a line, and exits
+    with $SSH_STATUS."""
+    d = tmp_path / "fakebin"
+    d.mkdir()
+    record = tmp_path / "ssh-args"
+    script = d / "ssh"
+    script.write_text(f'#!/bin/sh\nprintf "%s\\n" "$@" > {record}\nexit ${{SSH_STATUS:-0}}\n')
+    script.chmod(0o755)
+    return d, record
+
+
+def env_with(fake_ssh, **extra):
+    d, _ = fake_ssh
+    return dict(extra, PATH=f"{d}:{os.environ['PATH']}")
+
+
+def test_runs_ssh_with_key_and_proxy_command(jovix, fake, fake_ssh):
+    _, record = fake_ssh
+    os.makedirs(os.path.join(jovix.home, ".ssh"))
+    r = jovix.run("ssh", "dev", "ls", "--help", "-la", env=env_with(fake_ssh))
+    assert r.code == 0, r
+    key = os.path.join(jovix.home, ".ssh", "jovix_enterprise")
+    args = record.read_text().splitlines()
+    assert args[0] == "-i" + key
+    assert args[1].startswith("-oProxyCommand=") and args[1].endswith(" tunnel dev 12213 stdio")
+    assert args[2:] == ["jovix.dev", "ls", "--help", "-la"]
+    assert stat.S_IMODE(os.stat(key).st_mode) == 0o600
+    with open(key) as f:
+        assert f.read() == fake.state()["ssh_key"]["private_key"]
+
+
+def test_alias_and_exit_status_taken_over(jovix, fake_ssh):
+    os.makedirs(os.path.join(jovix.home, ".ssh"))
+    r = jovix.run("sh", "dev", env=env_with(fake_ssh, SSH_STATUS="255"))
+    assert r.code == 255
+    assert r.out == ""
+    assert "error" not in messages(r.err) and "fatal" not in messages(r.err)
+
+
+def test_help_only_as_first_argument_and_only_with_a_session(jovix, fake):
+    r = jovix.run("ssh", "-h")
+    assert r.code == 0, r
+    assert "Enter a shell or execute a command over SSH into a Jovix workspace" in r.out
+    r = jovix.run("ssh", "--help", deployment=None)
+    assert r.code == 1
+
+
+def test_refusals(jovix, fake, sample_state, fake_ssh):
+    # protobuf-gen runs, on the EC2 provider whose SSH is off.
+    next(w for w in sample_state["workspaces"] if w["name"] == "protobuf-gen")["latest_stat"]["container_status"] = "ON"
+    fake.set_state(sample_state)
+    cases = [
+        (["docs-site"], ['workspace not available', 'current status: "OFF"',
+                         'use "jovix workspaces rebuild docs-site" to rebuild this workspace']),
+        (["protobuf-gen"], ["SSH is disabled on this Workspace"]),
+        (["nope"], ["failed to find workspace"]),
+    ]
+    for args, wants in cases:
+        r = jovix.run("ssh", *args, env=env_with(fake_ssh))
+        assert r.code == 1, (args, r)
+        for want in wants:
+            assert want in r.err, (args, r.err)
+
+
+def test_missing_argument_lists_workspaces(jovix, fake):
+    r = jovix.run("ssh")
+    assert r.code == 1
+    err = messages(r.err)
+    assert "missing [workspace_name] argument" in err
+    assert 'specify one of ["dev" "docs-site" "protobuf-gen"]' in err
+
+
+def test_missing_ssh_folder_fails_the_key_write(jovix, fake_ssh):
+    _, record = fake_ssh
+    r = jovix.run("ssh", "dev", env=env_with(fake_ssh))
+    assert r.code == 1
+    assert "jovix_enterprise" in r.err
+    assert not record.exists()
+
+
+def test_unsafe_workspace_name_is_refused(jovix, fake, sample_state, fake_ssh):
+    _, record = fake_ssh
+    dev = next(w for w in sample_state["workspaces"] if w["name"] == "dev")
+    dev["name"] = "dev;touch pwned"
+    fake.set_state(sample_state)
+    os.makedirs(os.path.join(jovix.home, ".ssh"))
+    r = jovix.run("ssh", "dev;touch pwned", env=env_with(fake_ssh))
+    assert r.code == 1
+    assert "cannot be used with ssh" in r.err
+    assert not record.exists()
