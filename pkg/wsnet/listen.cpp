@@ -37,6 +37,10 @@ namespace yamux = platform::yamux;
 
 namespace {
 
+// How long a connection still being set up when its signalling ends may take
+// to connect before it is closed.
+constexpr std::chrono::seconds kSettleAfterSignalling{5};
+
 // Threads of the listener. A finished thread is joined by the next Go, so a
 // long-running agent does not pile them up; JoinAll waits for the rest.
 class Tasks {
@@ -268,17 +272,27 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
     return r;
   });
 
-  auto fail = [&](const Error& err) {
+  bool answered = false;
+  auto fail = [&](const Error& err, bool streamEnded = false) {
     BrokerMessage m;
     m.Error = err.text();
     if (auto bytes = platform::json::Marshal(m); bytes.ok()) (void)sess->write(*bytes);
     (void)stream->Close();
-    if (pc && pc->GetState() != rtc::State::kConnected) pc->Close();
+    if (!pc || pc->GetState() == rtc::State::kConnected) return;
+    // A client closes its signalling once its own side is connected, which
+    // can be a moment before ours is: let a connection that is still being
+    // set up finish before judging it.
+    if (streamEnded && answered) {
+      auto [wait, cancel] = pctx::WithTimeout(ctx, kSettleAfterSignalling);
+      pctx::ScopedCancel done(cancel);
+      if (!pc->WaitConnected(wait)) return;
+    }
+    pc->Close();
   };
 
   while (true) {
     BrokerMessage msg;
-    if (Error err = dec.Decode(msg)) return fail(err);
+    if (Error err = dec.Decode(msg)) return fail(err, true);
     log.Debug(sctx, "received broker message", slog::Field("msg", maskedMessage{msg}));
 
     if (!msg.Candidate.empty()) {
@@ -368,6 +382,7 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
     if (!bytes.ok()) return fail(errors::Wrap(bytes.error(), "marshal"));
     log.Debug(sctx, "writing message", slog::Field("msg", maskedMessage{reply}));
     if (Error err = sess->write(*bytes)) return fail(errors::Wrap(err, "write"));
+    answered = true;
     for (const auto& c : pending) {
       log.Debug(sctx, "adding pending ICE candidate", slog::Field("c", c));
       if (Error err = pc->AddRemoteCandidate(c)) return fail(errors::Wrap(err, "add pending candidate"));
