@@ -4,12 +4,10 @@
 
 #include <ostream>
 
-#include "platform/json/record.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/log.h"
-#include "service/cli/cmd/client.h"
+#include "service/cli/cmd/cmdutil.h"
 #include "service/cli/cmd/lookups.h"
-#include "service/cli/tablewriter/tablewriter.h"
 
 namespace jovix::cmd {
 
@@ -35,29 +33,16 @@ std::unique_ptr<platform::cli::Command> lsImgsCommand(std::shared_ptr<std::strin
   c->Long = "List all Jovix images available to the active user.";
   c->Run = [user, org, outputFmt](platform::cli::Command& cmd, const platform::cli::ArgList&) -> Error {
     Context ctx = cmd.Context();
-    auto facade = newClient(ctx, cmd, true);
-    if (!facade) return facade.error();
-    auto client = (*facade)->Legacy();
+    auto client = legacyClient(ctx, cmd);
+    if (!client) return client.error();
 
-    auto imgs = getImgs(ctx, *client, getImgsConf{*user, *org});
+    auto imgs = getImgs(ctx, **client, getImgsConf{*user, *org});
     if (!imgs) return imgs.error();
     if (imgs->empty()) clog::LogInfo("no images found");
 
     std::ostream& out = cmd.OutOrStdout();
-    if (*outputFmt == "json") {
-      auto text = platform::json::MarshalIndent(*imgs);
-      if (!text) return errors::Wrap(text.error(), "write images as JSON");
-      out << *text << '\n';
-      out.flush();
-      if (!out) return errors::Wrap(errors::New("write failed"), "write images as JSON");
-      return {};
-    }
-    if (*outputFmt == "human") {
-      Error err = tablewriter::WriteTable(out, static_cast<int>(imgs->size()),
-                                          [&](int i) -> const legacy::Image& { return (*imgs)[i]; });
-      if (!err && !out) err = errors::New("write failed");
-      return errors::Wrap(err, "write table");
-    }
+    if (*outputFmt == "json") return errors::Wrap(writeJSON(out, *imgs, true), "write images as JSON");
+    if (*outputFmt == "human") return errors::Wrap(writeTable(out, *imgs), "write table");
     return errors::New(fmt::format("{} is not a supported value for --output", platform::text::Quote(*outputFmt)));
   };
   c->Flags().String(org.get(), "org", "", "", "organization name");

@@ -8,12 +8,11 @@
 
 #include "lib/xcli/xcli.h"
 #include "platform/cli/args.h"
-#include "platform/json/record.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/clog.h"
 #include "service/cli/cmd/client.h"
+#include "service/cli/cmd/cmdutil.h"
 #include "service/cli/jovixutil/providers.h"
-#include "service/cli/tablewriter/tablewriter.h"
 
 namespace jovix::cmd {
 
@@ -23,30 +22,12 @@ using platform::cli::Command;
 
 namespace {
 
-template <class T>
-Error writeJSON(std::ostream& out, const T& value) {
-  auto text = platform::json::Marshal(value);
-  if (!text) return text.error();
-  out << *text << '\n';
-  out.flush();
-  if (!out) return errors::New("write failed");
-  return {};
-}
-
-template <class T>
-Error writeRows(std::ostream& out, const std::vector<T>& rows) {
-  Error err = tablewriter::WriteTable(out, static_cast<int>(rows.size()),
-                                      [&](int i) -> const T& { return rows[i]; });
-  if (!err && !out) err = errors::New("write failed");
-  return err;
-}
-
 // Writes either the JSON value or the table of rows, as --output asks.
 template <class J, class R>
 Error present(std::ostream& out, const std::string& output, const J& jsonValue, const std::vector<R>& rows) {
   if (output == "json") return errors::Wrap(writeJSON(out, jsonValue), "write table");
-  if (output == "human") return errors::Wrap(writeRows(out, rows), "write table");
-  return errors::New(fmt::format("unknown --output value {}", platform::text::Quote(output)));
+  if (output == "human") return errors::Wrap(writeTable(out, rows), "write table");
+  return unknownOutput(output);
 }
 
 Error runLs(Command& cmd, const ArgList&) {
@@ -81,37 +62,43 @@ Error runRm(Command& cmd, const ArgList& args) {
   if (!generic) return errors::Wrap(generic.error(), "convert workspace providers to generic");
   const std::vector<legacy::GenericProvider>& all = *generic;
 
-  auto group = clog::LoggedErrGroup();
-  for (const std::string& name : args) {
-    group->Go([&ctx, &all, client, name]() -> Error {
-      std::string header = fmt::format("failed to remove workspace provider \"{}\"", name);
-      // Where names repeat, the last one listed is the one removed.
-      std::string id;
-      for (const auto& p : all) {
-        if (p.fields.name == name) id = p.fields.id;
-      }
-      if (id.empty()) {
-        return clog::Error(header, clog::Causef("no workspace provider found by name \"{}\"", name));
-      }
-      if (Error err = client->DeleteWorkspaceProviderByID(ctx, id)) {
-        return clog::Error(header, clog::Causef("{}", err.text()));
-      }
-      clog::LogSuccess(fmt::format("removed workspace provider with name \"{}\"", name));
-      return {};
-    });
-  }
-  return group->Wait();
+  return forEachName(args, [&](const std::string& name) -> Error {
+    std::string header = fmt::format("failed to remove workspace provider \"{}\"", name);
+    // Where names repeat, the last one listed is the one removed.
+    std::string id;
+    for (const auto& p : all) {
+      if (p.fields.name == name) id = p.fields.id;
+    }
+    if (id.empty()) {
+      return clog::Error(header, clog::Causef("no workspace provider found by name \"{}\"", name));
+    }
+    if (Error err = client->DeleteWorkspaceProviderByID(ctx, id)) {
+      return clog::Error(header, clog::Causef("{}", err.text()));
+    }
+    clog::LogSuccess(fmt::format("removed workspace provider with name \"{}\"", name));
+    return {};
+  });
+}
+
+struct ClientAndProvider {
+  std::shared_ptr<legacy::Client> client;
+  legacy::GenericProvider provider;
+};
+
+Result<ClientAndProvider> clientAndProvider(const Context& ctx, Command& cmd, std::string_view name) {
+  auto client = legacyClient(ctx, cmd);
+  if (!client) return client.error();
+  auto provider = jovixutil::ProviderByName(ctx, **client, name);
+  if (!provider) return provider.error();
+  return ClientAndProvider{std::move(*client), std::move(*provider)};
 }
 
 Error runCordon(Command& cmd, const ArgList& args) {
   Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
-  if (!facade) return facade.error();
-  auto client = (*facade)->Legacy();
-
-  auto provider = jovixutil::ProviderByName(ctx, *client, args[0]);
-  if (!provider) return provider.error();
-  if (Error err = client->CordonWorkspaceProvider(ctx, provider->fields.id, *cmd.GetString("reason"))) return err;
+  auto target = clientAndProvider(ctx, cmd, args[0]);
+  if (!target) return target.error();
+  const auto& [client, provider] = *target;
+  if (Error err = client->CordonWorkspaceProvider(ctx, provider.fields.id, *cmd.GetString("reason"))) return err;
   clog::LogSuccess(fmt::format(
       "provider {} successfully cordoned - you can no longer create workspaces on this provider without "
       "uncordoning first",
@@ -121,13 +108,10 @@ Error runCordon(Command& cmd, const ArgList& args) {
 
 Error runUncordon(Command& cmd, const ArgList& args) {
   Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
-  if (!facade) return facade.error();
-  auto client = (*facade)->Legacy();
-
-  auto provider = jovixutil::ProviderByName(ctx, *client, args[0]);
-  if (!provider) return provider.error();
-  if (Error err = client->UnCordonWorkspaceProvider(ctx, provider->fields.id)) return err;
+  auto target = clientAndProvider(ctx, cmd, args[0]);
+  if (!target) return target.error();
+  const auto& [client, provider] = *target;
+  if (Error err = client->UnCordonWorkspaceProvider(ctx, provider.fields.id)) return err;
   clog::LogSuccess(fmt::format(
       "provider {} successfully uncordoned - you can now create workspaces on this provider",
       platform::text::Quote(args[0])));
@@ -136,13 +120,10 @@ Error runUncordon(Command& cmd, const ArgList& args) {
 
 Error runRename(Command& cmd, const ArgList& args) {
   Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
-  if (!facade) return facade.error();
-  auto client = (*facade)->Legacy();
-
-  auto provider = jovixutil::ProviderByName(ctx, *client, args[0]);
-  if (!provider) return provider.error();
-  if (Error err = client->RenameWorkspaceProvider(ctx, provider->fields.id, args[1])) return err;
+  auto target = clientAndProvider(ctx, cmd, args[0]);
+  if (!target) return target.error();
+  const auto& [client, provider] = *target;
+  if (Error err = client->RenameWorkspaceProvider(ctx, provider.fields.id, args[1])) return err;
   clog::LogSuccess(fmt::format("provider {} successfully renamed to {}", args[0], args[1]));
   return {};
 }

@@ -16,7 +16,7 @@
 #include "platform/json/record.h"
 #include "service/cli/clog/clog.h"
 #include "service/cli/cmd/client.h"
-#include "service/cli/tablewriter/tablewriter.h"
+#include "service/cli/cmd/cmdutil.h"
 
 namespace jovix::cmd {
 
@@ -128,11 +128,7 @@ Error runLs(Command& cmd, const ArgList&) {
   if (!sats) return errors::Wrap(sats.error(), "get satellites request");
   if (sats->empty()) return errors::New("no satellites found");
 
-  std::ostream& out = cmd.OutOrStdout();
-  Error err = tablewriter::WriteTable(out, static_cast<int>(sats->size()),
-                                      [&](int i) -> const legacy::Satellite& { return (*sats)[i]; });
-  if (!err && !out) err = errors::New("write failed");
-  return errors::Wrap(err, "write table");
+  return errors::Wrap(writeTable(cmd.OutOrStdout(), *sats), "write table");
 }
 
 Error runRm(Command& cmd, const ArgList& args) {

@@ -1,13 +1,12 @@
 #include <ostream>
 
 #include "lib/xcli/xcli.h"
-#include "platform/json/record.h"
 #include "service/cli/clog/log.h"
 #include "service/cli/clog/message.h"
 #include "service/cli/cmd/client.h"
+#include "service/cli/cmd/cmdutil.h"
 #include "service/cli/cmd/images.h"
 #include "service/cli/cmd/lookups.h"
-#include "service/cli/tablewriter/tablewriter.h"
 
 namespace jovix::cmd {
 
@@ -58,20 +57,8 @@ std::unique_ptr<platform::cli::Command> tagsLsCmd(Error* markErr) {
     if (!tags) return tags.error();
 
     std::ostream& out = cmd.OutOrStdout();
-    if (*outputFmt == "json") {
-      auto text = platform::json::Marshal(*tags);
-      if (!text) return text.error();
-      out << *text << '\n';
-      out.flush();
-      if (!out) return errors::New("write failed");
-      return {};
-    }
-    if (*outputFmt == "human") {
-      Error err = tablewriter::WriteTable(out, static_cast<int>(tags->size()),
-                                          [&](int i) -> const legacy::ImageTag& { return (*tags)[i]; });
-      if (!err && !out) err = errors::New("write failed");
-      return err;
-    }
+    if (*outputFmt == "json") return writeJSON(out, *tags);
+    if (*outputFmt == "human") return writeTable(out, *tags);
     return clog::Error("unknown --output value");
   };
   c->Flags().String(org.get(), "org", "", "", "organization by name");

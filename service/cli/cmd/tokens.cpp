@@ -10,7 +10,7 @@
 #include "platform/json/record.h"
 #include "platform/text/quote.h"
 #include "service/cli/cmd/client.h"
-#include "service/cli/tablewriter/tablewriter.h"
+#include "service/cli/cmd/cmdutil.h"
 
 namespace jovix::cmd {
 
@@ -23,39 +23,19 @@ namespace {
 // Tokens always belong to the caller; no command can name another user.
 constexpr const char* kMe = "me";
 
-Error writeLine(std::ostream& out, const std::string& text) {
-  out << text << '\n';
-  out.flush();
-  if (!out) return errors::New("write failed");
-  return {};
-}
-
 Error runLs(Command& cmd, const ArgList&) {
   Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
-  if (!facade) return facade.error();
-  auto client = (*facade)->Legacy();
+  auto client = legacyClient(ctx, cmd);
+  if (!client) return client.error();
 
-  auto tokens = client->APITokens(ctx, kMe);
+  auto tokens = (*client)->APITokens(ctx, kMe);
   if (!tokens) return tokens.error();
 
   std::string output = *cmd.GetString("output");
   std::ostream& out = cmd.OutOrStdout();
-  if (output == "json") {
-    auto text = platform::json::Marshal(*tokens);
-    if (!text) return errors::Wrap(text.error(), "write tokens as JSON");
-    return errors::Wrap(writeLine(out, *text), "write tokens as JSON");
-  }
-  if (output == "human") {
-    Error err = tablewriter::WriteTable(out, static_cast<int>(tokens->size()),
-                                        [&](int i) -> const legacy::APIToken& { return (*tokens)[i]; });
-    if (!err) {
-      out.flush();
-      if (!out) err = errors::New("write failed");
-    }
-    return errors::Wrap(err, "write table");
-  }
-  return errors::New(fmt::format("unknown --output value {}", platform::text::Quote(output)));
+  if (output == "json") return errors::Wrap(writeJSON(out, *tokens), "write tokens as JSON");
+  if (output == "human") return errors::Wrap(writeTable(out, *tokens), "write table");
+  return unknownOutput(output);
 }
 
 Error runCreate(Command& cmd, const ArgList& args) {

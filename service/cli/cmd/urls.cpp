@@ -14,8 +14,8 @@
 #include "platform/text/quote.h"
 #include "service/cli/clog/clog.h"
 #include "service/cli/cmd/client.h"
+#include "service/cli/cmd/cmdutil.h"
 #include "service/cli/cmd/lookups.h"
-#include "service/cli/tablewriter/tablewriter.h"
 
 namespace jovix::cmd {
 
@@ -75,6 +75,21 @@ Result<uint16_t> parsePort(std::string_view text) {
   return static_cast<uint16_t>(v);
 }
 
+struct WorkspaceURLs {
+  std::shared_ptr<legacy::Client> client;
+  legacy::Workspace ws;
+  std::vector<legacy::DevURL> urls;
+};
+
+// The caller's workspace of that name and its DevURLs.
+Result<WorkspaceURLs> workspaceURLs(const Context& ctx, Command& cmd, std::string_view name) {
+  auto target = clientAndWorkspace(ctx, cmd, name, kMe);
+  if (!target) return target.error();
+  auto urls = urlList(ctx, *target->client, name);
+  if (!urls) return urls.error();
+  return WorkspaceURLs{std::move(target->client), std::move(target->ws), std::move(*urls)};
+}
+
 Error runLs(Command& cmd, const ArgList& args) {
   Context ctx = cmd.Context();
   auto facade = newClient(ctx, cmd, true);
@@ -84,28 +99,15 @@ Error runLs(Command& cmd, const ArgList& args) {
 
   std::string output = *cmd.GetString("output");
   std::ostream& out = cmd.OutOrStdout();
-  if (output == "json") {
-    auto text = platform::json::Marshal(*urls);
-    if (!text) return errors::Wrap(text.error(), "encode DevURLs as json");
-    out << *text << '\n';
-    out.flush();
-    if (!out) return errors::Wrap(errors::New("write failed"), "encode DevURLs as json");
-    return {};
-  }
+  if (output == "json") return errors::Wrap(writeJSON(out, *urls), "encode DevURLs as json");
   if (output == "human") {
     if (urls->empty()) {
       clog::LogInfo(fmt::format("no devURLs found for workspace {}", Quote(args[0])));
       return {};
     }
-    Error err = tablewriter::WriteTable(out, static_cast<int>(urls->size()),
-                                        [&](int i) -> const legacy::DevURL& { return (*urls)[i]; });
-    if (!err) {
-      out.flush();
-      if (!out) err = errors::New("write failed");
-    }
-    return errors::Wrap(err, "write table");
+    return errors::Wrap(writeTable(out, *urls), "write table");
   }
-  return errors::New(fmt::format("unknown --output value {}", Quote(output)));
+  return unknownOutput(output);
 }
 
 Error runCreate(Command& cmd, const ArgList& args) {
@@ -122,28 +124,23 @@ Error runCreate(Command& cmd, const ArgList& args) {
   }
 
   Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
-  if (!facade) return facade.error();
-  auto client = (*facade)->Legacy();
-
-  auto ws = findWorkspace(ctx, *client, args[0], kMe);
-  if (!ws) return ws.error();
-  auto urls = urlList(ctx, *client, args[0]);
-  if (!urls) return urls.error();
+  auto target = workspaceURLs(ctx, cmd, args[0]);
+  if (!target) return target.error();
+  auto& [client, ws, urls] = *target;
 
   legacy::CreateDevURLReq req;
-  req.workspace_id = ws->id;
+  req.workspace_id = ws.id;
   req.port = *port;
   req.access = access;
   req.name = name;
   req.scheme = *cmd.GetString("scheme");
 
-  if (auto id = devURLID(*port, *urls)) {
-    if (Error err = client->PutDevURL(ctx, ws->id, *id, req)) return errors::Wrap(err, "update DevURL");
+  if (auto id = devURLID(*port, urls)) {
+    if (Error err = client->PutDevURL(ctx, ws.id, *id, req)) return errors::Wrap(err, "update DevURL");
     clog::LogSuccess(fmt::format("patched devurl for port {}", portText));
     return {};
   }
-  if (Error err = client->CreateDevURL(ctx, ws->id, req)) return errors::Wrap(err, "insert DevURL");
+  if (Error err = client->CreateDevURL(ctx, ws.id, req)) return errors::Wrap(err, "insert DevURL");
   clog::LogSuccess(fmt::format("created devurl for port {}", portText));
   return {};
 }
@@ -154,19 +151,14 @@ Error removeDevURL(Command& cmd, const ArgList& args) {
   if (!port) return errors::Wrap(port.error(), "validate port");
 
   Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
-  if (!facade) return facade.error();
-  auto client = (*facade)->Legacy();
+  auto target = workspaceURLs(ctx, cmd, args[0]);
+  if (!target) return target.error();
+  auto& [client, ws, urls] = *target;
 
-  auto ws = findWorkspace(ctx, *client, args[0], kMe);
-  if (!ws) return ws.error();
-  auto urls = urlList(ctx, *client, args[0]);
-  if (!urls) return urls.error();
-
-  auto id = devURLID(*port, *urls);
+  auto id = devURLID(*port, urls);
   if (!id) return errors::New(fmt::format("No devurl found for port {}", portText));
   clog::LogInfo(fmt::format("deleting devurl for port {}", portText));
-  return errors::Wrap(client->DeleteDevURL(ctx, ws->id, *id), "delete DevURL");
+  return errors::Wrap(client->DeleteDevURL(ctx, ws.id, *id), "delete DevURL");
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 
 #include <ostream>
 
-#include "platform/json/record.h"
-#include "service/cli/cmd/client.h"
-#include "service/cli/tablewriter/tablewriter.h"
+#include "service/cli/cmd/cmdutil.h"
 
 namespace jovix::cmd {
 
@@ -15,28 +13,15 @@ namespace {
 platform::cli::RunFunc listUsers(std::shared_ptr<std::string> outputFmt) {
   return [outputFmt](platform::cli::Command& cmd, const platform::cli::ArgList&) -> Error {
     Context ctx = cmd.Context();
-    auto facade = newClient(ctx, cmd, true);
-    if (!facade) return facade.error();
-    auto client = (*facade)->Legacy();
+    auto client = legacyClient(ctx, cmd);
+    if (!client) return client.error();
 
-    auto users = client->Users(ctx);
+    auto users = (*client)->Users(ctx);
     if (!users) return errors::Wrap(users.error(), "get users");
 
     std::ostream& out = cmd.OutOrStdout();
-    if (*outputFmt == "json") {
-      auto text = platform::json::Marshal(*users);
-      if (!text) return errors::Wrap(text.error(), "encode users as json");
-      out << *text << '\n';
-      out.flush();
-      if (!out) return errors::Wrap(errors::New("write failed"), "encode users as json");
-      return {};
-    }
-    if (*outputFmt == "human") {
-      Error err = tablewriter::WriteTable(out, static_cast<int>(users->size()),
-                                          [&](int i) -> const legacy::User& { return (*users)[i]; });
-      if (!err && !out) err = errors::New("write failed");
-      return errors::Wrap(err, "write table");
-    }
+    if (*outputFmt == "json") return errors::Wrap(writeJSON(out, *users), "encode users as json");
+    if (*outputFmt == "human") return errors::Wrap(writeTable(out, *users), "write table");
     return errors::New("unknown value for --output");
   };
 }

@@ -8,6 +8,7 @@
 #include "platform/text/quote.h"
 #include "service/cli/clog/clog.h"
 #include "service/cli/cmd/client.h"
+#include "service/cli/cmd/cmdutil.h"
 #include "service/cli/cmd/lookups.h"
 #include "service/cli/cmd/workspaces.h"
 
@@ -29,22 +30,18 @@ Error runStop(Command& cmd, const ArgList& args) {
   auto client = (*facade)->Legacy();
   std::string user = *cmd.GetString("user");
 
-  auto group = clog::LoggedErrGroup();
-  for (const auto& name : args) {
-    group->Go([&ctx, client, user, name]() -> Error {
-      auto ws = findWorkspace(ctx, *client, name, user);
-      if (!ws) return ws.error();
-      if (Error err = client->StopWorkspace(ctx, ws->id)) {
-        return clog::Error(fmt::format("stop workspace {}", Quote(ws->name)),
-                           clog::Causef("{}", err.text()), "",
-                           clog::Hintf("current workspace status is {}",
-                                       Quote(ws->latest_stat.container_status)));
-      }
-      clog::LogSuccess(fmt::format("successfully stopped workspace {}", Quote(ws->name)));
-      return {};
-    });
-  }
-  return group->Wait();
+  return forEachName(args, [&](const std::string& name) -> Error {
+    auto ws = findWorkspace(ctx, *client, name, user);
+    if (!ws) return ws.error();
+    if (Error err = client->StopWorkspace(ctx, ws->id)) {
+      return clog::Error(fmt::format("stop workspace {}", Quote(ws->name)),
+                         clog::Causef("{}", err.text()), "",
+                         clog::Hintf("current workspace status is {}",
+                                     Quote(ws->latest_stat.container_status)));
+    }
+    clog::LogSuccess(fmt::format("successfully stopped workspace {}", Quote(ws->name)));
+    return {};
+  });
 }
 
 Error runRm(Command& cmd, const ArgList& args) {
@@ -60,20 +57,16 @@ Error runRm(Command& cmd, const ArgList& args) {
     if (!platform::term::Confirm(label)) return clog::Fatal("failed to confirm deletion");
   }
 
-  auto group = clog::LoggedErrGroup();
-  for (const auto& name : args) {
-    group->Go([&ctx, client, user, name]() -> Error {
-      auto ws = findWorkspace(ctx, *client, name, user);
-      if (!ws) return ws.error();
-      if (Error err = client->DeleteWorkspace(ctx, ws->id)) {
-        return clog::Error(fmt::format("failed to delete workspace \"{}\"", ws->name),
-                           clog::Causef("{}", err.text()));
-      }
-      clog::LogSuccess(fmt::format("deleted workspace {}", Quote(ws->name)));
-      return {};
-    });
-  }
-  return group->Wait();
+  return forEachName(args, [&](const std::string& name) -> Error {
+    auto ws = findWorkspace(ctx, *client, name, user);
+    if (!ws) return ws.error();
+    if (Error err = client->DeleteWorkspace(ctx, ws->id)) {
+      return clog::Error(fmt::format("failed to delete workspace \"{}\"", ws->name),
+                         clog::Causef("{}", err.text()));
+    }
+    clog::LogSuccess(fmt::format("deleted workspace {}", Quote(ws->name)));
+    return {};
+  });
 }
 
 }  // namespace
@@ -91,30 +84,24 @@ namespace {
 
 Error runRebuild(Command& cmd, const ArgList& args) {
   Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
-  if (!facade) return facade.error();
-  auto client = (*facade)->Legacy();
-
-  auto ws = findWorkspace(ctx, *client, args.at(0), *cmd.GetString("user"));
-  if (!ws) return ws.error();
-  if (!*cmd.GetBool("force") && ws->latest_stat.container_status == "ON") {
-    if (Error err = confirmRebuild(*ws)) return err;
+  auto target = clientAndWorkspace(ctx, cmd, args.at(0), *cmd.GetString("user"));
+  if (!target) return target.error();
+  const auto& [client, ws] = *target;
+  if (!*cmd.GetBool("force") && ws.latest_stat.container_status == "ON") {
+    if (Error err = confirmRebuild(ws)) return err;
   }
-  if (Error err = client->RebuildWorkspace(ctx, ws->id)) return err;
-  if (*cmd.GetBool("follow")) return trailBuildLogs(ctx, *client, ws->id);
+  if (Error err = client->RebuildWorkspace(ctx, ws.id)) return err;
+  if (*cmd.GetBool("follow")) return trailBuildLogs(ctx, *client, ws.id);
   clog::LogSuccess("successfully started rebuild",
-                   clog::Tipf("run \"jovix workspaces watch-build {}\" to follow the build logs", ws->name));
+                   clog::Tipf("run \"jovix workspaces watch-build {}\" to follow the build logs", ws.name));
   return {};
 }
 
 Error runWatchBuild(Command& cmd, const ArgList& args) {
   Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
-  if (!facade) return facade.error();
-  auto client = (*facade)->Legacy();
-  auto ws = findWorkspace(ctx, *client, args.at(0), *cmd.GetString("user"));
-  if (!ws) return ws.error();
-  return trailBuildLogs(ctx, *client, ws->id);
+  auto target = clientAndWorkspace(ctx, cmd, args.at(0), *cmd.GetString("user"));
+  if (!target) return target.error();
+  return trailBuildLogs(ctx, *target->client, target->ws.id);
 }
 
 }  // namespace

@@ -1,15 +1,11 @@
-#include <fmt/format.h>
-
 #include <ostream>
 
-#include "platform/json/record.h"
-#include "platform/text/quote.h"
 #include "service/cli/clog/log.h"
 #include "service/cli/cmd/client.h"
+#include "service/cli/cmd/cmdutil.h"
 #include "service/cli/cmd/lookups.h"
 #include "service/cli/cmd/workspaces.h"
 #include "service/cli/jovixutil/workspace_table.h"
-#include "service/cli/tablewriter/tablewriter.h"
 
 namespace jovix::cmd {
 
@@ -40,23 +36,13 @@ Error runLs(platform::cli::Command& cmd, const platform::cli::ArgList&) {
   if (list->empty()) clog::LogInfo("no workspaces found");
 
   std::ostream& out = cmd.OutOrStdout();
-  if (output == "json") {
-    auto text = platform::json::Marshal(*list);
-    if (!text) return errors::Wrap(text.error(), "write workspaces as JSON");
-    out << *text << '\n';
-    out.flush();
-    if (!out) return errors::Wrap(errors::New("write failed"), "write workspaces as JSON");
-    return {};
-  }
+  if (output == "json") return errors::Wrap(writeJSON(out, *list), "write workspaces as JSON");
   if (output == "human") {
     auto rows = jovixutil::WorkspacesHumanTable(ctx, *client, *list);
     if (!rows) return rows.error();
-    Error err = tablewriter::WriteTable(out, static_cast<int>(rows->size()),
-                                        [&](int i) -> const jovixutil::WorkspaceTable& { return (*rows)[i]; });
-    if (!err && !out) err = errors::New("write failed");
-    return errors::Wrap(err, "write table");
+    return errors::Wrap(writeTable(out, *rows), "write table");
   }
-  return errors::New(fmt::format("unknown --output value {}", platform::text::Quote(output)));
+  return unknownOutput(output);
 }
 
 }  // namespace
