@@ -4,11 +4,7 @@ empty organization and the output value check."""
 import copy
 import json
 
-from wshelp import messages
-
-
-def rows(out):
-    return [line.rstrip(" ") for line in out.splitlines()]
+from wshelp import messages, rows
 
 
 def test_table_of_the_first_organization_ignores_extra_args(jovix, fake):

@@ -6,16 +6,11 @@ import json
 
 import pytest
 
-from wshelp import BUILT_IN, messages
+from wshelp import BUILT_IN, arg_count_error, messages, rows
 
 EC2_ID = "90d1e2f3a4b5c6d7e8f90a02"
 DOCKER_ID = "90d1e2f3a4b5c6d7e8f90a03"
 PROVIDERS_PATH = "/api/private/resource-pools"
-
-
-def rows(out):
-    assert out.endswith("\n")
-    return [line.rstrip(" ") for line in out[:-1].split("\n")]
 
 
 def provider_names(fake):
@@ -203,10 +198,7 @@ def test_exact_argument_counts(jovix, fake, verb, usage, want, args):
     extra = ["--reason", "r"] if verb == "cordon" else []
     r = jovix.run("providers", verb, *args, *extra)
     assert r.code == 1, r
-    assert r.err == (f"error: accepts {want} arg(s), received {len(args)}\r\n"
-                     f"  | usage: jovix providers {usage} [flags]\r\n"
-                     "  | \r\n"
-                     '  | tip: use "--help" for more info\r\n\n')
+    assert r.err == arg_count_error(want, len(args), f"jovix providers {usage}")
     assert fake.requests() == []
 
 

@@ -8,7 +8,7 @@ import re
 
 import pytest
 
-from wshelp import messages
+from wshelp import arg_count_error, messages
 
 KEY = "-----BEGIN PUBLIC KEY-----\nMCowBQYDK2VwAyEAexample\n-----END PUBLIC KEY-----"
 FINGERPRINT = "SHA256:3b:9a:11"
@@ -195,8 +195,5 @@ def test_rm_failure_is_wrapped(jovix, fake):
 def test_exact_argument_counts(jovix, fake, verb, usage, want, args):
     r = jovix.run("satellites", verb, *args)
     assert r.code == 1, r
-    assert r.err == (f"error: accepts {want} arg(s), received {len(args)}\r\n"
-                     f"  | usage: jovix satellites {usage} [flags]\r\n"
-                     "  | \r\n"
-                     '  | tip: use "--help" for more info\r\n\n')
+    assert r.err == arg_count_error(want, len(args), f"jovix satellites {usage}")
     assert fake.requests() == []

@@ -6,17 +6,12 @@ import json
 
 import pytest
 
-from wshelp import ADA_ID, bodies, messages
+from wshelp import ADA_ID, arg_count_error, bodies, messages, rows
 
 TABLE = [
     "ID            Name    Application    UserID                      LastUsed",
     f"b0f1a2b3c4    ci      false          {ADA_ID}    2026-03-01 22:10:00 +0000 UTC",
 ]
-
-
-def rows(out):
-    assert out.endswith("\n")
-    return [line.rstrip(" ") for line in out[:-1].split("\n")]
 
 
 def test_ls_human_and_json(jovix, fake):
@@ -108,8 +103,5 @@ def test_exactly_one_argument(jovix, fake, verb, arg, args):
     r = jovix.run("tokens", verb, *args)
     assert r.code == 1, r
     assert r.stdout == b""
-    assert r.err == (f"error: accepts 1 arg(s), received {len(args)}\r\n"
-                     f"  | usage: jovix tokens {verb} [{arg}] [flags]\r\n"
-                     "  | \r\n"
-                     '  | tip: use "--help" for more info\r\n\n')
+    assert r.err == arg_count_error(1, len(args), f"jovix tokens {verb} [{arg}]")
     assert fake.requests(path="/api/v0/api-keys/me") == []

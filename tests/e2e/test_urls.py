@@ -7,18 +7,13 @@ import json
 
 import pytest
 
-from wshelp import GRACE, bodies, messages
+from wshelp import GRACE, arg_count_error, bodies, messages, rows
 
 DEV = "60a1b2c3d4e5f60718293a01"
 DOCS = "60a1b2c3d4e5f60718293a02"
 URLS = f"/api/v0/workspaces/{DEV}/devurls"
 WEBAPP = {"id": "c0a1b2c3d4e5", "url": "webapp--dev.devurl.example.com", "port": 3000,
           "access": "ORG", "name": "webapp", "scheme": "https"}
-
-
-def rows(out):
-    assert out.endswith("\n")
-    return [line.rstrip(" ") for line in out[:-1].split("\n")]
 
 
 def devurl_requests(fake):
@@ -196,10 +191,7 @@ def test_rm_failure_is_wrapped(jovix, fake):
 def test_argument_counts_with_usage(jovix, fake, verb, use, count, args):
     r = jovix.run("urls", verb, *args)
     assert r.code == 1, r
-    assert r.err == (f"error: accepts {count} arg(s), received {len(args)}\r\n"
-                     f"  | usage: jovix urls {use} [flags]\r\n"
-                     "  | \r\n"
-                     '  | tip: use "--help" for more info\r\n\n')
+    assert r.err == arg_count_error(count, len(args), f"jovix urls {use}")
     assert fake.requests() == []
 
 

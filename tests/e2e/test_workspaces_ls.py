@@ -4,7 +4,7 @@ list choice (--all, --provider, --user) and its failures."""
 import copy
 import json
 
-from wshelp import GO_IMAGE, UBUNTU_IMAGE, messages, workspace
+from wshelp import GO_IMAGE, UBUNTU_IMAGE, messages, rows, workspace
 
 SAMPLE_TABLE = [
     "Name            Image                         vCPU    MemoryGB    DiskGB    Status      Provider       CVM",
@@ -12,11 +12,6 @@ SAMPLE_TABLE = [
     "docs-site       jovix/ubuntu-dev:20.04        2       4           10        OFF         built-in       false",
     "protobuf-gen    platform/go-builder:latest    1.5     4.5         20        CREATING    aws-eu-west    false",
 ]
-
-
-def rows(out):
-    assert out.endswith("\n")
-    return [line.rstrip(" ") for line in out[:-1].split("\n")]
 
 
 def test_human_table_of_the_callers_workspaces(jovix, fake):

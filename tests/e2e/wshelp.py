@@ -1,5 +1,5 @@
-"""Helpers of the workspace command suites: stderr without the version
-warning, and small edits of the sample state."""
+"""Helpers of the command suites: stderr without the version warning, table
+rows, the argument count error, and small edits of the sample state."""
 
 import json
 import re
@@ -10,6 +10,21 @@ VERSION_WARNING = re.compile(r"warning: version mismatch detected\r\n(  \|[^\n]*
 def messages(err):
     """stderr text with the version mismatch warning (if any) cut out."""
     return VERSION_WARNING.sub("", err)
+
+
+def rows(out):
+    """The lines of a table that ends in a newline, trailing blanks cut."""
+    assert out.endswith("\n")
+    return [line.rstrip(" ") for line in out[:-1].split("\n")]
+
+
+def arg_count_error(want, got, usage):
+    """stderr of a command given the wrong number of arguments; usage is the
+    command line up to its flags ("jovix tokens rm [token_id]")."""
+    return (f"error: accepts {want} arg(s), received {got}\r\n"
+            f"  | usage: {usage} [flags]\r\n"
+            "  | \r\n"
+            '  | tip: use "--help" for more info\r\n\n')
 
 
 def bodies(fake, path, method):
