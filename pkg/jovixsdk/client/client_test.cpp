@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/jovixsdk/client/operations/operations.h"
+
 #include "platform/errors/errors.h"
 #include "tests/support/fake_deploy.h"
 

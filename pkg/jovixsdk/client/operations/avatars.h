@@ -7,23 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "pkg/jovixsdk/client/operations/declarations.h"
 #include "pkg/jovixsdk/client/operations/family.h"
 #include "pkg/jovixsdk/models/models.h"
 
 namespace jovix::operations {
 
-inline constexpr OperationInfo kDeleteUserAvatar{"delete-user-avatar", "DELETE",
-                                                 "/private/users/{id}/avatar"};
+// DELETE /private/users/{id}/avatar
 struct DeleteUserAvatarParams {
   std::string ID;
   static constexpr auto Describe() { return Params(PathParam("id", &DeleteUserAvatarParams::ID)); }
 };
-using DeleteUserAvatarOK =
-    Response<kDeleteUserAvatar, 200, std::optional<models::DeleteUserAvatarResponse>>;
-using DeleteUserAvatarReader = Reader<DeleteUserAvatarOK>;
 
-inline constexpr OperationInfo kUpdateUserAvatar{"update-user-avatar", "PUT",
-                                                 "/private/users/{id}/avatar", kOctetStream};
+// PUT /private/users/{id}/avatar
 struct UpdateUserAvatarParams {
   std::string ID;
   std::optional<RawBody> Request;
@@ -32,8 +28,5 @@ struct UpdateUserAvatarParams {
                   BodyParam(&UpdateUserAvatarParams::Request));
   }
 };
-using UpdateUserAvatarOK =
-    Response<kUpdateUserAvatar, 200, std::optional<models::UpdateUserAvatarResponse>>;
-using UpdateUserAvatarReader = Reader<UpdateUserAvatarOK>;
 
 }  // namespace jovix::operations

@@ -8,28 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "pkg/jovixsdk/client/operations/api_keys.h"
-#include "pkg/jovixsdk/client/operations/apps.h"
-#include "pkg/jovixsdk/client/operations/avatars.h"
-#include "pkg/jovixsdk/client/operations/changelog.h"
-#include "pkg/jovixsdk/client/operations/config.h"
-#include "pkg/jovixsdk/client/operations/devurls.h"
-#include "pkg/jovixsdk/client/operations/images.h"
-#include "pkg/jovixsdk/client/operations/metrics.h"
-#include "pkg/jovixsdk/client/operations/organizations.h"
-#include "pkg/jovixsdk/client/operations/providers.h"
-#include "pkg/jovixsdk/client/operations/registries.h"
-#include "pkg/jovixsdk/client/operations/satellites.h"
-#include "pkg/jovixsdk/client/operations/tls.h"
-#include "pkg/jovixsdk/client/operations/users.h"
-#include "pkg/jovixsdk/client/operations/workspaces.h"
-#include "pkg/jovixsdk/client/operations/family.h"
+#include "pkg/jovixsdk/client/operations/declarations.h"
 #include "pkg/jovixsdk/client/operations/runtime.h"
 
 namespace jovix::operations {
-
-// The two success answers of StopWorkspace; exactly one is held.
-using StopWorkspaceResult = std::variant<StopWorkspaceOK, StopWorkspaceAccepted>;
 
 class ClientService {
  public:
@@ -586,7 +568,7 @@ class Client : public ClientService {
   const std::string& token() const { return token_; }
 
  private:
-  CallSite site() const { return CallSite{transport_.get(), formats_, token_}; }
+  CallSite site() const;
 
   std::shared_ptr<Transport> transport_;
   Formats formats_;

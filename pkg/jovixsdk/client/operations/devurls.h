@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "pkg/jovixsdk/client/operations/declarations.h"
 #include "pkg/jovixsdk/client/operations/family.h"
 #include "pkg/jovixsdk/models/models.h"
 
 namespace jovix::operations {
 
-inline constexpr OperationInfo kCreateWorkspaceDevurl{"create-workspace-devurl", "POST",
-                                                      "/v0/workspaces/{id}/devurls"};
+// POST /v0/workspaces/{id}/devurls
 struct CreateWorkspaceDevurlParams {
   std::optional<std::string> XJovixAmplitude;
   std::optional<std::string> DevurlHost;
@@ -26,12 +26,8 @@ struct CreateWorkspaceDevurlParams {
                   BodyParam(&CreateWorkspaceDevurlParams::Request));
   }
 };
-using CreateWorkspaceDevurlOK =
-    Response<kCreateWorkspaceDevurl, 200, std::optional<models::DevURL>>;
-using CreateWorkspaceDevurlReader = Reader<CreateWorkspaceDevurlOK>;
 
-inline constexpr OperationInfo kDeleteWorkspaceDevurl{"delete-workspace-devurl", "DELETE",
-                                                      "/v0/workspaces/{id}/devurls/{devurl}"};
+// DELETE /v0/workspaces/{id}/devurls/{devurl}
 struct DeleteWorkspaceDevurlParams {
   std::string Devurl;
   std::string ID;
@@ -40,12 +36,8 @@ struct DeleteWorkspaceDevurlParams {
                   PathParam("id", &DeleteWorkspaceDevurlParams::ID));
   }
 };
-using DeleteWorkspaceDevurlOK =
-    Response<kDeleteWorkspaceDevurl, 200, std::optional<models::SuccessMsg>>;
-using DeleteWorkspaceDevurlReader = Reader<DeleteWorkspaceDevurlOK>;
 
-inline constexpr OperationInfo kGetWorkspaceDevurlStatus{
-    "get-workspace-devurl-status", "GET", "/v0/workspaces/{id}/devurls/{devurl}/status"};
+// GET /v0/workspaces/{id}/devurls/{devurl}/status
 struct GetWorkspaceDevurlStatusParams {
   std::string Devurl;
   std::string ID;
@@ -54,12 +46,8 @@ struct GetWorkspaceDevurlStatusParams {
                   PathParam("id", &GetWorkspaceDevurlStatusParams::ID));
   }
 };
-using GetWorkspaceDevurlStatusOK =
-    Response<kGetWorkspaceDevurlStatus, 200, std::optional<models::Status>>;
-using GetWorkspaceDevurlStatusReader = Reader<GetWorkspaceDevurlStatusOK>;
 
-inline constexpr OperationInfo kGetWorkspaceDevurls{"get-workspace-devurls", "GET",
-                                                    "/v0/workspaces/{id}/devurls"};
+// GET /v0/workspaces/{id}/devurls
 struct GetWorkspaceDevurlsParams {
   std::optional<std::string> DevurlHost;
   std::string ID;
@@ -68,24 +56,16 @@ struct GetWorkspaceDevurlsParams {
                   PathParam("id", &GetWorkspaceDevurlsParams::ID));
   }
 };
-using GetWorkspaceDevurlsOK =
-    Response<kGetWorkspaceDevurls, 200, std::vector<std::optional<models::DevURL>>>;
-using GetWorkspaceDevurlsReader = Reader<GetWorkspaceDevurlsOK>;
 
-inline constexpr OperationInfo kListWorkspaceDevurlStatus{"list-workspace-devurl-status", "GET",
-                                                          "/v0/workspaces/{id}/devurls/status"};
+// GET /v0/workspaces/{id}/devurls/status
 struct ListWorkspaceDevurlStatusParams {
   std::string ID;
   static constexpr auto Describe() {
     return Params(PathParam("id", &ListWorkspaceDevurlStatusParams::ID));
   }
 };
-using ListWorkspaceDevurlStatusOK =
-    Response<kListWorkspaceDevurlStatus, 200, std::vector<std::optional<models::Status>>>;
-using ListWorkspaceDevurlStatusReader = Reader<ListWorkspaceDevurlStatusOK>;
 
-inline constexpr OperationInfo kUpdateWorkspaceDevurl{"update-workspace-devurl", "PUT",
-                                                      "/v0/workspaces/{id}/devurls/{devurl}"};
+// PUT /v0/workspaces/{id}/devurls/{devurl}
 struct UpdateWorkspaceDevurlParams {
   std::string Devurl;
   std::optional<std::string> DevurlHost;
@@ -98,8 +78,5 @@ struct UpdateWorkspaceDevurlParams {
                   BodyParam(&UpdateWorkspaceDevurlParams::Request));
   }
 };
-using UpdateWorkspaceDevurlOK =
-    Response<kUpdateWorkspaceDevurl, 200, std::optional<models::DevURL>>;
-using UpdateWorkspaceDevurlReader = Reader<UpdateWorkspaceDevurlOK>;
 
 }  // namespace jovix::operations

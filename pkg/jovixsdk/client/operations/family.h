@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "pkg/jovixsdk/client/operations/declarations.h"
 #include "pkg/jovixsdk/client/operations/runtime.h"
 #include "platform/errors/errors.h"
 #include "platform/json/format.h"
@@ -25,20 +26,6 @@
 #include "platform/json/value.h"
 
 namespace jovix::operations {
-
-// Changes the descriptor of one call before it is submitted.
-using ClientOption = std::function<void(ClientOperation&)>;
-// The caller's context; a call without one is bounded by the request's
-// time limit.
-using CallContext = std::optional<Context>;
-
-// What a descriptor of one operation always holds.
-struct OperationInfo {
-  std::string_view ID;
-  std::string_view Method;
-  std::string_view Path;  // below the base path
-  std::string_view Consumes = kJSON;
-};
 
 // The lower camel case of an identifier ("delete-api-key" -> "deleteApiKey").
 std::string ResponseName(std::string_view id);

@@ -3,7 +3,7 @@
 // (scheme, path escaping, media types, time limit, options).
 #include "pkg/jovixsdk/client/operations/recorder_test.h"
 // (the unit under test)
-#include "pkg/jovixsdk/client/operations/client.h"
+#include "pkg/jovixsdk/client/operations/operations.h"
 
 #include <gtest/gtest.h>
 

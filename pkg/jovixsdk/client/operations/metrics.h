@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "pkg/jovixsdk/client/operations/declarations.h"
 #include "pkg/jovixsdk/client/operations/family.h"
 #include "pkg/jovixsdk/models/models.h"
 
 namespace jovix::operations {
 
-inline constexpr OperationInfo kActiveUsers{"active-users", "GET",
-                                            "/v0/metrics/usage/active-users"};
+// GET /v0/metrics/usage/active-users
 struct ActiveUsersParams {
   std::string End;
   std::string Interval;
@@ -24,10 +24,8 @@ struct ActiveUsersParams {
                   QueryParam("start", &ActiveUsersParams::Start));
   }
 };
-using ActiveUsersOK = Response<kActiveUsers, 200, std::optional<models::UserActivityResponse>>;
-using ActiveUsersReader = Reader<ActiveUsersOK>;
 
-inline constexpr OperationInfo kGetAudit{"get-audit", "GET", "/v0/audit"};
+// GET /v0/audit
 struct GetAuditParams {
   std::optional<std::string> Action;
   std::optional<std::string> Email;
@@ -51,10 +49,8 @@ struct GetAuditParams {
         QueryParam("skip", &GetAuditParams::Skip), QueryParam("user_id", &GetAuditParams::UserID));
   }
 };
-using GetAuditOK = Response<kGetAudit, 200, std::vector<std::optional<models::AuditLog>>>;
-using GetAuditReader = Reader<GetAuditOK>;
 
-inline constexpr OperationInfo kGetAuditCount{"get-audit-count", "GET", "/v0/audit/count"};
+// GET /v0/audit/count
 struct GetAuditCountParams {
   std::optional<std::string> Action;
   std::optional<std::string> Email;
@@ -75,7 +71,5 @@ struct GetAuditCountParams {
                   QueryParam("user_id", &GetAuditCountParams::UserID));
   }
 };
-using GetAuditCountOK = Response<kGetAuditCount, 200, std::optional<models::AuditCountResponse>>;
-using GetAuditCountReader = Reader<GetAuditCountOK>;
 
 }  // namespace jovix::operations
