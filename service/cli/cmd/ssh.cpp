@@ -1,6 +1,5 @@
 #include "service/cli/cmd/ssh.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,15 +24,35 @@ using platform::cli::Command;
 
 namespace {
 
+// A first argument that asks this command, not the remote one, for help.
 const std::vector<std::string> validHelpArgs = {"--help", "-h"};
 
-struct providerSwitchless {};
-
+// Ends the process at once with code; nothing of ours runs after it.
 [[noreturn]] void exitNow(int code) {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
   ::_exit(code);
+}
+
+// The program path as one shell word. OpenSSH hands the ProxyCommand to a
+// shell after expanding its %-tokens, so a path with anything but plain
+// characters is single-quoted and its "%" doubled.
+std::string shellWord(const std::string& s) {
+  bool plain = !s.empty();
+  for (char c : s) {
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_' || c == '.' || c == '/' || c == '+' || c == ',' || c == ':' ||
+                      c == '@');
+  }
+  if (plain) return s;
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else if (c == '%') out += "%%";
+    else out += c;
+  }
+  return out + "'";
 }
 
 Error shValidArgs(Command& cmd, const ArgList& args) {
@@ -95,13 +114,14 @@ Error shell(Command& cmd, const ArgList& args) {
   if (!bin) return errors::Wrap(bin.error(), "Failed to get executable path");
 
   process::Options opts;
-  opts.argv = {"ssh", "-i" + keyPath, "-oProxyCommand=" + proxyCommand(*bin, workspace->name, false),
-               "jovix." + workspace->name};
+  const std::string proxy = proxyCommand(shellWord(*bin), workspace->name, false);
+  opts.argv = {"ssh", "-i" + keyPath, "-oProxyCommand=" + proxy, "jovix." + workspace->name};
   for (size_t i = 1; i < args.size(); ++i) opts.argv.emplace_back(args[i]);
   auto child = process::Process::Start(opts);
   if (!child) return child.error();
   auto st = child->Wait(ctx);
   if (!st) return st.error();
+  // OpenSSH has said why it failed; its status becomes ours, nothing added.
   if (!st->success()) exitNow(st->code >= 0 ? st->code : 255);
   return {};
 }
@@ -114,6 +134,7 @@ std::unique_ptr<Command> sshCmd() {
   c->Short = "Enter a shell or execute a command over SSH into a Jovix workspace";
   c->Example = "jovix ssh my-dev\njovix ssh my-dev pwd";
   c->Aliases = {"sh"};
+  // Everything after the workspace name belongs to the remote command.
   c->DisableFlagParsing = true;
   c->DisableFlagsInUseLine = true;
   c->Args = shValidArgs;
