@@ -7,6 +7,7 @@
 #include "platform/text/quote.h"
 #include "service/cli/clog/clog.h"
 #include "service/cli/cmd/client.h"
+#include "service/cli/cmd/cmdutil.h"
 #include "service/cli/cmd/lookups.h"
 #include "service/cli/cmd/workspace_edit.h"
 #include "service/cli/cmd/workspaces.h"
@@ -103,14 +104,11 @@ Error runCreate(Command& cmd, const ArgList& args) {
 
 Error runEdit(Command& cmd, const ArgList& args) {
   Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
-  if (!facade) return facade.error();
-  auto client = (*facade)->Legacy();
-
   const std::string& name = args.at(0);
   std::string user = *cmd.GetString("user");
-  auto ws = findWorkspace(ctx, *client, name, user);
-  if (!ws) return ws.error();
+  auto target = clientAndWorkspace(ctx, cmd, name, user);
+  if (!target) return target.error();
+  const auto& [client, ws] = *target;
 
   std::string org = *cmd.GetString("org");
   auto multi = isMultiOrgMember(ctx, *client, user);
@@ -122,7 +120,7 @@ Error runEdit(Command& cmd, const ArgList& args) {
   conf.memGB = *cmd.GetFloat32("memory");
   conf.diskGB = *cmd.GetInt("disk");
   conf.gpus = *cmd.GetInt("gpu");
-  conf.workspace = *ws;
+  conf.workspace = ws;
   conf.user = user;
   conf.image = *cmd.GetString("image");
   conf.imageTag = *cmd.GetString("tag");
@@ -133,16 +131,16 @@ Error runEdit(Command& cmd, const ArgList& args) {
   auto req = buildUpdateReq(ctx, *client, conf);
   if (!req) return req.error();
 
-  if (!*cmd.GetBool("force") && ws->latest_stat.container_status == "ON") {
-    if (Error err = confirmRebuild(*ws)) return err;
+  if (!*cmd.GetBool("force") && ws.latest_stat.container_status == "ON") {
+    if (Error err = confirmRebuild(ws)) return err;
   }
-  if (Error err = client->EditWorkspace(ctx, ws->id, *req)) {
+  if (Error err = client->EditWorkspace(ctx, ws.id, *req)) {
     return errors::WithCause(
         fmt::format("failed to apply changes to workspace {}: {}", Quote(name), err.text()), err);
   }
   if (*cmd.GetBool("follow")) {
     clog::LogSuccess("applied changes to the workspace, rebuilding...");
-    return trailBuildLogs(ctx, *client, ws->id);
+    return trailBuildLogs(ctx, *client, ws.id);
   }
   clog::LogSuccess("applied changes to the workspace, rebuilding...", "",
                    clog::Tipf("run \"jovix workspaces watch-build {}\" to trail the build logs", name));

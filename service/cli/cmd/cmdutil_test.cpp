@@ -1,0 +1,59 @@
+#include "service/cli/cmd/cmdutil.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <sstream>
+
+namespace jovix::cmd {
+namespace {
+
+std::vector<legacy::ImageTag> twoTags() {
+  std::vector<legacy::ImageTag> tags(2);
+  tags[0].tag = "latest";
+  tags[1].tag = "22.04";
+  return tags;
+}
+
+TEST(CmdUtil, WritersReportAFailedStream) {
+  std::ostringstream good;
+  EXPECT_FALSE(writeJSON(good, std::vector<std::string>{"a", "b"}));
+  EXPECT_FALSE(writeJSON(good, std::vector<std::string>{"c"}, true));
+  EXPECT_EQ(good.str(), "[\"a\",\"b\"]\n[\n\t\"c\"\n]\n");
+
+  std::ostringstream table;
+  EXPECT_FALSE(writeTable(table, twoTags()));
+  EXPECT_NE(table.str().find("latest"), std::string::npos);
+  std::ostringstream none;
+  EXPECT_FALSE(writeTable(none, std::vector<legacy::ImageTag>{}));
+  EXPECT_EQ(none.str(), "");
+
+  std::ostringstream bad;
+  bad.setstate(std::ios::badbit);
+  EXPECT_EQ(writeLine(bad, "x").text(), "write failed");
+  EXPECT_EQ(writeJSON(bad, std::vector<std::string>{}).text(), "write failed");
+  EXPECT_EQ(writeTable(bad, twoTags()).text(), "write failed");
+}
+
+TEST(CmdUtil, UnknownOutputQuotesTheValue) {
+  EXPECT_EQ(unknownOutput("ya\"ml").text(), "unknown --output value \"ya\\\"ml\"");
+}
+
+TEST(CmdUtil, ForEachNameRunsEveryNameAndSumsFailures) {
+  std::mutex mu;
+  std::multiset<std::string> seen;
+  auto task = [&](const std::string& name) -> Error {
+    std::lock_guard lk(mu);
+    seen.insert(name);
+    return name == "bad" ? platform::errors::New("no") : Error{};
+  };
+  EXPECT_FALSE(forEachName({"a", "b", "a"}, task));
+  EXPECT_EQ(seen, (std::multiset<std::string>{"a", "a", "b"}));
+  Error err = forEachName({"bad", "ok", "bad"}, task);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.text(), "2 failures emitted");
+}
+
+}  // namespace
+}  // namespace jovix::cmd
