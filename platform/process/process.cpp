@@ -115,7 +115,9 @@ void Fd::reset(int fd) {
 std::string ExitStatus::text() const {
   if (signal != 0) {
     const char* name = ::strsignal(signal);
-    return std::string("signal: ") + (name ? name : std::to_string(signal));
+    std::string text = name ? name : std::to_string(signal);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return "signal: " + text;
   }
   return "exit status " + std::to_string(code);
 }

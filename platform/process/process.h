@@ -72,7 +72,7 @@ struct ExitStatus {
   int signal = 0;  // the signal that ended it, else 0
 
   bool success() const { return code == 0; }
-  // "exit status 2", "signal: killed".
+  // "exit status 2", "signal: killed" (the system's signal name, lower-case).
   std::string text() const;
 };
 

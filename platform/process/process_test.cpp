@@ -49,7 +49,7 @@ TEST(Process, ExitStatusAndSignal) {
   } cases[] = {
       {"exit 0", 0, 0, "exit status 0"},
       {"exit 3", 3, 0, "exit status 3"},
-      {"kill -KILL $$", -1, SIGKILL, "signal: Killed"},
+      {"kill -KILL $$", -1, SIGKILL, "signal: killed"},
   };
   for (const auto& c : cases) {
     auto p = Process::Start(Sh(c.script));
