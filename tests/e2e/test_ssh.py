@@ -4,7 +4,10 @@ started here is a stand-in that records its arguments, because the real one
 would need the tunnel to a running workspace."""
 
 import os
+import shlex
+import shutil
 import stat
+import subprocess
 
 import pytest
 
@@ -103,3 +106,93 @@ def test_unsafe_workspace_name_is_refused(jovix, fake, sample_state, fake_ssh):
     assert r.code == 1
     assert "cannot be used with ssh" in r.err
     assert not record.exists()
+
+
+def test_key_file_is_replaced_private(jovix, fake, fake_ssh):
+    # An older, readable key file gives way to the fetched key with mode 0600.
+    ssh_dir = os.path.join(jovix.home, ".ssh")
+    os.makedirs(ssh_dir)
+    key = os.path.join(ssh_dir, "jovix_enterprise")
+    with open(key, "w") as f:
+        f.write("old key that is much longer than the new one " * 10)
+    os.chmod(key, 0o644)
+    r = jovix.run("ssh", "dev", env=env_with(fake_ssh))
+    assert r.code == 0, r
+    assert stat.S_IMODE(os.stat(key).st_mode) == 0o600
+    with open(key) as f:
+        assert f.read() == fake.state()["ssh_key"]["private_key"]
+    assert sorted(os.listdir(ssh_dir)) == ["jovix_enterprise"]
+
+
+def proxy_words(record):
+    """The ProxyCommand as the shell that OpenSSH starts would split it, after
+    OpenSSH's own %% expansion."""
+    args = record.read_text().splitlines()
+    assert args[1].startswith("-oProxyCommand="), args
+    return shlex.split(args[1][len("-oProxyCommand="):].replace("%%", "%"))
+
+
+def test_program_path_in_the_proxy_command(jovix, fake_ssh, tmp_path):
+    # Where $PATH finds the program decides between its base name and its
+    # full path; a path with blanks, quotes, "$" or "%" stays one word.
+    _, record = fake_ssh
+    os.makedirs(os.path.join(jovix.home, ".ssh"))
+    odd = tmp_path / "it's $HOME 100%"
+    odd.mkdir()
+    shutil.copy(jovix.binary, odd / "jovix")
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    os.symlink(jovix.binary, elsewhere / "jovix")
+    cases = [
+        # (program run, extra $PATH folder, ProxyCommand program, warning)
+        (jovix.binary, None, jovix.binary, "The current executable is not in $PATH."),
+        (jovix.binary, os.path.dirname(jovix.binary), "jovix", None),
+        (jovix.binary, str(elsewhere), "jovix",
+         "The current executable path does not match the executable path found in $PATH."),
+        (str(odd / "jovix"), None, str(odd / "jovix"), "The current executable is not in $PATH."),
+    ]
+    d, _ = fake_ssh
+    for program, folder, want, warning in cases:
+        path = f"{d}:{folder}:{os.environ['PATH']}" if folder else f"{d}:{os.environ['PATH']}"
+        r = subprocess.run([program, "ssh", "dev"], env=jovix.env(extra={"PATH": path}), cwd=jovix.home,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        assert r.returncode == 0, (program, folder, r.stderr)
+        assert proxy_words(record) == [want, "tunnel", "dev", "12213", "stdio"], (program, folder)
+        err = messages(r.stderr.decode())
+        if warning:
+            assert err.startswith("warning: " + warning), (program, folder, err)
+        else:
+            assert err == "", (program, folder, err)
+
+
+@pytest.mark.parametrize("config,shown", [
+    ({"ssh_enabled": "yes"}, True),
+    (None, True),   # no configuration at all cannot be read either
+    ({}, False),    # readable, SSH simply off
+])
+def test_provider_configuration_that_cannot_be_read(jovix, fake, sample_state, fake_ssh, config, shown):
+    _, record = fake_ssh
+    grace = next(w for w in sample_state["workspaces"] if w["name"] == "grace-notebook")
+    grace["user_id"] = next(w for w in sample_state["workspaces"] if w["name"] == "dev")["user_id"]
+    provider = sample_state["providers"]["docker"][0]
+    if config is None:
+        provider.pop("config", None)
+    else:
+        provider["config"] = config
+    fake.set_state(sample_state)
+    os.makedirs(os.path.join(jovix.home, ".ssh"))
+    r = jovix.run("ssh", "grace-notebook", env=env_with(fake_ssh))
+    assert r.code == 1, r
+    err = messages(r.err)
+    header = f"Could not determine whether SSH is enabled for the workspace provider {provider['name']}"
+    assert (header in err) == shown, err
+    if shown:
+        assert "cause: " in err
+    assert "SSH is disabled on this Workspace" in err
+    assert not record.exists()
+
+
+def test_missing_argument_without_a_session(jovix):
+    r = jovix.run("ssh", deployment=None)
+    assert r.code == 1
+    assert messages(r.err) == "error: missing [workspace_name] argument\r\n\n"
