@@ -35,6 +35,13 @@ def not_found(what):
     return Fail(404, f"{what} not found", "not_found")
 
 
+def found(rec, what):
+    """rec itself, or the 404 answer when there is no such what."""
+    if rec is None:
+        raise not_found(what)
+    return rec
+
+
 async def json_body(request, kind=dict, required=True):
     raw = await request.read()
     if not raw:

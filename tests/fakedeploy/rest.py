@@ -5,7 +5,7 @@ import secrets
 
 from aiohttp import web
 
-from common import Fail, check_kinds, error, json_body, no_content, not_found, ok
+from common import Fail, check_kinds, error, found, json_body, no_content, not_found, ok
 from state import new_id, now_text
 
 NUM = (int, float)
@@ -77,10 +77,7 @@ async def internal_auth(request):
 # Users ---------------------------------------------------------------------
 
 def get_user_or_404(request, uid):
-    user = st(request).user(resolve_user_id(request, uid))
-    if user is None:
-        raise not_found("user")
-    return user
+    return found(st(request).user(resolve_user_id(request, uid)), "user")
 
 
 async def user_by_id(request):
@@ -156,10 +153,7 @@ async def put_ux_state(request):
 # Organizations ---------------------------------------------------------------
 
 def get_org_or_404(request, oid):
-    org = st(request).find("organizations", oid)
-    if org is None:
-        raise not_found("organization")
-    return org
+    return found(st(request).find("organizations", oid), "organization")
 
 
 ORG_KINDS = {"name": str, "description": str, "default": bool, "resource_namespace": str,
@@ -216,10 +210,7 @@ async def delete_organization(request):
 # Images, tags and registries -----------------------------------------------
 
 def get_image_or_404(request, iid):
-    image = st(request).find("images", iid)
-    if image is None:
-        raise not_found("image")
-    return image
+    return found(st(request).find("images", iid), "image")
 
 
 def image_tags_of(request, iid):
@@ -335,10 +326,7 @@ async def delete_image_tag(request):
 
 
 def get_registry_or_404(request, rid):
-    reg = st(request).find("registries", rid)
-    if reg is None:
-        raise not_found("registry")
-    return reg
+    return found(st(request).find("registries", rid), "registry")
 
 
 async def registries(request):
@@ -368,10 +356,7 @@ async def delete_registry(request):
 # Workspaces and templates ----------------------------------------------------
 
 def get_workspace_or_404(request, wid):
-    ws = st(request).find("workspaces", wid)
-    if ws is None:
-        raise not_found("workspace")
-    return ws
+    return found(st(request).find("workspaces", wid), "workspace")
 
 
 def split_query_list(request, key):
@@ -685,10 +670,7 @@ async def ice_servers(request):
 # Workspace providers ---------------------------------------------------------
 
 def get_provider_or_404(request, pid):
-    p = st(request).provider(pid)
-    if p is None:
-        raise not_found("workspace provider")
-    return p
+    return found(st(request).provider(pid), "workspace provider")
 
 
 async def providers(request):

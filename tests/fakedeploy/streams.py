@@ -14,7 +14,7 @@ import asyncio
 
 from aiohttp import WSMsgType, web
 
-from common import dumps, not_found
+from common import dumps, found, not_found
 
 STREAMS = {
     # path suffix -> state key of the scripts by workspace
@@ -104,8 +104,7 @@ async def scripted_stream(request):
 async def ide_status(request):
     state = request.app["state"]
     wid = request.match_info["workspace"]
-    if state.find("workspaces", wid) is None:
-        raise not_found("workspace")
+    found(state.find("workspaces", wid), "workspace")
     script = state.data["ide_status_streams"].get(wid)
     hold = script is None
     if script is None:

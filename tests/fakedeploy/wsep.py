@@ -14,7 +14,7 @@ import termios
 from aiohttp import WSMsgType, web
 
 import streams
-from common import not_found
+from common import found
 
 MAX_MESSAGE = 64000
 EXIT_GRACE_SECONDS = 2.0
@@ -219,8 +219,7 @@ class Exec:
 async def wsep_handler(request):
     state = request.app["state"]
     wid = request.match_info["workspace"]
-    if state.find("workspaces", wid) is None:
-        raise not_found("workspace")
+    found(state.find("workspaces", wid), "workspace")
     workdir = state.data["exec_dirs"].get(wid)
     if not workdir:
         workdir = os.path.join(request.app["exec_root"], wid)
