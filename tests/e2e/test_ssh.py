@@ -1,16 +1,21 @@
 """Whole-program tests of `ssh` (alias `sh`) up to the OpenSSH client: argument
-handling, refusals, the key file and the command line handed to ssh. The ssh
-started here is a stand-in that records its arguments, because the real one
-would need the tunnel to a running workspace."""
+handling, refusals, the key file and the command line handed to ssh. Most
+tests run a stand-in ssh that records its arguments; one runs the real OpenSSH
+client through the tunnel and a real agent to a real sshd, inside a network
+namespace."""
 
+import ctypes
 import os
 import shlex
 import shutil
+import socket
 import stat
 import subprocess
+import sys
 
 import pytest
 
+from conftest import wait_until
 from wshelp import messages
 
 
@@ -196,3 +201,91 @@ def test_missing_argument_without_a_session(jovix):
     r = jovix.run("ssh", deployment=None)
     assert r.code == 1
     assert messages(r.err) == "error: missing [workspace_name] argument\r\n\n"
+
+
+CLONE_NEWNET = 0x40000000
+WORKSPACE_DEV = "60a1b2c3d4e5f60718293a01"
+
+
+@pytest.fixture
+def netns():
+    """Moves this test process (and what it starts) into a fresh namespace
+    with one veth interface, and back afterwards: WebRTC ignores loopback."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+    from netns import NetnsPair
+    libc = ctypes.CDLL(None, use_errno=True)
+    home = os.open("/proc/self/ns/net", os.O_RDONLY | os.O_CLOEXEC)
+    net = NetnsPair()
+    net.start()
+    fd = os.open(f"/var/run/netns/{net.ns['a']}", os.O_RDONLY | os.O_CLOEXEC)
+    try:
+        assert libc.setns(fd, CLONE_NEWNET) == 0, os.strerror(ctypes.get_errno())
+        yield net
+    finally:
+        os.close(fd)
+        libc.setns(home, CLONE_NEWNET)
+        os.close(home)
+        net.close()
+
+
+@pytest.fixture
+def workspace_sshd(tmp_path):
+    """A real sshd on the workspace's SSH port 127.0.0.1:12213 (of the
+    namespace the test is in), accepting one generated key pair."""
+    os.makedirs("/run/sshd", mode=0o755, exist_ok=True)  # its privilege separation folder
+    d = tmp_path / "sshd"
+    d.mkdir()
+    for name in ("host", "user"):
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", str(d / name)], check=True)
+    shutil.copy(d / "user.pub", d / "authorized_keys")
+    (d / "config").write_text(
+        "Port 12213\nListenAddress 127.0.0.1\n"
+        f"HostKey {d}/host\nAuthorizedKeysFile {d}/authorized_keys\n"
+        "StrictModes no\nUsePAM no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+        "PidFile none\n")
+    log = open(d / "log", "wb")
+    p = subprocess.Popen(["/usr/sbin/sshd", "-D", "-e", "-f", str(d / "config")], stdin=subprocess.DEVNULL,
+                         stdout=log, stderr=log)
+
+    def listening():
+        try:
+            socket.create_connection(("127.0.0.1", 12213), timeout=1).close()
+            return True
+        except OSError:
+            return p.poll() is not None
+    wait_until(listening, timeout=20)
+    assert p.poll() is None, (d / "log").read_text()
+    yield {"public_key": (d / "user.pub").read_text(), "private_key": (d / "user").read_text()}
+    p.kill()
+    p.wait()
+    log.close()
+
+
+def test_session_through_the_tunnel_to_a_real_sshd(jovix, netns, workspace_sshd, fake_factory, sample_state,
+                                                   tmp_path):
+    # OpenSSH through this program's tunnel, the fake broker and the agent
+    # to the sshd in the "workspace".
+    sample_state["ssh_key"] = workspace_sshd
+    sample_state["ice_servers"] = []  # host candidates on the veth link suffice
+    fake = fake_factory(sample_state)
+    os.makedirs(os.path.join(jovix.home, ".ssh"))
+    agent_log = open(tmp_path / "agent.log", "wb")
+    agent = subprocess.Popen([jovix.binary, "agent", "start", "--jovix-url", fake.url],
+                             env=jovix.env(None, {"JOVIX_AGENT_TOKEN": "sample-agent-token-dev"}),
+                             cwd=jovix.home, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=agent_log)
+    try:
+        fake.wait_agent(WORKSPACE_DEV, timeout=20)
+        # Options after the host name are still OpenSSH's own; none of them
+        # touches the real user's files.
+        opts = ["-F", "/dev/null", "-oStrictHostKeyChecking=no", f"-oUserKnownHostsFile={tmp_path}/known_hosts",
+                "-oBatchMode=yes", "-oIdentitiesOnly=yes", "-oLogLevel=ERROR"]
+        r = jovix.run("ssh", "dev", *opts, "echo", "hello from", "$((6*7))", deployment=fake, timeout=120)
+        assert r.code == 0, (r, (tmp_path / "agent.log").read_text(errors="replace"))
+        assert r.out == "hello from 42\n"
+        r = jovix.run("sh", "dev", *opts, "exit 3", deployment=fake, timeout=120)
+        assert r.code == 3, (r, (tmp_path / "agent.log").read_text(errors="replace"))
+    finally:
+        agent.kill()
+        agent.wait()
+        agent_log.close()
