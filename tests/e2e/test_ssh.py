@@ -289,3 +289,21 @@ def test_session_through_the_tunnel_to_a_real_sshd(jovix, netns, workspace_sshd,
         agent.kill()
         agent.wait()
         agent_log.close()
+
+
+def test_ssh_that_cannot_run_or_is_killed(jovix, fake, tmp_path):
+    os.makedirs(os.path.join(jovix.home, ".ssh"))
+    empty = tmp_path / "empty"
+    empty.mkdir()
+    r = jovix.run("ssh", "dev", env={"PATH": str(empty)})
+    assert r.code == 1, r
+    assert 'exec: "ssh": executable file not found in $PATH' in r.err
+
+    # Killed by a signal, ssh has no exit status to hand on.
+    killed = tmp_path / "killed"
+    killed.mkdir()
+    (killed / "ssh").write_text("#!/bin/sh\nkill -9 $$\n")
+    (killed / "ssh").chmod(0o755)
+    r = jovix.run("ssh", "dev", env={"PATH": f"{killed}:{os.environ['PATH']}"})
+    assert r.code == 255, r
+    assert "error" not in messages(r.err) and "fatal" not in messages(r.err)
