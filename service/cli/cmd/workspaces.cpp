@@ -1,6 +1,7 @@
 #include "service/cli/cmd/workspaces.h"
 
 #include "service/cli/cmd/bootstrap.h"
+#include "service/cli/cmd/workspaces_ping.h"
 #include "service/cli/cmd/workspaces_template.h"
 
 namespace jovix::cmd {
@@ -14,7 +15,7 @@ std::unique_ptr<platform::cli::Command> workspacesCmd() {
   c->AddCommand(createWorkspaceCmd());
   c->AddCommand(editWorkspaceCmd());
   c->AddCommand(lsWorkspacesCommand());
-  // ping
+  c->AddCommand(pingWorkspaceCommand());
   c->AddCommand(rebuildWorkspaceCommand());
   c->AddCommand(rmWorkspacesCmd());
   c->AddCommand(setPolicyTemplate());

@@ -1,0 +1,24 @@
+// workspaces ping: measures the peer-to-peer link to one of the user's
+// workspaces, once a second, after telling how the link was made.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/cli/command.h"
+#include "platform/errors/errors.h"
+#include "platform/webrtc/config.h"
+
+namespace jovix::cmd {
+
+std::unique_ptr<platform::cli::Command> pingWorkspaceCommand();
+
+// The servers all of whose URLs have one of the schemes ("stun", "stuns",
+// "turn", "turns"); a server without URLs is kept. A URL that does not parse
+// is "parse url %q: %w".
+Result<std::vector<platform::webrtc::IceServer>> selectICEServers(const std::vector<platform::webrtc::IceServer>& servers,
+                                                                  const std::set<std::string>& schemes);
+
+}  // namespace jovix::cmd
