@@ -180,7 +180,9 @@ def test_reconnects_after_the_broker_drops_it(jovix, fake, agent_factory):
     fake.wait_agent(WORKSPACE)
     err = a.log()
     assert err.count("disconnected from broker, reconnecting") == 1, err
-    assert err.count("connecting to broker failed, retrying") == 2, err
+    # Each refused attempt is one warning (the override may come too late for the first).
+    refused = sum(o.get("applied", 0) for o in fake.overrides())
+    assert err.count("connecting to broker failed, retrying") == refused, err
     assert a.stop() == 0
 
 
