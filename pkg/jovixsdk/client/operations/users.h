@@ -1,5 +1,5 @@
-// Typed operations of users: their parameter
-// records, response records and readers.
+// The parameter records of the typed operations of users, each
+// describing where its fields go on the wire (names in declarations.h).
 #pragma once
 
 #include <cstdint>
