@@ -194,3 +194,112 @@ def test_tcp_forwards_each_local_connection(jovix, netns, fake_factory, agent):
     text = err.decode(errors="replace")
     assert "debug logging enabled" in text
     assert fake.token not in text
+
+
+@pytest.fixture
+def own_agent(jovix):
+    """`jovix agent start` as the workspace's agent."""
+    procs = []
+
+    def start(fake):
+        os.makedirs(jovix.home, exist_ok=True)
+        env = jovix.env(None, {"JOVIX_AGENT_TOKEN": AGENT_TOKEN})
+        p = subprocess.Popen([jovix.binary, "agent", "start", "--jovix-url", fake.url], env=env, cwd=jovix.home,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        procs.append(p)
+        fake.wait_agent("60a1b2c3d4e5f60718293a01")
+        return p
+
+    yield start
+    for p in procs:
+        p.kill()
+        p.wait()
+
+
+def test_udp_forwards_datagrams_through_our_own_agent(jovix, netns, fake_factory, sample_state, own_agent):
+    # Our agent checks every offered server; the sample's cannot be reached here.
+    sample_state["ice_servers"] = []
+    fake = fake_factory(sample_state)
+    own_agent(fake)
+    echo = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    echo.bind(("127.0.0.1", 0))
+
+    def serve():
+        while True:
+            try:
+                data, addr = echo.recvfrom(65536)
+            except OSError:
+                return
+            echo.sendto(b"echo:" + data, addr)
+
+    threading.Thread(target=serve, daemon=True).start()
+    probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    probe.bind(("127.0.0.1", 0))
+    local = probe.getsockname()[1]
+    probe.close()
+    env = jovix.env(fake)
+    p = subprocess.Popen([jovix.binary, "tunnel", "--udp", "dev", str(echo.getsockname()[1]), str(local)], env=env,
+                         cwd=jovix.home, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        clients = [socket.socket(socket.AF_INET, socket.SOCK_DGRAM) for _ in range(2)]
+        for c in clients:
+            c.settimeout(0.5)
+        got = {}
+
+        # Datagrams sent before the tunnel listens are lost; resend until answered.
+        def answered(i):
+            clients[i].sendto(f"hello {i}".encode(), ("127.0.0.1", local))
+            try:
+                got[i] = clients[i].recv(100)
+            except OSError:
+                pass
+            return i in got or p.poll() is not None
+
+        for i in range(2):
+            wait_until(lambda: answered(i), timeout=30, interval=0)
+            assert got.get(i) == f"echo:hello {i}".encode(), p.stderr.read().decode() if p.poll() is not None else got
+    finally:
+        p.kill()
+        p.communicate()
+        echo.close()
+
+
+def test_tcp_dial_failure_ends_the_command(jovix, netns, fake_factory, sample_state, own_agent):
+    # Our agent checks every offered server; the sample's cannot be reached here.
+    sample_state["ice_servers"] = []
+    fake = fake_factory(sample_state)
+    own_agent(fake)
+    srv = socket.socket()
+    srv.bind(("127.0.0.1", 0))
+    srv.listen()
+    port = srv.getsockname()[1]
+    probe = socket.socket()
+    probe.bind(("127.0.0.1", 0))
+    local = probe.getsockname()[1]
+    probe.close()
+    env = jovix.env(fake)
+    p = subprocess.Popen([jovix.binary, "tunnel", "dev", str(port), str(local)], env=env, cwd=jovix.home,
+                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        conns = []
+
+        def connect():
+            try:
+                conns.append(socket.create_connection(("127.0.0.1", local), timeout=1))
+                return True
+            except OSError:
+                return p.poll() is not None
+
+        # The probe stream was dialled while the port listened; now it does not.
+        wait_until(connect, timeout=30)
+        assert conns, p.stderr.read().decode()
+        srv.close()
+        conns.append(socket.create_connection(("127.0.0.1", local), timeout=5))
+        _, err = p.communicate(timeout=30)
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.communicate()
+    assert p.returncode == 1
+    text = err.decode(errors="replace")
+    assert 'running tunnel: proxy connections "tcp": dial ' in text, text
