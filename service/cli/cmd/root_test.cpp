@@ -95,6 +95,89 @@ TEST_F(Root, SubCommandsInOrderAndHelpListsOnlyVisibleOnes) {
             "Use \"jovix [command] --help\" for more information about a command.\n");
 }
 
+TEST_F(Root, SubCommandNamesAliasesMarksAndShortTexts) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> aliases;
+    bool hidden;
+    const char* deprecated;
+    const char* shortText;
+  } rows[] = {
+      {"bootstrap", {}, true, "",
+       "Downloads tavpack to the assets directory and launches all required daemons for "
+       "running a workspace."},
+      {"agent", {}, true, "", "Run the workspace agent"},
+      {"completion", {}, false, "", "Generate completion script"},
+      {"config-ssh", {}, false, "", "Configure SSH to access Jovix workspaces"},
+      {"envs", {}, false, "use \"workspaces\" instead", "Interact with Jovix workspaces"},
+      {"gen-docs", {}, true, "", "Generate a markdown documentation tree for the root command."},
+      {"images", {}, false, "", "Manage Jovix images"},
+      {"login", {}, false, "", "Authenticate this client for future operations"},
+      {"logout", {}, false, "", "Remove local authentication credentials if any exist"},
+      {"providers", {}, true, "", "Interact with Jovix workspace providers"},
+      {"resources", {}, true, "",
+       "manage Jovix resources with platform-level context (users, organizations, workspaces)"},
+      {"satellites", {}, false, "", "Interact with Jovix satellite deployments"},
+      {"ssh", {"sh"}, false, "",
+       "Enter a shell or execute a command over SSH into a Jovix workspace"},
+      {"sync", {}, false, "", "Establish a one way directory sync to a Jovix workspace"},
+      {"tags", {}, true, "", "operate on Jovix image tags"},
+      {"tokens", {}, false, "", "manage Jovix API tokens for the active user"},
+      {"tunnel", {}, false, "", "proxies a port on the workspace to localhost"},
+      {"update", {}, false, "", "Update jovix binary"},
+      {"urls", {}, false, "", "Interact with workspace DevURLs"},
+      {"users", {}, false, "", "Interact with Jovix user accounts"},
+      {"workspaces", {"ws"}, false, "", "Interact with Jovix workspaces"},
+  };
+  const auto& cmds = root->Commands();
+  ASSERT_EQ(cmds.size(), std::size(rows));
+  for (size_t i = 0; i < cmds.size(); ++i) {
+    const Row& r = rows[i];
+    const Command& c = *cmds[i];
+    EXPECT_EQ(c.Name(), r.name) << i;
+    EXPECT_EQ(c.Aliases, r.aliases) << r.name;
+    EXPECT_EQ(c.Hidden, r.hidden) << r.name;
+    EXPECT_EQ(c.Deprecated, r.deprecated) << r.name;
+    EXPECT_EQ(c.Short, r.shortText) << r.name;
+  }
+
+  const Command& ssh = *cmds[12];
+  EXPECT_EQ(ssh.Use, "ssh [workspace_name] [<command [args...]>]");
+  EXPECT_EQ(ssh.Example, "jovix ssh my-dev\njovix ssh my-dev pwd");
+  EXPECT_TRUE(ssh.DisableFlagParsing);
+  EXPECT_TRUE(ssh.DisableFlagsInUseLine);
+  EXPECT_EQ(cmds[8]->Use, "logout");
+  EXPECT_EQ(cmds[5]->Use, "gen-docs [dir_path]");
+  EXPECT_EQ(cmds[5]->Example, "jovix gen-docs ./docs");
+}
+
+TEST_F(Root, CompletionLongHelpAndExampleExactly) {
+  const Command* c = nullptr;
+  for (const auto& cmd : root->Commands())
+    if (cmd->Name() == "completion") c = cmd.get();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Long,
+            "To load completions:\n\nBash:\n\n$ source <(jovix completion bash)\n\nTo load "
+            "completions for each session, execute once:\nLinux:\n  $ jovix completion bash > "
+            "/etc/bash_completion.d/jovix\nMacOS:\n  $ jovix completion bash > "
+            "/usr/local/etc/bash_completion.d/jovix\n\nZsh:\n\nIf shell completion is not "
+            "already enabled in your workspace you will need\nto enable it.  You can execute "
+            "the following once:\n\n$ echo \"autoload -U compinit; compinit\" >> "
+            "~/.zshrc\n\nTo load completions for each session, execute once:\n$ jovix "
+            "completion zsh > \"${fpath[1]}/_jovix\"\n\nYou will need to start a new shell "
+            "for this setup to take effect.\n\nFish:\n\n$ jovix completion fish | "
+            "source\n\nTo load completions for each session, execute once:\n$ jovix "
+            "completion fish > ~/.config/fish/completions/jovix.fish\n");
+  EXPECT_EQ(c->Example,
+            "jovix completion fish > ~/.config/fish/completions/jovix.fish\njovix completion "
+            "zsh > \"${fpath[1]}/_jovix\"\n\nLinux:\n  $ jovix completion bash > "
+            "/etc/bash_completion.d/jovix\nMacOS:\n  $ jovix completion bash > "
+            "/usr/local/etc/bash_completion.d/jovix");
+  EXPECT_EQ(c->Use, "completion [bash|zsh|fish|powershell]");
+  EXPECT_TRUE(c->DisableFlagsInUseLine);
+  EXPECT_EQ(c->ValidArgs, (std::vector<std::string>{"bash", "zsh", "fish", "powershell"}));
+}
+
 TEST_F(Root, VerboseShortFlagAndVersionFlag) {
   verbose = false;
   ASSERT_FALSE(root->Execute({"-v"}));
