@@ -61,8 +61,9 @@ struct Watcher::Impl {
     if (efd >= 0) ::close(efd);
   }
 
-  Error Add(const std::string& path) {
-    int wd = ::inotify_add_watch(ifd, path.c_str(), kMask);
+  // The root may be a link to a folder; links below it are not followed.
+  Error Add(const std::string& path, bool root) {
+    int wd = ::inotify_add_watch(ifd, path.c_str(), root ? kMask & ~IN_DONT_FOLLOW : kMask);
     if (wd < 0) return errors::New("inotify_add_watch " + path + ": " + Reason(errno));
     auto old = byWd.find(wd);
     if (old != byWd.end()) byPath.erase(old->second);
@@ -74,8 +75,8 @@ struct Watcher::Impl {
   // Watches dir and every folder below it. Below the root, folders that vanish
   // meanwhile are skipped.
   Error AddTree(const std::string& dir, bool root) {
-    if (Error err = Add(dir); err) return root ? err : Error{};
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (Error err = Add(dir, root); err) return root ? err : Error{};
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (root ? 0 : O_NOFOLLOW));
     if (fd < 0) return {};
     DIR* d = ::fdopendir(fd);
     if (!d) {

@@ -136,6 +136,15 @@ TEST_F(WatchTest, OnlyAskedKindsAreReported) {
   EXPECT_EQ(rec_.OpsOf(root_ + "/f"), std::vector<uint32_t>{Remove});
 }
 
+TEST_F(WatchTest, RootMayBeALinkToAFolder) {
+  const std::string link = (base_ / "link").string();
+  fs::create_directory_symlink(root_, link);
+  root_ = link;
+  Start(kAll);
+  Append(link + "/old/deep/f", "x");
+  ASSERT_TRUE(rec_.WaitFor(link + "/old/deep/f", Create));
+}
+
 TEST(Watch, MissingRootFails) {
   auto w = Watcher::Start("/no/such/folder", kAll, [](const Event&) {});
   ASSERT_FALSE(w.ok());

@@ -310,3 +310,18 @@ def test_local_rsync_missing_ends_with_a_dated_line(selfcmd, remote, tmp_path):
     assert r.code == 1, r
     assert re.search(r'^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d exec: "rsync": executable file not found in \$PATH\n$',
                      messages(r.err), re.M), r.err
+
+
+def test_link_to_a_folder_is_synced_as_a_folder(selfcmd, fake, remote, tmp_path):
+    real = tmp_path / "real"
+    make_tree(real, {"a.txt": "A", "sub/b.txt": "B"})
+    link = tmp_path / "link"
+    link.symlink_to(real)
+    proc, output = spawn(selfcmd, fake, tmp_path, "sync", str(link), "dev:code")
+    try:
+        assert wait_until(lambda: "watching " in output(), timeout=60), output()
+        assert tree(remote / "code") == tree(real)
+        (real / "sub" / "c.txt").write_text("C")
+        assert wait_until(lambda: tree(remote / "code") == tree(real), timeout=30), output()
+    finally:
+        stop(proc)
