@@ -325,3 +325,14 @@ def test_link_to_a_folder_is_synced_as_a_folder(selfcmd, fake, remote, tmp_path)
         assert wait_until(lambda: tree(remote / "code") == tree(real), timeout=30), output()
     finally:
         stop(proc)
+
+
+def test_console_titles_only_on_a_terminal(selfcmd, fake, remote, tmp_path):
+    local = tmp_path / "local"
+    make_tree(local, {"a.txt": "A"})
+    plain = selfcmd.run("sync", "--init", str(local), "dev:code", env=ENV)
+    assert plain.code == 0, plain
+    assert b"\x1b]0;" not in plain.stdout + plain.stderr
+    tty = selfcmd.spawn_pty("sync", "--init", str(local), "dev:code", env=ENV)
+    assert tty.wait() == 0, tty.text
+    assert "\x1b]0;⏳ syncing project\a" in tty.text
