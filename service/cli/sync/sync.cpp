@@ -289,7 +289,9 @@ Result<std::string> Sync::convertPath(const std::string& local) const {
   if (r.empty() || r == ".." || r.rfind("../", 0) == 0) {
     return errors::New(fmt::format("path {} is not inside {}", local, LocalDir));
   }
-  return Clean(RemoteDir + "/" + r);
+  // Joined like path elements: an empty remote folder adds nothing (and
+  // never turns the path into one below "/").
+  return Clean(RemoteDir.empty() ? r : RemoteDir + "/" + r);
 }
 
 Error Sync::initSync() const {

@@ -98,6 +98,8 @@ TEST(ConvertPath, Table) {
       {"/srv//x/", "/home/u/proj/./a//b", true, "/srv/x/a/b"},
       {"code", "/home/u/proj", true, "code"},
       {"code", "/home/u/proj/sub/.", true, "code/sub"},
+      {"", "/home/u/proj/a/b", true, "a/b"},
+      {"", "/home/u/proj", true, "."},
       {"code", "/home/u/other/f", false, ""},
       {"code", "/home/u/projx/f", false, ""},
   };
