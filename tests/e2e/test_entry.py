@@ -1,0 +1,144 @@
+"""The process frame through the built binary: exit statuses and the one
+message a failure prints, the version line, the profiling switch and the
+quit-signal dump."""
+
+import errno
+import os
+import re
+import select
+import signal
+import socket
+import subprocess
+import time
+
+import pytest
+
+from conftest import DEFAULT_TIMEOUT
+
+
+def test_no_argument_prints_the_root_help(jovix):
+    r = jovix.run(deployment=None)
+    assert r.code == 0, r
+    assert r.out.startswith("jovix provides a CLI for working with an existing Jovix installation\n"), r
+    assert r.err == ""
+
+
+@pytest.mark.parametrize("args, message", [
+    (["nosuch"], 'unknown command "nosuch" for "jovix"'),
+    (["--nosuch"], "unknown flag: --nosuch"),
+    (["logout", "--bogus"], "unknown flag: --bogus"),
+    (["completion"], "accepts 1 arg(s), received 0"),
+    (["completion", "ksh"], 'invalid argument "ksh" for "jovix completion"'),
+])
+def test_framework_refusals_are_one_fatal_message(jovix, args, message):
+    r = jovix.run(*args, deployment=None)
+    assert r.code == 1, r
+    assert r.out == ""
+    assert r.err == f"fatal: {message}\r\n\n", r
+
+
+def test_exact_args_refusal_carries_usage_and_tip(jovix):
+    r = jovix.run("login", deployment=None)
+    assert r.code == 1, r
+    assert r.err == (
+        "error: accepts 1 arg(s), received 0\r\n"
+        "  | usage: jovix login [Jovix URL eg. https://jovix.example.com/] [flags]\r\n"
+        "  | \r\n"
+        '  | tip: use "--help" for more info\r\n'
+        "\n"), r
+
+
+def test_version_flag_and_short_verbose(jovix):
+    r = jovix.run("--version", deployment=None)
+    assert r.code == 0, r
+    assert re.fullmatch(r"jovix version v\d+\.\d+\.\d+\S* \S.* linux/\w+\n", r.out), r
+    r = jovix.run("-v", deployment=None)
+    assert r.code == 0, r
+    assert "version" not in r.out.splitlines()[0]
+
+
+@pytest.fixture
+def port_6060_taken():
+    """Holds 127.0.0.1:6060 for the test; when another process holds it, it is
+    taken all the same."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    try:
+        s.bind(("127.0.0.1", 6060))
+        s.listen(1)
+    except OSError as e:
+        if e.errno != errno.EADDRINUSE:
+            s.close()
+            pytest.skip(f"cannot hold port 6060: {e}")
+    yield
+    s.close()
+
+
+@pytest.mark.parametrize("value", ["0", "false", "1"])
+def test_profiling_on_a_taken_port_is_one_line_and_the_command_runs(jovix, port_6060_taken, value):
+    r = jovix.run("logout", deployment=None, env={"PPROF": value})
+    assert r.code == 0, r
+    lines = r.err.split("\n")
+    assert len(lines) == 3 and lines[2] == "", r
+    assert re.fullmatch(r"\d{4}/\d\d/\d\d \d\d:\d\d:\d\d .*6060.*", lines[0]), r
+    assert lines[1] == "info: no active session\r", r
+
+
+def test_empty_profiling_switch_starts_nothing(jovix, port_6060_taken):
+    r = jovix.run("logout", deployment=None, env={"PPROF": ""})
+    assert r.code == 0, r
+    assert r.err == "info: no active session\r\n", r
+
+
+def read_until(fd, pattern, deadline):
+    """Reads fd until pattern (bytes) has appeared; returns what was read."""
+    got = b""
+    while pattern not in got:
+        left = deadline - time.monotonic()
+        assert left > 0, f"{pattern!r} did not appear in {got!r}"
+        ready, _, _ = select.select([fd], [], [], left)
+        if not ready:
+            continue
+        chunk = os.read(fd, 65536)
+        assert chunk, f"end of output before {pattern!r}: {got!r}"
+        got += chunk
+    return got
+
+
+def test_quit_signal_writes_a_dump_and_the_command_goes_on(jovix, tmp_path):
+    # login waits for the pasted token: a command that blocks on its input.
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    opener = bin_dir / "xdg-open"
+    opener.write_text("#!/bin/sh\nexit 0\n")
+    opener.chmod(0o755)
+    env = jovix.env(None, {"PATH": f"{bin_dir}:{os.environ.get('PATH', '/usr/bin:/bin')}"})
+    os.makedirs(jovix.home, exist_ok=True)
+    proc = subprocess.Popen([jovix.binary, "login", "http://127.0.0.1:9/"], env=env, cwd=jovix.home,
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            start_new_session=True)
+    try:
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        read_until(proc.stdout.fileno(), b"Paste token here: ", deadline)
+        dumps = []
+        for _ in range(2):
+            proc.send_signal(signal.SIGQUIT)
+            err = read_until(proc.stderr.fileno(), b".dump\"\n", deadline).decode()
+            assert err.startswith("SIGQUIT:\n"), err
+            m = re.search(r'writing dump to "([^"]+)"\n$', err)
+            assert m, err
+            dumps.append(m.group(1))
+        proc.stdin.close()
+        assert proc.wait(timeout=DEFAULT_TIMEOUT) == 1
+        rest = proc.stderr.read().decode()
+        assert rest.startswith("fatal: login error: ping API with credentials: "), rest
+        for path in dumps:
+            assert os.path.dirname(path) == jovix.home
+            assert re.fullmatch(r"jovix-agent-\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\.dump",
+                                os.path.basename(path)), path
+            assert os.path.getsize(path) > 0
+    finally:
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+        proc.stdout.close()
+        proc.stderr.close()
