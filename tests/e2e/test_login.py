@@ -119,6 +119,24 @@ def test_empty_token(jovix, fake, opener, stdin):
     assert fake.requests(path="/api/v0/users/me") == []
 
 
+@pytest.mark.parametrize("line, read", [
+    (b"a" * 65535 + b"\n", True),
+    (b"a" * 65534 + b"\r\n", True),
+    (b"a" * 65535, True),
+    (b"a" * 65536 + b"\n", False),
+    (b"a" * 65535 + b"\r\n", False),
+    (b"a" * 65536, False),
+])
+def test_token_line_limit(jovix, opener, line, read):
+    # Port 1 refuses, so a line that was read fails at the API call.
+    r = login(jovix, "http://127.0.0.1:1", line, opener)
+    assert r.code == 1, r
+    if read:
+        assert "fatal: login error: ping API with credentials: call api: " in r.err, r
+    else:
+        assert "fatal: login error: reading standard input: " in r.err, r
+
+
 def test_rejected_token_keeps_the_old_session(jovix, fake, opener):
     assert login(jovix, fake.url, ADA, opener).code == 0
     r = login(jovix, "http://127.0.0.1:1/other", "wrong-token", opener)
