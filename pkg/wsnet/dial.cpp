@@ -154,10 +154,14 @@ Result<std::unique_ptr<Dialer>> Dial(const Context& ctx, websocket::NetConn conn
 
   std::optional<turnProxyDialer> proxy;
   if (options->TURNLocalProxyURL) proxy.emplace(*options->TURNLocalProxyURL, options->TURNProxyAuthToken);
+  // The logged copy leaves the logger out: an entry that held it would keep
+  // its own sink alive.
+  DialOptions logged = *options;
+  logged.Log.reset();
   if (proxy) {
-    log.Debug(ctx, "creating peer connection", slog::Field("options", *options), slog::Field("turn_proxy", *proxy));
+    log.Debug(ctx, "creating peer connection", slog::Field("options", logged), slog::Field("turn_proxy", *proxy));
   } else {
-    log.Debug(ctx, "creating peer connection", slog::Field("options", *options),
+    log.Debug(ctx, "creating peer connection", slog::Field("options", logged),
               slog::Field("turn_proxy", static_cast<const turnProxyDialer*>(nullptr)));
   }
   auto pcr = newPeerConnection(options->ICEServers, proxy ? &*proxy : nullptr);

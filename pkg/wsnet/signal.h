@@ -86,9 +86,10 @@ struct BrokerMessage {
   }
 };
 
-// The message as JSON with the servers' credentials masked, for logs.
+// The message as JSON with the servers' credentials masked, for logs. It
+// keeps a copy: a sink may hold the entry longer than the message lives.
 struct maskedMessage {
-  const BrokerMessage& msg;
+  BrokerMessage msg;
   Result<std::string> MarshalJSON() const;
 };
 
