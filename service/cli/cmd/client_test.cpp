@@ -126,6 +126,12 @@ TEST_F(Factory, VersionMismatchWarnsAndGoesOn) {
     EXPECT_NE(text.find("Jovix CLI version: " + std::string(version::Version)), std::string::npos);
     EXPECT_NE(text.find("Jovix API version: 0.0.1"), std::string::npos);
     EXPECT_NE(text.find("tip: alternatively, run `jovix update`"), std::string::npos);
+    EXPECT_EQ(text, "warning: version mismatch detected\r\n"
+                    "  | Jovix CLI version: " + std::string(version::Version) + "\r\n"
+                    "  | Jovix API version: 0.0.1\r\n"
+                    "  | \r\n"
+                    "  | tip: download the appropriate version here: " + std::string(releasesPageURL) + "\r\n"
+                    "  | tip: alternatively, run `jovix update`\r\n");
   }
   EXPECT_EQ(srv.last().target, "/api/v0/users/me");
 
