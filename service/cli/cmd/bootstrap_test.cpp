@@ -1,7 +1,9 @@
 #include "service/cli/cmd/bootstrap.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include "platform/process/process.h"
 #include "service/cli/clog/capture_test.h"
 #include "service/cli/clog/clog.h"
 
@@ -81,7 +83,9 @@ TEST(BootstrapLaunchTest, KilledWhenTheContextEnds) {
   auto [ctx, cancel] = platform::context::WithCancel(Context());
   cancel();
   // A daemon that never ends on its own, with a child holding its output.
-  EXPECT_EQ(launch(ctx, "sleep 10 & exec sleep 30"), "Launch Test daemon | signal: Killed |  | ");
+  platform::process::ExitStatus killed;
+  killed.signal = SIGKILL;
+  EXPECT_EQ(launch(ctx, "sleep 10 & exec sleep 30"), "Launch Test daemon | " + killed.text() + " |  | ");
 }
 
 }  // namespace
