@@ -1,9 +1,10 @@
 """The process frame through the built binary: exit statuses and the one
-message a failure prints, the version line, the profiling switch and the
-quit-signal dump."""
+message a failure prints and its colours, the version line, the profiling
+switch and the quit-signal dump."""
 
 import errno
 import os
+import pty
 import re
 import select
 import signal
@@ -142,3 +143,51 @@ def test_quit_signal_writes_a_dump_and_the_command_goes_on(jovix, tmp_path):
             proc.wait()
         proc.stdout.close()
         proc.stderr.close()
+
+
+def run_with_terminal_stdout(jovix, args, env):
+    """Runs jovix with standard output on a pseudo-terminal and standard error
+    on a pipe; returns the exit status and what standard error received."""
+    master, slave = pty.openpty()
+    try:
+        proc = subprocess.Popen([jovix.binary, *args], env=jovix.env(None, env), cwd=jovix.home,
+                                stdin=subprocess.DEVNULL, stdout=slave, stderr=subprocess.PIPE,
+                                start_new_session=True)
+    finally:
+        os.close(slave)
+    try:
+        _, err = proc.communicate(timeout=DEFAULT_TIMEOUT)
+    finally:
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+        os.close(master)
+    return proc.returncode, err
+
+
+RED, BOLD, RESET = "\x1b[31m", "\x1b[1m", "\x1b[0m"
+
+
+@pytest.mark.parametrize("env, coloured", [
+    ({"TERM": "xterm"}, True),
+    ({"TERM": "xterm", "NO_COLOR": ""}, False),
+    ({"TERM": "dumb"}, False),
+])
+def test_refusal_colours_follow_standard_output(jovix, env, coloured):
+    os.makedirs(jovix.home, exist_ok=True)
+    code, err = run_with_terminal_stdout(jovix, ["login"], env)
+    assert code == 1
+    if coloured:
+        bar = f"  {RED}|{RESET} "
+        want = (f"{RED}error{RESET}: {BOLD}accepts 1 arg(s), received 0{RESET}\r\n"
+                f"{bar}{BOLD}usage: {RESET}jovix login [Jovix URL eg. https://jovix.example.com/] [flags]\r\n"
+                f"{bar}\r\n"
+                f"{bar}{BOLD}tip:{RESET} use \"--help\" for more info\r\n"
+                "\n")
+    else:
+        want = ("error: accepts 1 arg(s), received 0\r\n"
+                "  | usage: jovix login [Jovix URL eg. https://jovix.example.com/] [flags]\r\n"
+                "  | \r\n"
+                '  | tip: use "--help" for more info\r\n'
+                "\n")
+    assert err.decode() == want
