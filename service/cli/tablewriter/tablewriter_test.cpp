@@ -152,6 +152,31 @@ TEST(TableWriterTest, PointerRecords) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
 }
 
+struct Numbers {
+  float f32 = 0;
+  double f64 = 0;
+  int64_t i = 0;
+  static constexpr auto Describe() {
+    return json::Fields(json::Field("F32", "f32", &Numbers::f32), json::Field("F64", "f64", &Numbers::f64),
+                        json::Field("I", "i", &Numbers::i));
+  }
+};
+
+TEST(TableWriterTest, NumbersInTheirShortestForm) {
+  struct Case {
+    Numbers in;
+    const char* want;
+  } cases[] = {
+      {{0.1f, 0.1, -3}, "0.1\t0.1\t-3\t"},
+      {{2, 0.5, 0}, "2\t0.5\t0\t"},
+      {{123456, 999999, 1}, "123456\t999999\t1\t"},
+      {{1e6f, 1e21, 1}, "1e+06\t1e+21\t1\t"},
+      {{0.0001f, 0.00001, 1}, "0.0001\t1e-05\t1\t"},
+      {{16777216.0f, 1.0 / 3, 1}, "1.6777216e+07\t0.3333333333333333\t1\t"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StructValues(c.in), c.want);
+}
+
 TEST(TabWriterTest, ColumnBlocksAndRunes) {
   TabWriter tw;
   tw.Write("a\tbbb\tc\n");
