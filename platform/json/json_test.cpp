@@ -196,6 +196,45 @@ TEST(JSONWriterTest, StringEscapes) {
   }
 }
 
+TEST(JSONWriterTest, HTMLEscapesLeftWhenAsked) {
+  struct Case {
+    std::string in;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"<a href=\"x\">&</a>", R"("<a href=\"x\">&</a>")"},
+      {"\x01\n", R"("\u0001\n")"},
+      {"\xe2\x80\xa8\xe2\x80\xa9", R"("\u2028\u2029")"},
+      {"a\xff<", R"("a\ufffd<")"},
+      {"\\u003c", R"("\\u003c")"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendString(out, c.in, false);
+    EXPECT_EQ(out, c.want) << c.in;
+  }
+
+  // Keys, texts and raw JSON alike; an escape already in raw JSON stays.
+  for (bool escape : {true, false}) {
+    Writer w(WriteOptions{.escape_html = escape});
+    w.BeginObject();
+    w.Key("a&b");
+    w.String("<x>");
+    w.Key("raw");
+    w.Raw(" [\"<\", \"\\u003e\", \"\xe2\x80\xa8\"] ");
+    w.EndObject();
+    auto out = w.Take();
+    ASSERT_TRUE(out.ok()) << out.error().text();
+    EXPECT_EQ(*out, escape ? R"({"a\u0026b":"\u003cx\u003e","raw":["\u003c","\u003e","\u2028"]})"
+                           : R"({"a&b":"<x>","raw":["<","\u003e","\u2028"]})");
+  }
+  EXPECT_EQ(*Compact(R"({ "k" : "&" })", false), R"({"k":"&"})");
+
+  std::map<std::string, std::string> m{{"<k>", "v&"}};
+  EXPECT_EQ(*Marshal(m), R"({"\u003ck\u003e":"v\u0026"})");
+  EXPECT_EQ(*Marshal(m, WriteOptions{.escape_html = false}), R"({"<k>":"v&"})");
+}
+
 TEST(JSONWriterTest, Floats) {
   struct F32 {
     float v;

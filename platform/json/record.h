@@ -592,8 +592,8 @@ struct Codec<T> {
 
 // Compact JSON of v.
 template <class T>
-Result<std::string> Marshal(const T& v) {
-  Writer w;
+Result<std::string> Marshal(const T& v, WriteOptions opts = {}) {
+  Writer w(opts);
   Codec<T>::Write(w, v);
   return w.Take();
 }

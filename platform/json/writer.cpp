@@ -29,7 +29,7 @@ std::string JSONFloat(F v, bool is32) {
 std::string FormatJSONFloat(double v) { return JSONFloat(v, false); }
 std::string FormatJSONFloat(float v) { return JSONFloat(v, true); }
 
-void AppendString(std::string& out, std::string_view s) {
+void AppendString(std::string& out, std::string_view s, bool escape_html) {
   out += '"';
   size_t i = 0;
   while (i < s.size()) {
@@ -42,7 +42,7 @@ void AppendString(std::string& out, std::string_view s) {
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-          if (b < 0x20 || b == '<' || b == '>' || b == '&') {
+          if (b < 0x20 || (escape_html && (b == '<' || b == '>' || b == '&'))) {
             out += "\\u00";
             out += kHex[b >> 4];
             out += kHex[b & 15];
@@ -67,14 +67,14 @@ void AppendString(std::string& out, std::string_view s) {
   out += '"';
 }
 
-Result<std::string> Compact(std::string_view raw) {
+Result<std::string> Compact(std::string_view raw, bool escape_html) {
   if (auto v = Parse(raw); !v.ok()) return v.error();
   std::string out;
   out.reserve(raw.size());
   bool in_string = false;
   for (size_t i = 0; i < raw.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(raw[i]);
-    if (c == '<' || c == '>' || c == '&') {
+    if (escape_html && (c == '<' || c == '>' || c == '&')) {
       out += "\\u00";
       out += kHex[c >> 4];
       out += kHex[c & 15];
@@ -207,7 +207,7 @@ void Writer::Float64(double v) {
 
 void Writer::String(std::string_view s) {
   BeforeValue();
-  AppendString(out_, s);
+  AppendString(out_, s, opts_.escape_html);
 }
 
 void Writer::Number(std::string_view text) {
@@ -227,7 +227,7 @@ void Writer::Raw(std::string_view raw) {
     out_ += "null";
     return;
   }
-  auto c = Compact(raw);
+  auto c = Compact(raw, opts_.escape_html);
   if (!c.ok()) {
     Fail(errors::Wrap(c.error(), "invalid raw JSON"));
     out_ += "null";
@@ -267,7 +267,7 @@ void Writer::BeginObject() {
 
 void Writer::Key(std::string_view key) {
   if (need_comma_) out_ += ',';
-  AppendString(out_, key);
+  AppendString(out_, key, opts_.escape_html);
   out_ += ':';
   after_key_ = true;
 }

@@ -103,7 +103,9 @@ void WriteBody(ClientRequest& r, const M& v) {
         },
         *v);
   } else {
-    r.body_json = [rec = *v]() { return platform::json::Marshal(rec); };
+    r.body_json = [rec = *v](const platform::json::WriteOptions& opts) {
+      return platform::json::Marshal(rec, opts);
+    };
   }
 }
 

@@ -129,34 +129,6 @@ const Consumer* ConsumerFor(std::string_view content_type) {
   return nullptr;
 }
 
-std::string UnescapeHTML(std::string_view json) {
-  std::string out;
-  out.reserve(json.size());
-  for (size_t i = 0; i < json.size(); ++i) {
-    char c = json[i];
-    if (c != '\\' || i + 1 >= json.size()) {
-      out += c;
-      continue;
-    }
-    std::string_view esc = json.substr(i, 6);
-    if (esc == "\\u003c") {
-      out += '<';
-    } else if (esc == "\\u003e") {
-      out += '>';
-    } else if (esc == "\\u0026") {
-      out += '&';
-    } else {
-      // Any other escape is copied whole, so "\\" never starts a new one.
-      out += c;
-      out += json[i + 1];
-      ++i;
-      continue;
-    }
-    i += 5;
-  }
-  return out;
-}
-
 Runtime::Runtime(std::string host, std::string basePath, std::vector<std::string> schemes)
     : host_(std::move(host)), basePath_(std::move(basePath)), schemes_(std::move(schemes)) {
   if (basePath_.empty() || basePath_.front() != '/') basePath_.insert(0, "/");
@@ -213,9 +185,9 @@ Result<std::any> Runtime::Submit(const ClientOperation& op) {
     hr.body = std::move(req.body);
   } else if (req.body_json) {
     if (!IsJSON(consumes)) return errors::New("no producer for \"" + consumes + "\"");
-    auto text = req.body_json();
+    auto text = req.body_json(platform::json::WriteOptions{.escape_html = false});
     if (!text.ok()) return errors::Wrap(text.error(), "encode request body");
-    hr.body = UnescapeHTML(*text);
+    hr.body = std::move(*text);
   }
 
   // A call without a context of its own is bounded by the request's limit.

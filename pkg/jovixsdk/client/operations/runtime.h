@@ -20,6 +20,7 @@
 #include "platform/errors/errors.h"
 #include "platform/http/client.h"
 #include "platform/http/headers.h"
+#include "platform/json/writer.h"
 #include "platform/url/url.h"
 
 namespace jovix::operations {
@@ -44,10 +45,11 @@ struct ClientRequest {
   platform::url::Values query;
   platform::http::Headers headers;
   // At most one body: bytes sent as they are, a stream, or a record that the
-  // writer of the consumed media type encodes (body_json gives its JSON).
+  // writer of the consumed media type encodes (body_json gives its JSON
+  // written with the options given).
   std::optional<std::string> body;
   std::shared_ptr<platform::http::BodySource> body_stream;
-  std::function<Result<std::string>()> body_json;
+  std::function<Result<std::string>(const platform::json::WriteOptions&)> body_json;
   std::chrono::milliseconds timeout = kDefaultTimeout;
 
   void SetPathParam(std::string name, std::string value) {
@@ -162,9 +164,5 @@ class Runtime : public Transport {
   std::once_flag clientOnce_;
   std::optional<platform::http::Client> client_;
 };
-
-// JSON text with the HTML escapes (\u003c, \u003e, \u0026) written as the
-// characters themselves; request bodies are sent this way.
-std::string UnescapeHTML(std::string_view json);
 
 }  // namespace jovix::operations
