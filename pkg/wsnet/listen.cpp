@@ -108,6 +108,13 @@ class brokerStream : public yamux::ByteStream {
   websocket::NetConn nc_;
 };
 
+// The message with its credentials masked; a copy, so that a sink may keep
+// the entry past the logging call.
+struct loggedMessage {
+  BrokerMessage msg;
+  Result<std::string> MarshalJSON() const { return maskedMessage{msg}.MarshalJSON(); }
+};
+
 std::string URLList(const platform::json::List<std::string>& urls) {
   std::string out = "[";
   for (size_t i = 0; i < urls.size(); i++) {
@@ -293,7 +300,7 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
   while (true) {
     BrokerMessage msg;
     if (Error err = dec.Decode(msg)) return fail(err, true);
-    log.Debug(sctx, "received broker message", slog::Field("msg", maskedMessage{msg}));
+    log.Debug(sctx, "received broker message", slog::Field("msg", loggedMessage{msg}));
 
     if (!msg.Candidate.empty()) {
       if (!pc) {
@@ -380,7 +387,7 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
     reply.Answer = pc->LocalDescription();
     auto bytes = platform::json::Marshal(reply);
     if (!bytes.ok()) return fail(errors::Wrap(bytes.error(), "marshal"));
-    log.Debug(sctx, "writing message", slog::Field("msg", maskedMessage{reply}));
+    log.Debug(sctx, "writing message", slog::Field("msg", loggedMessage{reply}));
     if (Error err = sess->write(*bytes)) return fail(errors::Wrap(err, "write"));
     answered = true;
     for (const auto& c : pending) {

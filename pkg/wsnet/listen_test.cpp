@@ -27,24 +27,26 @@ using testing::Within;
 constexpr const char* kWorkspace = "60a1b2c3d4e5f60718293a01";
 constexpr const char* kAgentToken = "sample-agent-token-dev";
 
+// Keeps each entry as its message and its fields' JSON, rendered at once.
 struct LogSink : slog::Sink {
   std::mutex mu;
-  std::vector<slog::SinkEntry> entries;
+  std::vector<std::pair<std::string, std::string>> entries;
   void LogEntry(const Context&, const slog::SinkEntry& e) override {
+    std::string fields = e.Fields.MarshalJSON();
     std::lock_guard lk(mu);
-    entries.push_back(e);
+    entries.emplace_back(e.Message, std::move(fields));
   }
   void Sync() override {}
   std::string All() {
     std::lock_guard lk(mu);
     std::string out;
-    for (auto& e : entries) out += e.Message + " " + e.Fields.MarshalJSON() + "\n";
+    for (auto& [message, fields] : entries) out += message + " " + fields + "\n";
     return out;
   }
   int Count(const std::string& message) {
     std::lock_guard lk(mu);
     int n = 0;
-    for (auto& e : entries) n += e.Message == message ? 1 : 0;
+    for (auto& e : entries) n += e.first == message ? 1 : 0;
     return n;
   }
 };
