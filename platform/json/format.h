@@ -1,7 +1,8 @@
 // The default text forms of values and described records: FormatValue is %v
 // (texts unchanged, shortest floats, times in their text form, a value's own
 // String() where it has one, "<nil>" for an absent reference, lists as
-// [a b], records as {a b}); FormatDetailed is %+v (records as {Name:a Other:b}).
+// [a b], records as {a b}); FormatDetailed is %+v (records as {Name:a Other:b},
+// a set secret field as ********).
 #pragma once
 
 #include <concepts>
@@ -46,6 +47,12 @@ void AppendRecordText(std::string& out, const T& v, bool detailed) {
     if (detailed) {
       out += f.name;
       out += ':';
+    }
+    // A secret's text form may reach logs and error texts: no part of a set
+    // value, not even its length, is shown.
+    if (detailed && f.secret && !IsEmpty(v.*(f.member))) {
+      out += "********";
+      return;
     }
     AppendText(out, v.*(f.member), detailed);
   });

@@ -50,7 +50,7 @@
 // (false, 0, "", unset optional, empty list or map; records and times are
 // never empty); .Table("Header"), .Table("-") hides the column, .Table("_")
 // inserts the columns of the field's record; .NoJSON() keeps the field out of
-// JSON. Embed(name, &T::member) puts a record's (or an optional record's) keys
+// JSON; .Secret() masks a set value in the %+v text form (JSON unchanged). Embed(name, &T::member) puts a record's (or an optional record's) keys
 // inline; an unset optional embedded record writes no keys and is created when
 // one of its keys is read.
 //
@@ -181,6 +181,7 @@ struct FieldDesc {
   bool omit_empty = false;
   bool embedded = false;
   bool no_json = false;
+  bool secret = false;
   bool has_table = false;
   std::string_view table;
 
@@ -198,6 +199,11 @@ struct FieldDesc {
   constexpr FieldDesc NoJSON() const {
     FieldDesc f = *this;
     f.no_json = true;
+    return f;
+  }
+  constexpr FieldDesc Secret() const {
+    FieldDesc f = *this;
+    f.secret = true;
     return f;
   }
 

@@ -126,7 +126,7 @@ struct ServerCert {
         json::Field("Certificate", "certificate", &ServerCert::certificate),
         json::Field("CertificateSource", "certificate_source", &ServerCert::certificate_source).OmitEmpty(),
         json::Field("Hosts", "hosts", &ServerCert::hosts),
-        json::Field("PrivateKey", "private_key", &ServerCert::private_key));
+        json::Field("PrivateKey", "private_key", &ServerCert::private_key).Secret());
   }
 };
 

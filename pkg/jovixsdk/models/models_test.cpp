@@ -359,5 +359,55 @@ TEST(ModelsJSONTest, DetailedTextNamesEveryField) {
   EXPECT_EQ(json::FormatDetailed(p), "{Cursor:{After:a Before:} Next:n Previous: Total:3}");
 }
 
+// The detailed text form reaches logs and error texts: a set secret shows
+// masked there, an empty one as usual, and JSON keeps the value.
+TEST(ModelsJSONTest, DetailedTextMasksSecrets) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> text;
+    std::function<Result<std::string>()> json;
+    std::string want_text;  // found in the text form
+    std::string secret;     // never in the text form, always in the JSON
+  };
+  DBWorkspace ws;
+  ws.name = "dev";
+  ws.agent_token = "agent-secret";
+  WorkspaceProviderEC2VMConfig ec2;
+  ec2.secret_access_key = "aws-secret";
+  ServerCert cert;
+  cert.private_key = {77, 88};
+  const OIDCAccessToken tok{"oidc-secret"};
+  const GenerateApplicationAPIKeyResponse key{"api-secret"};
+  const std::optional<DBWorkspace> nested = ws;
+  const Case cases[] = {
+      {"agent token", [&] { return json::FormatDetailed(ws); }, [&] { return json::Marshal(ws); },
+       "AgentToken:********", "agent-secret"},
+      {"in an optional", [&] { return json::FormatDetailed(nested); }, [&] { return json::Marshal(nested); },
+       "AgentToken:********", "agent-secret"},
+      {"access token", [&] { return json::FormatDetailed(tok); }, [&] { return json::Marshal(tok); },
+       "{AccessToken:********}", "oidc-secret"},
+      {"API key", [&] { return json::FormatDetailed(key); }, [&] { return json::Marshal(key); },
+       "{Key:********}", "api-secret"},
+      {"secret access key", [&] { return json::FormatDetailed(ec2); }, [&] { return json::Marshal(ec2); },
+       "SecretAccessKey:********", "aws-secret"},
+      {"private key", [&] { return json::FormatDetailed(cert); }, [&] { return json::Marshal(cert); },
+       "PrivateKey:********", "[77,88]"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text();
+    EXPECT_NE(text.find(c.want_text), std::string::npos) << c.name << ": " << text;
+    EXPECT_EQ(text.find(c.secret), std::string::npos) << c.name << ": " << text;
+    auto j = c.json();
+    ASSERT_TRUE(j.ok()) << c.name;
+    EXPECT_NE(j->find(c.secret), std::string::npos) << c.name << ": " << *j;
+  }
+  EXPECT_NE(json::FormatDetailed(ws).find("Name:dev"), std::string::npos);
+
+  // Nothing set, nothing masked.
+  EXPECT_EQ(json::FormatDetailed(OIDCAccessToken{}), "{AccessToken:}");
+  EXPECT_NE(json::FormatDetailed(WorkspaceProviderEC2VMConfig{}).find("SecretAccessKey:<nil>"), std::string::npos);
+  EXPECT_NE(json::FormatDetailed(ServerCert{}).find("PrivateKey:[]"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace jovix::models

@@ -45,7 +45,8 @@ struct WorkspaceProviderEC2VMConfig {
         json::Field("Privileged", "privileged", &WorkspaceProviderEC2VMConfig::privileged).OmitEmpty(),
         json::Field("Region", "region", &WorkspaceProviderEC2VMConfig::region),
         json::Field("RootVolumeSize", "root_volume_size", &WorkspaceProviderEC2VMConfig::root_volume_size),
-        json::Field("SecretAccessKey", "secret_access_key", &WorkspaceProviderEC2VMConfig::secret_access_key),
+        json::Field("SecretAccessKey", "secret_access_key", &WorkspaceProviderEC2VMConfig::secret_access_key)
+            .Secret(),
         json::Field("SSHEnabled", "ssh_enabled", &WorkspaceProviderEC2VMConfig::ssh_enabled).OmitEmpty(),
         json::Field("SubnetID", "subnet_id", &WorkspaceProviderEC2VMConfig::subnet_id).OmitEmpty(),
         json::Field("VpcID", "vpc_id", &WorkspaceProviderEC2VMConfig::vpc_id).OmitEmpty());

@@ -212,7 +212,7 @@ struct OIDCAccessToken {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("AccessToken", "access_token", &OIDCAccessToken::access_token).OmitEmpty());
+        json::Field("AccessToken", "access_token", &OIDCAccessToken::access_token).OmitEmpty().Secret());
   }
 };
 
@@ -366,7 +366,7 @@ struct GenerateApplicationAPIKeyResponse {
   std::string key;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Key", "key", &GenerateApplicationAPIKeyResponse::key).OmitEmpty());
+    return json::Fields(json::Field("Key", "key", &GenerateApplicationAPIKeyResponse::key).OmitEmpty().Secret());
   }
 };
 

@@ -183,7 +183,7 @@ struct DBWorkspace {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("AgentToken", "agent_token", &DBWorkspace::agent_token).OmitEmpty(),
+        json::Field("AgentToken", "agent_token", &DBWorkspace::agent_token).OmitEmpty().Secret(),
         json::Field("AutostartEnabled", "autostart_enabled", &DBWorkspace::autostart_enabled).OmitEmpty(),
         json::Field("BuildCancelledAt", "build_cancelled_at", &DBWorkspace::build_cancelled_at).OmitEmpty(),
         json::Field("CreatedAt", "created_at", &DBWorkspace::created_at).OmitEmpty(),
