@@ -90,7 +90,25 @@ TEST(MakeNewConfigs, SortedEntriesOfAllowedProvidersOnly) {
 
 TEST(SSHShared, ProxyCommandAndNames) {
   EXPECT_EQ(proxyCommand("/usr/bin/jovix", "dev", false), "/usr/bin/jovix tunnel dev 12213 stdio");
-  EXPECT_EQ(proxyCommand("/a b/jovix", "dev", true), "\"/a b/jovix\" tunnel dev 12213 stdio");
+  struct Row {
+    const char* bin;
+    bool quoted;
+    const char* want;
+  };
+  const Row rows[] = {
+      {"/usr/bin/jovix", true, "\"/usr/bin/jovix\" tunnel dev 12213 stdio"},
+      {"jovix", true, "\"jovix\" tunnel dev 12213 stdio"},
+      {"/a b/jovix", true, "\"/a b/jovix\" tunnel dev 12213 stdio"},
+      {"/a b/jovix", false, "'/a b/jovix' tunnel dev 12213 stdio"},
+      // Neither the shell nor OpenSSH's %-tokens may see into the path.
+      {"/x/it's $HOME `id` 100%/jovix", true, "'/x/it'\\''s $HOME `id` 100%%/jovix' tunnel dev 12213 stdio"},
+      {"/x/it's $HOME `id` 100%/jovix", false, "'/x/it'\\''s $HOME `id` 100%%/jovix' tunnel dev 12213 stdio"},
+      {"/x/say\"hi\"/jovix", true, "\"/x/say\\\"hi\\\"/jovix\" tunnel dev 12213 stdio"},
+      {"/x/back\\slash/jovix", true, "\"/x/back\\\\slash/jovix\" tunnel dev 12213 stdio"},
+      {"/x/tab\there/jovix", true, "'/x/tab\there/jovix' tunnel dev 12213 stdio"},
+      {"/x/bang!/jovix", true, "'/x/bang!/jovix' tunnel dev 12213 stdio"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(proxyCommand(r.bin, "dev", r.quoted), r.want) << r.bin << " " << r.quoted;
   for (const char* ok : {"dev", "docs-site", "a.b_c", "X9"}) EXPECT_TRUE(validSSHWorkspaceName(ok)) << ok;
   for (const char* bad : {"", "-oProxyCommand=x", ".hidden", "a b", "a;b", "$(x)", "a\nb", "a*"}) {
     EXPECT_FALSE(validSSHWorkspaceName(bad)) << bad;

@@ -35,26 +35,6 @@ const std::vector<std::string> validHelpArgs = {"--help", "-h"};
   ::_exit(code);
 }
 
-// The program path as one shell word. OpenSSH hands the ProxyCommand to a
-// shell after expanding its %-tokens, so a path with anything but plain
-// characters is single-quoted and its "%" doubled.
-std::string shellWord(const std::string& s) {
-  bool plain = !s.empty();
-  for (char c : s) {
-    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '_' || c == '.' || c == '/' || c == '+' || c == ',' || c == ':' ||
-                      c == '@');
-  }
-  if (plain) return s;
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else if (c == '%') out += "%%";
-    else out += c;
-  }
-  return out + "'";
-}
-
 Error shValidArgs(Command& cmd, const ArgList& args) {
   if (!args.empty()) return {};
   const std::string header = "missing [workspace_name] argument";
@@ -114,7 +94,7 @@ Error shell(Command& cmd, const ArgList& args) {
   if (!bin) return errors::Wrap(bin.error(), "Failed to get executable path");
 
   process::Options opts;
-  const std::string proxy = proxyCommand(shellWord(*bin), workspace->name, false);
+  const std::string proxy = proxyCommand(*bin, workspace->name, false);
   opts.argv = {"ssh", "-i" + keyPath, "-oProxyCommand=" + proxy, "jovix." + workspace->name};
   for (size_t i = 1; i < args.size(); ++i) opts.argv.emplace_back(args[i]);
   auto child = process::Process::Start(opts);

@@ -66,8 +66,36 @@ Result<std::string> binPath() {
   return base;
 }
 
+std::string proxyShellWord(const std::string& s) {
+  bool plain = !s.empty();
+  for (char c : s) {
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_' || c == '.' || c == '/' || c == '+' || c == ',' || c == ':' ||
+                      c == '@');
+  }
+  if (plain) return s;
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else if (c == '%') out += "%%";
+    else out += c;
+  }
+  return out + "'";
+}
+
 std::string proxyCommand(const std::string& bin, const std::string& workspaceName, bool quoted) {
-  return fmt::format("{} tunnel {} 12213 stdio", quoted ? platform::text::Quote(bin) : bin, workspaceName);
+  // Inside double quotes the shell reads \" and \\ as Quote means them but
+  // expands $, ` and !, and Quote's other escapes mean nothing to it; a path
+  // needing any of those, or holding "%", goes in single quotes instead.
+  std::string word = platform::text::Quote(bin);
+  size_t escaped = 0;
+  for (char c : bin) escaped += (c == '"' || c == '\\') ? 1 : 0;
+  bool doubleQuotable = quoted && !bin.empty() && word.size() == bin.size() + 2 + escaped;
+  for (unsigned char c : bin) {
+    doubleQuotable = doubleQuotable && c >= 0x20 && c != 0x7f && c != '$' && c != '`' && c != '%' && c != '!';
+  }
+  if (!doubleQuotable) word = proxyShellWord(bin);
+  return fmt::format("{} tunnel {} 12213 stdio", word, workspaceName);
 }
 
 Error writeSSHKey(const Context& ctx, const legacy::Client& client, const std::string& path) {

@@ -19,8 +19,13 @@ std::string sshKeyPath(const std::string& home);
 // its full path; a warning is printed when $PATH misses it or finds another.
 Result<std::string> binPath();
 
-// "<bin> tunnel <workspace> 12213 stdio", the program path in double quotes
-// with escapes when quoted.
+// s as one word for the shell OpenSSH runs a ProxyCommand with after
+// expanding its %-tokens: as it is when plain, else single-quoted with "%"
+// doubled.
+std::string proxyShellWord(const std::string& s);
+
+// "<bin> tunnel <workspace> 12213 stdio" with the program path as one shell
+// word; quoted puts a path without shell or %-token specials in double quotes.
 std::string proxyCommand(const std::string& bin, const std::string& workspaceName, bool quoted);
 
 // Fetches the user's key pair and writes the private key to path (mode 0600,
