@@ -126,9 +126,9 @@ class providerLabel final : public workspaceLabeler {
   byID<legacy::GenericProvider> m_;
 };
 
-class multiLabel final : public workspaceLabeler {
+class multiLabeler final : public workspaceLabeler {
  public:
-  explicit multiLabel(std::vector<labelerPtr> ls) : ls_(std::move(ls)) {}
+  explicit multiLabeler(std::vector<labelerPtr> ls) : ls_(std::move(ls)) {}
   std::string label(const legacy::Workspace& ws) const override {
     std::string out;
     for (size_t i = 0; i < ls_.size(); ++i) {
@@ -206,7 +206,7 @@ labelerPtr orgLabeler(std::map<std::string, legacy::Organization, std::less<>> o
 labelerPtr providerLabeler(std::map<std::string, legacy::GenericProvider, std::less<>> providerIDs) {
   return std::make_shared<providerLabel>(std::move(providerIDs));
 }
-labelerPtr labelAll(std::vector<labelerPtr> labelers) { return std::make_shared<multiLabel>(std::move(labelers)); }
+labelerPtr labelAll(std::vector<labelerPtr> labelers) { return std::make_shared<multiLabeler>(std::move(labelers)); }
 
 std::pair<groups, labelerPtr> aggregateByUser(const entities& e, const resourceTopOptions& opts) {
   auto providerIDs = indexProviders(e.providers);

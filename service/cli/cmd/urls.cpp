@@ -90,26 +90,6 @@ Result<WorkspaceURLs> workspaceURLs(const Context& ctx, Command& cmd, std::strin
   return WorkspaceURLs{std::move(target->client), std::move(target->ws), std::move(*urls)};
 }
 
-Error runLs(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
-  if (!facade) return facade.error();
-  auto urls = urlList(ctx, *(*facade)->Legacy(), args[0]);
-  if (!urls) return urls.error();
-
-  std::string output = *cmd.GetString("output");
-  std::ostream& out = cmd.OutOrStdout();
-  if (output == "json") return errors::Wrap(writeJSON(out, *urls), "encode DevURLs as json");
-  if (output == "human") {
-    if (urls->empty()) {
-      clog::LogInfo(fmt::format("no devURLs found for workspace {}", Quote(args[0])));
-      return {};
-    }
-    return errors::Wrap(writeTable(out, *urls), "write table");
-  }
-  return unknownOutput(output);
-}
-
 Error runCreate(Command& cmd, const ArgList& args) {
   const std::string& portText = args[1];
   auto port = validatePort(portText);
@@ -163,6 +143,28 @@ Error removeDevURL(Command& cmd, const ArgList& args) {
 
 }  // namespace
 
+platform::cli::RunFunc listDevURLsCmd(std::shared_ptr<std::string> outputFmt) {
+  return [outputFmt](Command& cmd, const ArgList& args) -> Error {
+    Context ctx = cmd.Context();
+    auto facade = newClient(ctx, cmd, true);
+    if (!facade) return facade.error();
+    auto urls = urlList(ctx, *(*facade)->Legacy(), args[0]);
+    if (!urls) return urls.error();
+
+    const std::string& output = *outputFmt;
+    std::ostream& out = cmd.OutOrStdout();
+    if (output == "json") return errors::Wrap(writeJSON(out, *urls), "encode DevURLs as json");
+    if (output == "human") {
+      if (urls->empty()) {
+        clog::LogInfo(fmt::format("no devURLs found for workspace {}", Quote(args[0])));
+        return {};
+      }
+      return errors::Wrap(writeTable(out, *urls), "write table");
+    }
+    return unknownOutput(output);
+  };
+}
+
 Result<uint16_t> validatePort(std::string_view text) {
   auto port = parsePort(text);
   if (!port) {
@@ -201,12 +203,13 @@ std::unique_ptr<Command> urlCmd() {
   c->Use = "urls";
   c->Short = "Interact with workspace DevURLs";
 
+  auto outputFmt = std::make_shared<std::string>();
   auto ls = std::make_unique<Command>();
   ls->Use = "ls [workspace_name]";
   ls->Short = "List all DevURLs for a workspace";
   ls->Args = xcli::ExactArgs(1);
-  ls->Run = runLs;
-  ls->Flags().String(nullptr, "output", "o", "human", "human|json");
+  ls->Run = listDevURLsCmd(outputFmt);
+  ls->Flags().String(outputFmt.get(), "output", "o", "human", "human|json");
   c->AddCommand(std::move(ls));
 
   auto rm = std::make_unique<Command>();
@@ -216,18 +219,22 @@ std::unique_ptr<Command> urlCmd() {
   rm->Run = removeDevURL;
   c->AddCommand(std::move(rm));
 
-  auto create = std::make_unique<Command>();
-  create->Use = "create [workspace_name] [port]";
-  create->Aliases = {"edit"};
-  create->Short = "Create a new dev URL for a workspace";
-  create->Example = "jovix urls create my-workspace 8080 --name my-dev-url";
-  create->Args = xcli::ExactArgs(2);
-  create->Run = runCreate;
-  auto& f = create->Flags();
+  c->AddCommand(createDevURLCmd());
+  return c;
+}
+
+std::unique_ptr<Command> createDevURLCmd() {
+  auto c = std::make_unique<Command>();
+  c->Use = "create [workspace_name] [port]";
+  c->Aliases = {"edit"};
+  c->Short = "Create a new dev URL for a workspace";
+  c->Example = "jovix urls create my-workspace 8080 --name my-dev-url";
+  c->Args = xcli::ExactArgs(2);
+  c->Run = runCreate;
+  auto& f = c->Flags();
   f.String(nullptr, "access", "", "private", "Set DevURL access to [private | org | authed | public]");
   f.String(nullptr, "name", "", "", "DevURL name");
   f.String(nullptr, "scheme", "", "http", "Server scheme (http|https)");
-  c->AddCommand(std::move(create));
   return c;
 }
 

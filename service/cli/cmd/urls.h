@@ -19,6 +19,10 @@ namespace jovix::cmd {
 
 // A complete, independent tree on each call (fresh flag values).
 std::unique_ptr<platform::cli::Command> urlCmd();
+// The run function of "urls ls", reading the --output value it is bound to.
+platform::cli::RunFunc listDevURLsCmd(std::shared_ptr<std::string> outputFmt);
+// "urls create", also known as "urls edit".
+std::unique_ptr<platform::cli::Command> createDevURLCmd();
 
 // A port typed by the user: 1 to 65535 in decimal digits. Text that does not
 // parse is reported on standard error at once as well.

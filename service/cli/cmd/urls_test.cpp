@@ -136,5 +136,33 @@ TEST(DevURLID, FirstOnThePort) {
   EXPECT_EQ(devURLID(80, {}), std::nullopt);
 }
 
+TEST(URLTree, ChildrenAliasAndFlagDefaults) {
+  auto tree = urlCmd();
+  std::vector<std::string> names;
+  for (const auto& child : tree->Commands()) names.push_back(child->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"ls", "rm", "create"}));
+
+  auto& ls = *tree->Commands().at(0);
+  auto* output = ls.LookupFlag("output");
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(output->Shorthand, "o");
+  EXPECT_EQ(output->DefValue, "human");
+
+  // The tree mounts the command createDevURLCmd builds, with the alias.
+  auto create = createDevURLCmd();
+  EXPECT_EQ(create->Use, tree->Commands().at(2)->Use);
+  EXPECT_EQ(create->Aliases, (std::vector<std::string>{"edit"}));
+  struct {
+    const char* flag;
+    const char* def;
+  } defaults[] = {{"access", "private"}, {"name", ""}, {"scheme", "http"}};
+  for (const auto& d : defaults) {
+    auto* f = create->LookupFlag(d.flag);
+    ASSERT_NE(f, nullptr) << d.flag;
+    EXPECT_EQ(f->DefValue, d.def) << d.flag;
+    EXPECT_TRUE(f->Shorthand.empty()) << d.flag;
+  }
+}
+
 }  // namespace
 }  // namespace jovix::cmd
