@@ -108,13 +108,6 @@ class brokerStream : public yamux::ByteStream {
   websocket::NetConn nc_;
 };
 
-// The message with its credentials masked; a copy, so that a sink may keep
-// the entry past the logging call.
-struct loggedMessage {
-  BrokerMessage msg;
-  Result<std::string> MarshalJSON() const { return maskedMessage{msg}.MarshalJSON(); }
-};
-
 std::string URLList(const platform::json::List<std::string>& urls) {
   std::string out = "[";
   for (size_t i = 0; i < urls.size(); i++) {
@@ -300,7 +293,7 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
   while (true) {
     BrokerMessage msg;
     if (Error err = dec.Decode(msg)) return fail(err, true);
-    log.Debug(sctx, "received broker message", slog::Field("msg", loggedMessage{msg}));
+    log.Debug(sctx, "received broker message", slog::Field("msg", maskedMessage{msg}));
 
     if (!msg.Candidate.empty()) {
       if (!pc) {
@@ -387,7 +380,7 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
     reply.Answer = pc->LocalDescription();
     auto bytes = platform::json::Marshal(reply);
     if (!bytes.ok()) return fail(errors::Wrap(bytes.error(), "marshal"));
-    log.Debug(sctx, "writing message", slog::Field("msg", loggedMessage{reply}));
+    log.Debug(sctx, "writing message", slog::Field("msg", maskedMessage{reply}));
     if (Error err = sess->write(*bytes)) return fail(errors::Wrap(err, "write"));
     answered = true;
     for (const auto& c : pending) {
