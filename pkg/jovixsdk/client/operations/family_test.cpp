@@ -459,6 +459,11 @@ TEST(FamilyTest, ResponseTexts) {
   GetImageRegistryTagsOK tags;
   tags.Payload = {"a", "b"};
   EXPECT_EQ(tags.Error(), "[GET /v0/images/{id}/registry-tags][200] getImageRegistryTagsOK  [a b]");
+  // A response text may end up in a log: the secret it carries is masked.
+  GenerateApplicationAPIKeyCreated key;
+  key.Payload = models::GenerateApplicationAPIKeyResponse{"s3cret"};
+  EXPECT_EQ(key.Error(),
+            "[POST /v0/api-keys/{user_id}][201] generateApplicationApiKeyCreated  &{Key:********}");
 
   struct Case {
     const char* id;
