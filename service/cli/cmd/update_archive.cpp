@@ -77,6 +77,20 @@ bool isBinaryByte(unsigned char c) {
   return c <= 0x08 || c == 0x0b || (c >= 0x0e && c <= 0x1a) || (c >= 0x1c && c <= 0x1f);
 }
 
+// An "ftyp" box whose major or a compatible brand begins with "mp4".
+bool isMP4(std::string_view data) {
+  if (data.size() < 12) return false;
+  uint32_t box = 0;
+  for (int i = 0; i < 4; ++i) box = (box << 8) | static_cast<unsigned char>(data[static_cast<size_t>(i)]);
+  if (data.size() < box || box % 4 != 0) return false;
+  if (data.substr(4, 4) != "ftyp") return false;
+  for (size_t at = 8; at + 3 <= box; at += 4) {
+    if (at == 12) continue;  // the minor version
+    if (data.substr(at, 3) == "mp4") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string sniffContentType(std::string_view data) {
@@ -118,6 +132,7 @@ std::string sniffContentType(std::string_view data) {
       {"\x1A\x45\xDF\xA3"sv, "video/webm"},
       {"OggS\x00"sv, "application/ogg"},
       {"ID3"sv, "audio/mpeg"},
+      {"MThd\x00\x00\x00\x06"sv, "audio/midi"},
       {"\x1F\x8B\x08"sv, "application/x-gzip"},
       {"PK\x03\x04"sv, "application/zip"},
       {"Rar!\x1A\x07\x00"sv, "application/x-rar-compressed"},
@@ -133,6 +148,8 @@ std::string sniffContentType(std::string_view data) {
     if (kind == "WAVE") return "audio/wave";
     if (kind == "AVI ") return "video/avi";
   }
+  if (data.size() >= 12 && startsWith(data, "FORM") && data.substr(8, 4) == "AIFF") return "audio/aiff";
+  if (isMP4(data)) return "video/mp4";
   for (char c : data) {
     if (isBinaryByte(static_cast<unsigned char>(c))) return "application/octet-stream";
   }
