@@ -144,7 +144,7 @@ std::string sniffContentType(std::string_view data) {
   }
   if (data.size() >= 12 && startsWith(data, "RIFF")) {
     std::string_view kind = data.substr(8, 4);
-    if (kind == "WEBP") return "image/webp";
+    if (kind == "WEBP" && data.substr(12, 2) == "VP") return "image/webp";
     if (kind == "WAVE") return "audio/wave";
     if (kind == "AVI ") return "video/avi";
   }

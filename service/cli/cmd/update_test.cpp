@@ -191,6 +191,8 @@ TEST(UpdateArchiveTest, Sniff) {
       {"\x7f" "ELF\x02\x01\x01\x00"s, "application/octet-stream"},
       {"\x89PNG\x0D\x0A\x1A\x0A"s, "image/png"},
       {"%PDF-1.4", "application/pdf"},
+      {"RIFF\x10\x00\x00\x00WEBPVP8 "s, "image/webp"},
+      {"RIFF\x10\x00\x00\x00WEBPxx"s, "application/octet-stream"},
       {"MThd\x00\x00\x00\x06\x00\x01"s, "audio/midi"},
       {"FORM\x00\x00\x00\x04" "AIFF"s, "audio/aiff"},
       {"\x00\x00\x00\x18" "ftypisom\x00\x00\x02\x00isommp41"s, "video/mp4"},
