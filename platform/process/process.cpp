@@ -160,6 +160,7 @@ std::vector<std::string> Environ() {
 
 struct Process::State {
   pid_t pid = -1;
+  bool group = false;
   std::mutex mu;
   bool reaped = false;  // guarded by mu
   std::optional<ExitStatus> status;
@@ -184,7 +185,7 @@ Process::~Process() {
   s_->out.reset();
   s_->err.reset();
   if (!s_->status) {
-    Kill(SIGKILL);
+    (void)KillGroup(SIGKILL);
     (void)Wait();
   }
 }
@@ -201,9 +202,17 @@ Error Process::Kill(int sig) {
   return {};
 }
 
+Error Process::KillGroup(int sig) {
+  if (!s_->group) return Kill(sig);
+  std::lock_guard lock(s_->mu);
+  if (s_->reaped) return {};
+  if (::kill(-s_->pid, sig) != 0 && errno != ESRCH) return errors::New("kill: " + Reason(errno));
+  return {};
+}
+
 Result<ExitStatus> Process::Wait(const Context& ctx) {
   if (s_->status) return *s_->status;
-  auto reg = ctx.OnDone([this] { (void)Kill(SIGKILL); });
+  auto reg = ctx.OnDone([this] { (void)KillGroup(SIGKILL); });
   // Wait without reaping, then reap under the lock: Kill never signals a pid
   // that has been reaped and perhaps reused.
   siginfo_t info{};
@@ -282,7 +291,12 @@ Result<Process> Process::Start(const Options& opts) {
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(attr.get(), &all);
   posix_spawnattr_setsigmask(attr.get(), &none);
-  posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (opts.new_group) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(attr.get(), 0);
+  }
+  posix_spawnattr_setflags(attr.get(), flags);
 
   std::vector<char*> argv;
   for (const auto& a : opts.argv) argv.push_back(const_cast<char*>(a.c_str()));
@@ -299,6 +313,7 @@ Result<Process> Process::Start(const Options& opts) {
   int rc = ::posix_spawn(&pid, path->c_str(), actions.get(), attr.get(), argv.data(), env);
   if (rc != 0) return errors::New("fork/exec " + *path + ": " + Reason(rc));
   state->pid = pid;
+  state->group = opts.new_group;
   return Process(std::move(state));
 }
 
@@ -315,7 +330,7 @@ Result<Output> Run(const Context& ctx, Options opts, bool combine_stderr) {
   {
     // A child that outlives the context is killed, which ends the read too
     // (unless it handed the pipe on to a child of its own).
-    auto reg = ctx.OnDone([&proc] { (void)proc->Kill(SIGKILL); });
+    auto reg = ctx.OnDone([&proc] { (void)proc->KillGroup(SIGKILL); });
     char buf[8192];
     for (;;) {
       ssize_t n = ::read(p->read.get(), buf, sizeof buf);

@@ -1,7 +1,8 @@
 // Child programs started from an argument vector (never through a shell):
 // optional environment and working folder, each standard stream inherited,
 // /dev/null, a pipe or a given descriptor. A Process owns its child: it is
-// waited for exactly once, and a Process dropped unwaited kills and reaps it.
+// waited for exactly once, and a Process dropped unwaited kills (with its own
+// process group, when it leads one) and reaps it.
 #pragma once
 
 #include <sys/types.h>
@@ -64,6 +65,10 @@ struct Options {
   Stdio in = Stdio::Inherit();
   Stdio out = Stdio::Inherit();
   Stdio err = Stdio::Inherit();
+  // The child leads a process group of its own, so that what it starts can be
+  // stopped with it (KillGroup). It is then no longer in the terminal's
+  // foreground group: reading the terminal would stop it.
+  bool new_group = false;
 };
 
 // How a child ended.
@@ -113,12 +118,18 @@ class Process {
   Fd& Stderr();
 
   // Waits for the child to end and reaps it. When ctx ends first the child is
-  // killed (SIGKILL) and its status is still returned. A second call returns
-  // the first status again.
+  // killed (SIGKILL; its whole group when it leads one) and its status is
+  // still returned. A second call returns the first status again.
   Result<ExitStatus> Wait(const Context& ctx = Context());
 
   // Sends sig, unless the child has already been reaped (then nothing).
   Error Kill(int sig);
+
+  // Sends sig to every process left in the child's group (Options::new_group),
+  // the child included. Call it before Wait reaps the child: the unreaped
+  // child keeps the group id from being reused, and once it has been reaped
+  // nothing is sent. Without a group of its own it is Kill.
+  Error KillGroup(int sig);
 
  private:
   struct State;

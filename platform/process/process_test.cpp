@@ -1,7 +1,9 @@
 #include "platform/process/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,6 +197,95 @@ TEST(Process, KillAfterWaitIsHarmless) {
   ASSERT_TRUE(p.ok());
   ASSERT_TRUE(p->Wait()->success());
   EXPECT_TRUE(p->Kill(SIGKILL).ok());
+}
+
+// A group leader whose own child (a grandchild of ours) is sleeping; the
+// grandchild's pidfd tells when it has ended.
+struct Family {
+  Process leader;
+  Fd grandchild;
+};
+
+Result<Family> StartFamily(const std::string& leader_cmd) {
+  auto p = Process::Start({.argv = {"sh", "-c", "sleep 600 & echo $!; " + leader_cmd},
+                           .out = Stdio::Pipe(),
+                           .new_group = true});
+  if (!p.ok()) return p.error();
+  std::string line;
+  char c;
+  while (::read(p->Stdout().get(), &c, 1) == 1 && c != '\n') line += c;
+  pid_t pid = std::atoi(line.c_str());
+  if (pid <= 0) return errors::New("no grandchild pid in " + line);
+  Fd fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  if (!fd) return errors::New("pidfd_open failed");
+  return Family{std::move(*p), std::move(fd)};
+}
+
+// Whether the process behind fd has ended; the cap only keeps a failing test
+// from hanging.
+bool Ended(const Fd& fd) {
+  pollfd p{fd.get(), POLLIN, 0};
+  return ::poll(&p, 1, 30000) == 1;
+}
+
+TEST(ProcessGroup, EndingTheLeaderEndsItsChildren) {
+  struct Case {
+    std::string name, leader_cmd;
+    void (*end)(Process&);
+    std::string status;
+  } cases[] = {
+      {"KillGroup", "exec sleep 600",
+       [](Process& p) { EXPECT_TRUE(p.KillGroup(SIGTERM).ok()); }, "signal: terminated"},
+      {"context end", "exec sleep 600",
+       [](Process& p) {
+         auto [ctx, cancel] = context::WithCancel(context::Background());
+         cancel();
+         auto st = p.Wait(ctx);
+         ASSERT_TRUE(st.ok());
+         EXPECT_EQ(st->signal, SIGKILL);
+       },
+       "signal: killed"},
+      // The leader has already exited on its own; its zombie still holds the
+      // group until it is reaped.
+      {"leader exited first", "exit 3",
+       [](Process& p) {
+         siginfo_t info{};
+         ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(p.Pid()), &info, WEXITED | WNOWAIT), 0);
+         EXPECT_TRUE(p.KillGroup(SIGKILL).ok());
+       },
+       "exit status 3"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto f = StartFamily(c.leader_cmd);
+    ASSERT_TRUE(f.ok()) << f.error().text();
+    EXPECT_EQ(::getpgid(f->leader.Pid()), f->leader.Pid());
+    c.end(f->leader);
+    auto st = f->leader.Wait();
+    ASSERT_TRUE(st.ok());
+    EXPECT_EQ(st->text(), c.status);
+    EXPECT_TRUE(Ended(f->grandchild));
+    // Once reaped, nothing more is sent.
+    EXPECT_TRUE(f->leader.KillGroup(SIGKILL).ok());
+  }
+
+  // Dropped unwaited, the group goes with it.
+  Fd grandchild;
+  {
+    auto f = StartFamily("exec sleep 600");
+    ASSERT_TRUE(f.ok()) << f.error().text();
+    grandchild = std::move(f->grandchild);
+  }
+  EXPECT_TRUE(Ended(grandchild));
+}
+
+TEST(ProcessGroup, WithoutOwnGroupTheChildSharesOurs) {
+  auto p = Process::Start({.argv = {"sleep", "600"}});
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(::getpgid(p->Pid()), ::getpgid(0));
+  // KillGroup is then Kill: only the child is signalled, not our group.
+  EXPECT_TRUE(p->KillGroup(SIGKILL).ok());
+  EXPECT_EQ(p->Wait()->signal, SIGKILL);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ import base64
 import copy
 import io
 import os
+import select
 import signal
 import stat
 import tarfile
@@ -149,3 +150,30 @@ def test_verbose_reports_progress(jovix, fake, tmp_path):
     assert "   2s elapsed: " in r.err, r
     assert "% of extraction complete (10 B/" in r.err, r
     assert (tmp_path / "d" / "VERSION").read_text() == "fake\n"
+
+
+def test_what_daemons_started_ends_with_bootstrap(jovix, fake, sample_state, tmp_path, marks):
+    # The agent fails once the IDE server runs (under sh -c, piped to tee);
+    # the IDE server must not outlive bootstrap.
+    fifo = tmp_path / "ide-up"
+    os.mkfifo(fifo)
+    ide = {"content": '#!/bin/sh\necho $$ > "$MARKS/ide"\necho up > "$SYNC"\nexec sleep 120\n', "mode": 0o755}
+    agent = {"content": '#!/bin/sh\nread up < "$SYNC"\necho agent broke\nexit 3\n', "mode": 0o755}
+    with_tavpack(fake, sample_state, layout(agent, waiting("tavrun"), ide))
+    r = jovix.run("bootstrap", "--dir", tmp_path / "d", "--skip-ssh", env={"MARKS": str(marks), "SYNC": str(fifo)})
+    assert r.code != 0, r
+    assert "Launch Jovix agent" in r.err and "exit status 3" in r.err, r
+    for name in ("ide", "tavrun"):
+        if not (marks / name).exists():  # never got to start
+            continue
+        pid = int((marks / name).read_text().strip())
+        try:
+            fd = os.pidfd_open(pid)
+        except ProcessLookupError:
+            continue
+        try:
+            # The cap only keeps a failing test from hanging.
+            ready, _, _ = select.select([fd], [], [], 30)
+            assert ready, f"{name} daemon still runs"
+        finally:
+            os.close(fd)

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,9 +37,11 @@ constexpr int kIDEPort = 13337;
 
 std::string joinPath(const std::string& dir, const std::string& rel) { return platform::fsutil::Join(dir, rel); }
 
-// Reads the child's combined output until the stream ends, the child ends
-// (a daemon's own children may keep the stream open) or ctx ends (the child
-// is killed), then reaps it.
+// Reads the child's combined output until the child ends (a daemon's own
+// children may keep the stream open) or ctx ends, then reaps it. The child
+// leads a group of its own: when ctx ends, or when it fails, what it started
+// (the IDE server, tee under sh -c) is killed with it. After a success its
+// children stay, as a daemon that forks into the background means them to.
 Result<process::ExitStatus> runCollecting(const Context& ctx, const std::vector<std::string>& argv,
                                           std::string& output) {
   int fds[2];
@@ -49,12 +52,14 @@ Result<process::ExitStatus> runCollecting(const Context& ctx, const std::vector<
   opts.in = process::Stdio::Null();
   opts.out = process::Stdio::Use(writeEnd.get());
   opts.err = process::Stdio::Use(writeEnd.get());
+  opts.new_group = true;
   auto proc = process::Process::Start(opts);
   writeEnd.reset();
   if (!proc) return proc.error();
 
   process::Fd exited(static_cast<int>(::syscall(SYS_pidfd_open, proc->Pid(), 0)));
   process::Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  bool ended = false;
   {
     auto reg = ctx.OnDone([fd = wake.get()] {
       uint64_t one = 1;
@@ -62,28 +67,32 @@ Result<process::ExitStatus> runCollecting(const Context& ctx, const std::vector<
     });
     char buf[8192];
     bool open = true;
-    while (open) {
-      pollfd pfds[3] = {{readEnd.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}, {exited.get(), POLLIN, 0}};
-      int n = ::poll(pfds, exited ? 3 : 2, -1);
+    // Without a pidfd the end of the stream stands for the end of the child.
+    while (open || (exited && !ended)) {
+      pollfd pfds[3] = {{wake.get(), POLLIN, 0}, {exited.get(), POLLIN, 0}, {open ? readEnd.get() : -1, POLLIN, 0}};
+      int n = ::poll(pfds, 3, -1);
       if (n < 0) {
         if (errno == EINTR) continue;
         break;
       }
-      if (pfds[1].revents) {
-        (void)proc->Kill(SIGKILL);
+      if (pfds[0].revents) {
+        (void)proc->KillGroup(SIGKILL);
         break;
       }
-      if (pfds[0].revents) {
+      if (pfds[2].revents) {
         ssize_t got = ::read(readEnd.get(), buf, sizeof buf);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
+        if (got <= 0) {
+          open = false;
+          continue;
+        }
         output.append(buf, static_cast<size_t>(got));
         continue;
       }
-      if (exited && pfds[2].revents) {
+      if (exited && pfds[1].revents) {
         // Take what is already written, without waiting for others holding
         // the stream.
-        for (;;) {
+        while (open) {
           pollfd p{readEnd.get(), POLLIN, 0};
           if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
           ssize_t got = ::read(readEnd.get(), buf, sizeof buf);
@@ -91,7 +100,18 @@ Result<process::ExitStatus> runCollecting(const Context& ctx, const std::vector<
           output.append(buf, static_cast<size_t>(got));
         }
         open = false;
+        ended = true;
       }
+    }
+  }
+  if (ended) {
+    // Still unreaped, so its group id is still its own.
+    siginfo_t info{};
+    int rc;
+    while ((rc = ::waitid(P_PID, static_cast<id_t>(proc->Pid()), &info, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
+    }
+    if (rc == 0 && !(info.si_code == CLD_EXITED && info.si_status == 0)) {
+      (void)proc->KillGroup(SIGKILL);
     }
   }
   return proc->Wait(ctx);

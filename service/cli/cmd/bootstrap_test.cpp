@@ -1,7 +1,14 @@
 #include "service/cli/cmd/bootstrap.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
 
 #include "platform/process/process.h"
 #include "service/cli/clog/capture_test.h"
@@ -86,6 +93,79 @@ TEST(BootstrapLaunchTest, KilledWhenTheContextEnds) {
   platform::process::ExitStatus killed;
   killed.signal = SIGKILL;
   EXPECT_EQ(launch(ctx, "sleep 10 & exec sleep 30"), "Launch Test daemon | " + killed.text() + " |  | ");
+}
+
+// A daemon script that starts a long sleep of its own first and notes its
+// pid; Child tells whether that sleep outlived the launch.
+class DaemonChild {
+ public:
+  DaemonChild() {
+    char tmpl[] = "/tmp/bootstrap-test-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+  }
+  ~DaemonChild() {
+    if (pidfd_ >= 0) {
+      (void)::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
+      ::close(pidfd_);
+    }
+    std::remove(file().c_str());
+    ::rmdir(dir_.c_str());
+  }
+  std::string file() const { return dir_ + "/child"; }
+  // The note appears whole, once the sleep runs.
+  std::string script(const std::string& rest) const {
+    return "sleep 600 & echo $! > " + file() + ".new && mv " + file() + ".new " + file() + "; " + rest;
+  }
+
+  // Whether the child has ended; the cap only keeps a failing test from
+  // hanging.
+  bool Ended(int wait_ms) {
+    if (pidfd_ < 0) {
+      std::ifstream in(file());
+      int pid = 0;
+      if (!(in >> pid) || pid <= 0) return false;
+      pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+      // Already gone (and reaped by whoever inherited it).
+      if (pidfd_ < 0) return errno == ESRCH;
+    }
+    pollfd p{pidfd_, POLLIN, 0};
+    return ::poll(&p, 1, wait_ms) == 1;
+  }
+
+ private:
+  std::string dir_;
+  int pidfd_ = -1;
+};
+
+TEST(BootstrapLaunchTest, WhatAFailedOrKilledDaemonStartedGoesWithIt) {
+  clog::testing::ColorScope color(false);
+  {
+    DaemonChild child;
+    EXPECT_EQ(launch(Context(), child.script("echo started; exit 2")),
+              "Launch Test daemon | exit status 2 |  | started");
+    EXPECT_TRUE(child.Ended(30000));
+  }
+  {
+    DaemonChild child;
+    auto [ctx, cancel] = platform::context::WithCancel(Context());
+    std::thread stop([&, c = cancel] {
+      // Ends the launch once the daemon is up with its child.
+      while (!std::ifstream(child.file()).good()) std::this_thread::yield();
+      c();
+    });
+    platform::process::ExitStatus killed;
+    killed.signal = SIGKILL;
+    EXPECT_EQ(launch(ctx, child.script("exec sleep 600")), "Launch Test daemon | " + killed.text() + " |  | ");
+    stop.join();
+    EXPECT_TRUE(child.Ended(30000));
+  }
+}
+
+TEST(BootstrapLaunchTest, WhatASucceededDaemonLeftInTheBackgroundStays) {
+  clog::testing::ColorScope color(false);
+  DaemonChild child;
+  EXPECT_EQ(launch(Context(), child.script("exit 0")), "");
+  EXPECT_FALSE(child.Ended(0));
 }
 
 }  // namespace
