@@ -406,7 +406,8 @@ Result<std::shared_ptr<platform::sync::Channel<Error>>> listener::State::dial() 
   auto conn = websocket::Dial(ctx, broker);
   if (!conn.ok()) {
     if (const auto* refused = errors::As<websocket::HandshakeError>(conn.error())) {
-      return legacy::NewHTTPError(refused->url, refused->status_code, refused->body);
+      // The error's text may show its URL, which carries the agent token.
+      return legacy::NewHTTPError(maskedBrokerURL(refused->url), refused->status_code, refused->body);
     }
     return conn.error();
   }

@@ -133,6 +133,7 @@ TEST(Listen, FirstConnectionFailureIsReturned) {
   const auto* http = platform::errors::As<legacy::HTTPError>(refused.error());
   ASSERT_NE(http, nullptr) << refused.error().text();
   EXPECT_EQ(http->StatusCode(), 401);
+  EXPECT_EQ(http->URL().find("wrong"), std::string::npos) << http->URL();
 
   auto u = platform::url::Parse("http://127.0.0.1:1");
   auto unreachable = Listen(Within(20s), ListenEndpoint(*u, "t"), "t", fx.log());
@@ -166,8 +167,11 @@ TEST(Listen, ReconnectsOnceTheBrokerTakesItAgain) {
   ASSERT_TRUE(l.ok()) << l.error().text();
   // Reset sends the agent away; the next two attempts are refused.
   ASSERT_FALSE(fx.fake->Reset());
+  // The second refusal has no error envelope: its text is the URL and status.
   ASSERT_FALSE(fx.fake->AddOverride(
-      R"({"path": "/api/private/tavrun/listen", "status": 503, "body": {"error": {"msg": "busy"}}, "count": 2})"));
+      R"({"path": "/api/private/tavrun/listen", "status": 503, "body": {"error": {"msg": "busy"}}, "count": 1})"));
+  ASSERT_FALSE(fx.fake->AddOverride(
+      R"({"path": "/api/private/tavrun/listen", "status": 503, "body_text": "busy", "count": 1})"));
   auto ctx = Within(30s);
   while (fx.sink->Count("reconnected to broker") == 0 && !ctx.Done()) ctx.WaitFor(10ms);
   connectionRetryInterval = saved;
@@ -175,6 +179,7 @@ TEST(Listen, ReconnectsOnceTheBrokerTakesItAgain) {
   // The override may have been added after the first attempt already ran.
   EXPECT_LE(fx.sink->Count("connecting to broker failed, retrying"), 2) << fx.sink->All();
   EXPECT_EQ(fx.sink->Count("reconnected to broker"), 1) << fx.sink->All();
+  EXPECT_EQ(fx.sink->All().find(kAgentToken), std::string::npos) << fx.sink->All();
   EXPECT_FALSE((*l)->Close());
 }
 
