@@ -241,7 +241,10 @@ Result<std::string> defaultExec(const Context& ctx, const std::string& program, 
 Error updater::Run(const Context& ctx, bool force, const std::string& jovixURLArg, const std::string& versionArg) {
   // 1. Never replace a file that a package manager or the system owns.
   std::vector<std::string> blocked = {"C:\\Windows\\", "/var/tmp/jovix"};
-  if (auto prefix = execF(ctx, "brew", {"--prefix"})) blocked.push_back(trimSpace(*prefix));
+  // An empty answer names no folder; as a prefix it would block every path.
+  if (auto prefix = execF(ctx, "brew", {"--prefix"}); prefix && !trimSpace(*prefix).empty()) {
+    blocked.push_back(trimSpace(*prefix));
+  }
   for (const auto& prefix : blocked) {
     if (HasFilePathPrefix(executablePath, prefix)) {
       return clog::Fatal("cowardly refusing to update jovix binary", "",

@@ -377,6 +377,12 @@ TEST_F(UpdateRunTest, InstallsNamedVersion) {
   EXPECT_NE(printed_.find("Updated jovix CLI"), std::string::npos) << printed_;
 }
 
+TEST_F(UpdateRunTest, EmptyBrewPrefixBlocksNothing) {
+  brew_ = " \n";
+  EXPECT_EQ(run(true, "", "1.3.0"), "");
+  EXPECT_EQ(exeContent(), "new binary");
+}
+
 TEST_F(UpdateRunTest, AsksDeploymentFromSessionURL) {
   ASSERT_FALSE(platform::fsutil::MkdirAll((dir_ / "config" / "jovix").string(), 0750));
   ASSERT_FALSE(platform::fsutil::WriteFileAtomic((dir_ / "config" / "jovix" / "url").string(),
