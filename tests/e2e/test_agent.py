@@ -134,6 +134,15 @@ def test_empty_agent_url_wins_and_empty_token_is_a_token(jovix, fake, tmp_path):
     assert "nope" not in r.err
 
 
+def test_refusal_without_envelope_masks_the_token(jovix, fake):
+    # The error then shows the broker URL; the token in it stays masked.
+    fake.add_override(path="/api/private/tavrun/listen", status=502, body_text="bad gateway", count=1)
+    r = jovix.run("agent", "start", "--jovix-url", fake.url, "--token", "secret-agent-token", deployment=None)
+    assert r.code == 1, r
+    assert "listen: " in r.err and "502 Bad Gateway" in r.err, r
+    assert "service_token=" in r.err and "secret-agent-token" not in r.err, r
+
+
 def test_log_file_warning_comes_first(jovix, tmp_path):
     missing = tmp_path / "no-such-dir" / "agent.log"
     r = jovix.run("agent", "start", "--log-file", str(missing), deployment=None, env={"JOVIX_AGENT_TOKEN": "t"})
