@@ -2,7 +2,10 @@
 configuration, its replacement and removal, the key file and the UX state."""
 
 import os
+import shutil
 import stat
+import subprocess
+import tempfile
 
 from wshelp import ADA_ID, messages
 
@@ -81,6 +84,36 @@ def test_remove_without_block_fails_and_keeps_key(jovix):
     assert "the Jovix ssh configuration section could not be safely deleted or does not exist" in r.err
     assert read(config) == "Host other\n"
     assert read(key) == "k"
+
+
+NOBODY = 65534
+
+
+def test_read_only_key_file_is_kept(jovix, fake):
+    # Run as an ordinary user: root may write to any file.
+    home = tempfile.mkdtemp(prefix="config-ssh-home-")
+    try:
+        ssh = os.path.join(home, ".ssh")
+        os.mkdir(ssh, 0o700)
+        key = os.path.join(ssh, "jovix_enterprise")
+        with open(key, "w") as f:
+            f.write("old key")
+        os.chmod(key, 0o400)
+        for p in (home, ssh, key):
+            os.chown(p, NOBODY, NOBODY)
+        env = jovix.env(fake, {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config")})
+        r = subprocess.run(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", jovix.binary,
+                            "config-ssh"], env=env, cwd=home, stdin=subprocess.DEVNULL, capture_output=True,
+                           text=True, timeout=60)
+        assert r.returncode == 0, r
+        assert r.stdout.startswith(f'Your private ssh key already exists at "{key}"\n'
+                                   "You may need to remove the existing private key file and re-run this command\n\n"
+                                   f'An auto-generated ssh config was written to "{ssh}/config"\n'), r
+        assert read(key) == "old key"
+        assert stat.S_IMODE(os.stat(key).st_mode) == 0o400
+        assert START in read(os.path.join(ssh, "config"))
+    finally:
+        shutil.rmtree(home)
 
 
 def test_options_and_custom_path(jovix):

@@ -101,6 +101,11 @@ std::string proxyCommand(const std::string& bin, const std::string& workspaceNam
 Error writeSSHKey(const Context& ctx, const legacy::Client& client, const std::string& path) {
   auto key = client.SSHKey(ctx);
   if (!key) return key.error();
+  // A key file we may not write to stays as it is, although replacing it
+  // through the folder would succeed.
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
+    return errors::Make<platform::fsutil::PathError>("open", path, errno);
+  }
   return platform::fsutil::WriteFileAtomic(path, key->private_key, 0600);
 }
 
