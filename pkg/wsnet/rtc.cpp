@@ -44,6 +44,15 @@ Error WaitError(const Context& parent, const Context& bounded) {
   return bounded.Err();
 }
 
+// A JSON null credential is no credential, as an untyped decoder sees it.
+bool HasCredential(const rtc::IceServer& s) {
+  const std::string& t = s.credential.text;
+  size_t first = t.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return false;
+  size_t last = t.find_last_not_of(" \t\r\n");
+  return t.substr(first, last - first + 1) != "null";
+}
+
 }  // namespace
 
 rtc::Config peerConnectionConfig(const std::vector<rtc::IceServer>& servers, const turnProxyDialer* proxy) {
@@ -57,7 +66,7 @@ rtc::Config peerConnectionConfig(const std::vector<rtc::IceServer>& servers, con
   if (proxy != nullptr) cfg.tcp_dialer = proxy->AsTcpDialer();
   if (servers.size() == 1 && servers[0].urls.size() == 1) {
     if (auto u = ParseICEURL(servers[0].urls[0]); u.ok()) {
-      if (!servers[0].credential.empty() && u->proto == ICEProto::kTCP) cfg.network = rtc::NetworkMode::kTcp;
+      if (HasCredential(servers[0]) && u->proto == ICEProto::kTCP) cfg.network = rtc::NetworkMode::kTcp;
       if (u->turn()) cfg.policy = rtc::TransportPolicy::kRelay;
     }
   }

@@ -37,6 +37,8 @@ TEST(PeerConnectionConfig, SingleServerRule) {
        rtc::NetworkMode::kUdp4},
       {"turn tcp with credential", {Server({"turn:h:3478?transport=tcp"}, "\"p\"")},
        rtc::TransportPolicy::kRelay, rtc::NetworkMode::kTcp},
+      {"turn tcp with a null credential", {Server({"turn:h:3478?transport=tcp"}, "null")},
+       rtc::TransportPolicy::kRelay, rtc::NetworkMode::kUdp4},
       {"turn tcp with a number credential", {Server({"turn:h:3478?transport=tcp"}, "7")},
        rtc::TransportPolicy::kRelay, rtc::NetworkMode::kTcp},
       {"stuns with credential", {Server({"stuns:h:5349"}, "\"p\"")}, rtc::TransportPolicy::kAll,
