@@ -86,6 +86,27 @@ def test_remove_without_block_fails_and_keeps_key(jovix):
     assert read(key) == "k"
 
 
+def test_odd_program_path_is_one_word_for_the_shell(jovix, fake, tmp_path):
+    # OpenSSH expands %-tokens in the line, then hands it to a shell.
+    config, _ = paths(jovix)
+    odd = tmp_path / "it's $HOME `id` 100% dir"
+    odd.mkdir()
+    program = str(odd / "jovix")
+    shutil.copy(jovix.binary, program)
+    os.makedirs(jovix.home, exist_ok=True)
+    r = subprocess.run([program, "config-ssh"], env=jovix.env(fake), cwd=jovix.home, stdin=subprocess.DEVNULL,
+                       capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0, r
+    lines = [line for line in read(config).splitlines() if line.startswith("\tProxyCommand ")]
+    assert lines, read(config)
+    for line in lines:
+        command = line[len("\tProxyCommand "):].replace("%%", "%")
+        words = subprocess.run(["/bin/sh", "-c", "printf '%s\\n' " + command], capture_output=True, text=True,
+                               check=True).stdout.splitlines()
+        assert words[0] == program, line
+        assert words[1] == "tunnel" and words[3:] == ["12213", "stdio"], line
+
+
 NOBODY = 65534
 
 
