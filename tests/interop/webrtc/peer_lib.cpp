@@ -175,8 +175,26 @@ Negotiation::~Negotiation() {
   sig_.Close();
 }
 
+Error Negotiation::SendDescription(const std::string& type, const std::string& sdp) {
+  std::lock_guard lk(cand_mu_);
+  if (Error e = sig_.Send("sdp", type + " " + Hex(sdp))) return e;
+  described_ = true;
+  for (const auto& c : held_) {
+    if (Error e = sig_.Send("cand", c)) return e;
+  }
+  held_.clear();
+  return {};
+}
+
 Error Negotiation::Run(const Context& ctx) {
-  pc_.OnLocalCandidate([this](const std::string& c) { (void)sig_.Send("cand", c); });
+  pc_.OnLocalCandidate([this](const std::string& c) {
+    std::lock_guard lk(cand_mu_);
+    if (described_) {
+      (void)sig_.Send("cand", c);
+    } else {
+      held_.push_back(c);
+    }
+  });
   reader_ = std::jthread([this, ctx] {
     while (true) {
       auto msg = sig_.Next();
@@ -193,7 +211,7 @@ Error Negotiation::Run(const Context& ctx) {
           auto ans = pc_.CreateAnswer(ctx);
           if (!ans.ok()) err = ans.error();
           if (!err) err = pc_.SetLocalDescription(ctx, *ans);
-          if (!err) err = sig_.Send("sdp", ans->type + " " + Hex(ans->sdp));
+          if (!err) err = SendDescription(ans->type, ans->sdp);
         }
       }
       if (err) {
@@ -206,7 +224,7 @@ Error Negotiation::Run(const Context& ctx) {
     auto offer = pc_.CreateOffer(ctx);
     if (!offer.ok()) return offer.error();
     if (Error e = pc_.SetLocalDescription(ctx, *offer)) return e;
-    if (Error e = sig_.Send("sdp", offer->type + " " + Hex(offer->sdp))) return e;
+    if (Error e = SendDescription(offer->type, offer->sdp)) return e;
   }
   Error err = pc_.WaitConnected(ctx);
   std::lock_guard lk(mu_);

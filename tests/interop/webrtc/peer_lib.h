@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/webrtc/peer_connection.h"
 
@@ -65,11 +66,18 @@ class Negotiation {
   Error Run(const Context& ctx);
 
  private:
+  // Sends the local description, then the candidates held back until it
+  // was out: a candidate must not reach the peer before the description.
+  Error SendDescription(const std::string& type, const std::string& sdp);
+
   rtc::PeerConnection& pc_;
   Signal& sig_;
   bool offerer_;
   std::mutex mu_;
   Error failure_;
+  std::mutex cand_mu_;
+  bool described_ = false;
+  std::vector<std::string> held_;
   std::jthread reader_;
 };
 
