@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <thread>
 
 namespace jovix::platform::stun {
@@ -238,19 +239,26 @@ TEST(StunClient, RepeatedUnauthorizedEndsWithTheErrorAndHidesThePassword) {
 }
 
 TEST(StunClient, CancellationEndsTheWait) {
-  FakeServer srv([](const Message&, int) { return std::vector<uint8_t>{}; });
+  // Cancelled once the request is out; the retransmission timer is far
+  // longer than any load can stretch the test, so only the cancel ends it.
+  std::promise<void> asked;
+  FakeServer srv([&](const Message&, int n) {
+    if (n == 1) asked.set_value();
+    return std::vector<uint8_t>{};
+  });
   auto t = Udp(srv.port());
-  Client c(*t, Cfg(1000ms));
+  Client c(*t, Cfg(60s));
   auto [ctx, cancel] = context::WithCancel(Context());
   std::jthread canceller([&] {
-    std::this_thread::sleep_for(50ms);
+    asked.get_future().wait();
     cancel();
   });
   auto start = std::chrono::steady_clock::now();
   auto a = c.Binding(ctx);
   ASSERT_FALSE(a.ok());
   EXPECT_TRUE(a.error().same(context::Canceled)) << a.error().text();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
+  EXPECT_EQ(srv.requests(), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
 }
 
 // Over TCP a reply that is not STUN ends the request with an error.
