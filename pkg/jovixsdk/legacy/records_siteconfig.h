@@ -41,7 +41,7 @@ struct ConfigSAML {
         json::Field("IdentityProviderMetadataURL", "idp_metadata_url", &C::identity_provider_metadata_url),
         json::Field("SignatureAlgorithm", "signature_algorithm", &C::signature_algorithm),
         json::Field("NameIDFormat", "name_id_format", &C::name_id_format),
-        json::Field("PrivateKey", "private_key", &C::private_key),
+        json::Field("PrivateKey", "private_key", &C::private_key).Secret(),
         json::Field("PublicKeyCertificate", "public_key_certificate", &C::public_key_certificate));
   }
 };

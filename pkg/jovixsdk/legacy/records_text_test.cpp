@@ -1,15 +1,21 @@
 // Text forms and conversions of the API records: the policy-template conflict
-// texts, the cell texts of tags, OS releases and states, and the conversion of
-// the provider lists into generic providers.
+// texts, the cell texts of tags, OS releases and states, the masked keys of the
+// detailed form, and the conversion of the provider lists into generic
+// providers.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "pkg/jovixsdk/legacy/records_images.h"
 #include "pkg/jovixsdk/legacy/records_providers.h"
+#include "pkg/jovixsdk/legacy/records_siteconfig.h"
 #include "pkg/jovixsdk/legacy/records_templates.h"
+#include "pkg/jovixsdk/legacy/records_tokens.h"
+#include "pkg/jovixsdk/legacy/records_users.h"
 #include "pkg/jovixsdk/legacy/records_workspaces.h"
+#include "platform/json/format.h"
 
 namespace jovix::legacy {
 namespace {
@@ -102,6 +108,42 @@ TEST(RecordTextTest, CellTexts) {
   stat.container_status = "ON";
   EXPECT_EQ(stat.String(), "ON");
   EXPECT_EQ(WorkspaceStat{}.String(), "");
+}
+
+// A set key shows masked in the detailed text form, which reaches logs and
+// error texts; JSON keeps it and an unset one shows as usual.
+TEST(RecordTextTest, DetailedTextMasksKeys) {
+  createAPITokenResp token;
+  token.key = "api-secret";
+  SSHKey ssh{"ssh-ed25519 AAAA", "ssh-private"};
+  ConfigSAML saml;
+  saml.private_key = "saml-private";
+  saml.name_id_format = "email";
+  struct Case {
+    const char* name;
+    std::function<std::string()> text;
+    std::function<Result<std::string>()> json;
+    std::string want_text;
+    std::string secret;
+  };
+  const Case cases[] = {
+      {"API token key", [&] { return json::FormatDetailed(token); }, [&] { return json::Marshal(token); },
+       "{Key:********}", "api-secret"},
+      {"SSH private key", [&] { return json::FormatDetailed(ssh); }, [&] { return json::Marshal(ssh); },
+       "{PublicKey:ssh-ed25519 AAAA PrivateKey:********}", "ssh-private"},
+      {"SAML private key", [&] { return json::FormatDetailed(saml); }, [&] { return json::Marshal(saml); },
+       "NameIDFormat:email PrivateKey:******** PublicKeyCertificate:<nil>", "saml-private"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text();
+    EXPECT_NE(text.find(c.want_text), std::string::npos) << c.name << ": " << text;
+    EXPECT_EQ(text.find(c.secret), std::string::npos) << c.name << ": " << text;
+    auto j = c.json();
+    ASSERT_TRUE(j.ok()) << c.name;
+    EXPECT_NE(j->find(c.secret), std::string::npos) << c.name << ": " << *j;
+  }
+  EXPECT_EQ(json::FormatDetailed(createAPITokenResp{}), "{Key:}");
+  EXPECT_NE(json::FormatDetailed(ConfigSAML{}).find("PrivateKey:<nil>"), std::string::npos);
 }
 
 GenericProviderFields Fields(std::string id, std::string name) {

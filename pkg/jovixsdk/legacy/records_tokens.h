@@ -35,7 +35,9 @@ struct CreateAPITokenReq {
 struct createAPITokenResp {
   std::string key;
 
-  static constexpr auto Describe() { return json::Fields(json::Field("Key", "key", &createAPITokenResp::key)); }
+  static constexpr auto Describe() {
+    return json::Fields(json::Field("Key", "key", &createAPITokenResp::key).Secret());
+  }
 };
 
 }  // namespace jovix::legacy

@@ -40,7 +40,7 @@ struct SSHKey {
 
   static constexpr auto Describe() {
     return json::Fields(json::Field("PublicKey", "public_key", &SSHKey::public_key),
-                        json::Field("PrivateKey", "private_key", &SSHKey::private_key));
+                        json::Field("PrivateKey", "private_key", &SSHKey::private_key).Secret());
   }
 };
 

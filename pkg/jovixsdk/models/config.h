@@ -146,7 +146,7 @@ struct UploadCertificateRequest {
 
   static constexpr auto Describe() {
     return json::Fields(json::Field("Cert", "cert", &UploadCertificateRequest::cert),
-                        json::Field("Key", "key", &UploadCertificateRequest::key));
+                        json::Field("Key", "key", &UploadCertificateRequest::key).Secret());
   }
 };
 

@@ -120,7 +120,7 @@ struct NewRegistryRequest {
         json::Field("FriendlyName", "friendly_name", &NewRegistryRequest::friendly_name).OmitEmpty(),
         json::Field("Kind", "kind", &NewRegistryRequest::kind).OmitEmpty(),
         json::Field("OrgID", "org_id", &NewRegistryRequest::org_id).OmitEmpty(),
-        json::Field("Password", "password", &NewRegistryRequest::password).OmitEmpty(),
+        json::Field("Password", "password", &NewRegistryRequest::password).OmitEmpty().Secret(),
         json::Field("Registry", "registry", &NewRegistryRequest::registry).OmitEmpty(),
         json::Field("Username", "username", &NewRegistryRequest::username).OmitEmpty());
   }
@@ -199,7 +199,7 @@ struct UpdateRegistryRequest {
     return json::Fields(
         json::Field("FriendlyName", "friendly_name", &UpdateRegistryRequest::friendly_name).OmitEmpty(),
         json::Field("Kind", "kind", &UpdateRegistryRequest::kind).OmitEmpty(),
-        json::Field("Password", "password", &UpdateRegistryRequest::password).OmitEmpty(),
+        json::Field("Password", "password", &UpdateRegistryRequest::password).OmitEmpty().Secret(),
         json::Field("Registry", "registry", &UpdateRegistryRequest::registry).OmitEmpty(),
         json::Field("Username", "username", &UpdateRegistryRequest::username).OmitEmpty());
   }

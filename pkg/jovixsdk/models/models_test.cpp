@@ -374,11 +374,37 @@ TEST(ModelsJSONTest, DetailedTextMasksSecrets) {
   ws.agent_token = "agent-secret";
   WorkspaceProviderEC2VMConfig ec2;
   ec2.secret_access_key = "aws-secret";
+  // One-byte keys: their JSON and text forms are both "[77]".
   ServerCert cert;
-  cert.private_key = {77, 88};
+  cert.private_key = {77};
   const OIDCAccessToken tok{"oidc-secret"};
   const GenerateApplicationAPIKeyResponse key{"api-secret"};
   const std::optional<DBWorkspace> nested = ws;
+  CreateUserRequest new_user;
+  new_user.username = "ann";
+  new_user.password = "create-pass";
+  new_user.temporary_password = true;
+  UpdateUserRequest upd_user;
+  upd_user.old_password = "old-pass";
+  upd_user.password = "new-pass";
+  ImportImageRequest import;
+  import.new_registry = NewRegistryRequest{};
+  import.new_registry->password = "registry-pass";
+  UpdateRegistryRequest upd_reg;
+  upd_reg.username = "bob";
+  upd_reg.password = "registry-pass2";
+  WorkspaceProviderEC2VMCreateRequest ec2_new;
+  ec2_new.secret_access_key = "aws-create-secret";
+  WorkspaceProviderEC2VMUpdateRequest ec2_upd;
+  ec2_upd.secret_access_key = "aws-update-secret";
+  WorkspaceProviderCreateRequest kube_new;
+  kube_new.kube = WorkspaceProviderKubernetesCreateRequest{};
+  kube_new.kube->sa_token = "sa-create-secret";
+  WorkspaceProviderKubernetesUpdateRequest kube_upd;
+  kube_upd.sa_token = "sa-update-secret";
+  UploadCertificateRequest upload;
+  upload.cert = {11};
+  upload.key = {77};
   const Case cases[] = {
       {"agent token", [&] { return json::FormatDetailed(ws); }, [&] { return json::Marshal(ws); },
        "AgentToken:********", "agent-secret"},
@@ -391,7 +417,28 @@ TEST(ModelsJSONTest, DetailedTextMasksSecrets) {
       {"secret access key", [&] { return json::FormatDetailed(ec2); }, [&] { return json::Marshal(ec2); },
        "SecretAccessKey:********", "aws-secret"},
       {"private key", [&] { return json::FormatDetailed(cert); }, [&] { return json::Marshal(cert); },
-       "PrivateKey:********", "[77,88]"},
+       "PrivateKey:********", "[77]"},
+      {"new user's password", [&] { return json::FormatDetailed(new_user); },
+       [&] { return json::Marshal(new_user); }, "Password:******** Shell: TemporaryPassword:true Username:ann",
+       "create-pass"},
+      {"old password", [&] { return json::FormatDetailed(upd_user); }, [&] { return json::Marshal(upd_user); },
+       "OldPassword:********", "old-pass"},
+      {"changed password", [&] { return json::FormatDetailed(upd_user); },
+       [&] { return json::Marshal(upd_user); }, "OldPassword:******** Password:********", "new-pass"},
+      {"new registry's password", [&] { return json::FormatDetailed(import); },
+       [&] { return json::Marshal(import); }, "Password:********", "registry-pass"},
+      {"registry password", [&] { return json::FormatDetailed(upd_reg); }, [&] { return json::Marshal(upd_reg); },
+       "Password:******** Registry: Username:bob", "registry-pass2"},
+      {"new EC2 secret access key", [&] { return json::FormatDetailed(ec2_new); },
+       [&] { return json::Marshal(ec2_new); }, "SecretAccessKey:********", "aws-create-secret"},
+      {"changed EC2 secret access key", [&] { return json::FormatDetailed(ec2_upd); },
+       [&] { return json::Marshal(ec2_upd); }, "SecretAccessKey:********", "aws-update-secret"},
+      {"new service account token", [&] { return json::FormatDetailed(kube_new); },
+       [&] { return json::Marshal(kube_new); }, "SaToken:********", "sa-create-secret"},
+      {"changed service account token", [&] { return json::FormatDetailed(kube_upd); },
+       [&] { return json::Marshal(kube_upd); }, "SaToken:********", "sa-update-secret"},
+      {"uploaded key", [&] { return json::FormatDetailed(upload); }, [&] { return json::Marshal(upload); },
+       "{Cert:[11] Key:********}", "[77]"},
   };
   for (const auto& c : cases) {
     std::string text = c.text();
@@ -407,6 +454,10 @@ TEST(ModelsJSONTest, DetailedTextMasksSecrets) {
   EXPECT_EQ(json::FormatDetailed(OIDCAccessToken{}), "{AccessToken:}");
   EXPECT_NE(json::FormatDetailed(WorkspaceProviderEC2VMConfig{}).find("SecretAccessKey:<nil>"), std::string::npos);
   EXPECT_NE(json::FormatDetailed(ServerCert{}).find("PrivateKey:[]"), std::string::npos);
+  EXPECT_NE(json::FormatDetailed(UpdateUserRequest{}).find("OldPassword: Password: "), std::string::npos);
+  EXPECT_NE(json::FormatDetailed(WorkspaceProviderKubernetesCreateRequest{}).find("SaToken:<nil>"),
+            std::string::npos);
+  EXPECT_EQ(json::FormatDetailed(UploadCertificateRequest{}), "{Cert:[] Key:[]}");
 }
 
 }  // namespace

@@ -226,7 +226,8 @@ struct WorkspaceProviderEC2VMCreateRequest {
         json::Field("RootVolumeSize", "root_volume_size",
                     &WorkspaceProviderEC2VMCreateRequest::root_volume_size),
         json::Field("SecretAccessKey", "secret_access_key",
-                    &WorkspaceProviderEC2VMCreateRequest::secret_access_key),
+                    &WorkspaceProviderEC2VMCreateRequest::secret_access_key)
+            .Secret(),
         json::Field("SubnetID", "subnet_id", &WorkspaceProviderEC2VMCreateRequest::subnet_id).OmitEmpty(),
         json::Field("VpcID", "vpc_id", &WorkspaceProviderEC2VMCreateRequest::vpc_id).OmitEmpty());
   }
@@ -265,7 +266,7 @@ struct WorkspaceProviderKubernetesCreateRequest {
             .OmitEmpty(),
         json::Field("PodTolerations", "pod_tolerations",
                     &WorkspaceProviderKubernetesCreateRequest::pod_tolerations),
-        json::Field("SaToken", "sa_token", &WorkspaceProviderKubernetesCreateRequest::sa_token),
+        json::Field("SaToken", "sa_token", &WorkspaceProviderKubernetesCreateRequest::sa_token).Secret(),
         json::Field("ServiceAccountAnnotations", "service_account_annotations",
                     &WorkspaceProviderKubernetesCreateRequest::service_account_annotations)
             .OmitEmpty(),
@@ -324,7 +325,8 @@ struct WorkspaceProviderEC2VMUpdateRequest {
             .OmitEmpty(),
         json::Field("SecretAccessKey", "secret_access_key",
                     &WorkspaceProviderEC2VMUpdateRequest::secret_access_key)
-            .OmitEmpty(),
+            .OmitEmpty()
+            .Secret(),
         json::Field("SubnetID", "subnet_id", &WorkspaceProviderEC2VMUpdateRequest::subnet_id).OmitEmpty(),
         json::Field("VpcID", "vpc_id", &WorkspaceProviderEC2VMUpdateRequest::vpc_id).OmitEmpty());
   }
@@ -365,7 +367,9 @@ struct WorkspaceProviderKubernetesUpdateRequest {
             .OmitEmpty(),
         json::Field("PodTolerations", "pod_tolerations",
                     &WorkspaceProviderKubernetesUpdateRequest::pod_tolerations),
-        json::Field("SaToken", "sa_token", &WorkspaceProviderKubernetesUpdateRequest::sa_token).OmitEmpty(),
+        json::Field("SaToken", "sa_token", &WorkspaceProviderKubernetesUpdateRequest::sa_token)
+            .OmitEmpty()
+            .Secret(),
         json::Field("ServiceAccountAnnotations", "service_account_annotations",
                     &WorkspaceProviderKubernetesUpdateRequest::service_account_annotations)
             .OmitEmpty(),
