@@ -162,7 +162,7 @@ Error tunneler::proxyTCP(const Context& ctx, wsnet::Dialer& dialer, taskList& ta
 }
 
 Error tunneler::proxyUDP(const Context& ctx, wsnet::Dialer& dialer, taskList& tasks) {
-  auto l = udpListener::Listen(localPort, std::chrono::duration_cast<std::chrono::milliseconds>(kUDPIdle));
+  auto l = udpListener::Listen(localPort);
   if (!l.ok()) return errors::Wrap(l.error(), fmt::format("listen udp: 127.0.0.1:{}", localPort));
   std::shared_ptr<udpListener> listener = *l;
   struct Closer {
@@ -174,7 +174,7 @@ Error tunneler::proxyUDP(const Context& ctx, wsnet::Dialer& dialer, taskList& ta
     if (!local.ok()) return errors::Wrap(local.error(), "accept listener connection");
     auto remote = dialer.DialContext(ctx, "udp", fmt::format("127.0.0.1:{}", remotePort));
     if (!remote.ok()) return errors::Wrap(remote.error(), fmt::format("dial 127.0.0.1:{} in workspace", remotePort));
-    std::shared_ptr<udpConn> a = *local;
+    auto a = std::make_shared<deadlineConn>(*local, kUDPIdle);
     std::shared_ptr<wsnet::dataChannelConn> b = std::move(*remote);
     tasks.Go([ctx, a, b] { xio::Bicopy(ctx, *b, *a); });
   }

@@ -140,7 +140,7 @@ Result<std::unique_ptr<socketConn>> tcpListener::Accept() {
   }
 }
 
-Result<std::shared_ptr<udpListener>> udpListener::Listen(uint16_t port, std::chrono::milliseconds readTimeout) {
+Result<std::shared_ptr<udpListener>> udpListener::Listen(uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return sysError("socket");
   sockaddr_in a = loopback(port);
@@ -149,7 +149,7 @@ Result<std::shared_ptr<udpListener>> udpListener::Listen(uint16_t port, std::chr
     ::close(fd);
     return err;
   }
-  std::shared_ptr<udpListener> l(new udpListener(fd, boundPort(fd), readTimeout));
+  std::shared_ptr<udpListener> l(new udpListener(fd, boundPort(fd)));
   l->reader_ = std::thread([raw = l.get()] { raw->readLoop(); });
   return l;
 }
@@ -192,7 +192,7 @@ void udpListener::readLoop() {
       auto it = conns_.find(key);
       if (it != conns_.end()) c = it->second.lock();
       if (!c) {
-        c.reset(new udpConn(weak_from_this(), from, len, timeout_));
+        c.reset(new udpConn(weak_from_this(), from, len));
         conns_[key] = c;
         accepted_.push_back(c);
         cv_.notify_all();
@@ -229,10 +229,27 @@ void udpConn::Deliver(std::string datagram) {
   cv_.notify_all();
 }
 
+Error udpConn::SetReadDeadline(Clock::time_point t) {
+  {
+    std::lock_guard lk(mu_);
+    if (closed_) return errors::New("use of closed network connection");
+    deadline_ = t;
+  }
+  // A Read already waiting takes the new deadline.
+  cv_.notify_all();
+  return {};
+}
+
 Result<size_t> udpConn::Read(std::span<char> buf) {
   std::unique_lock lk(mu_);
-  if (!cv_.wait_for(lk, timeout_, [&] { return closed_ || !q_.empty(); })) {
-    return errors::New("read udp: i/o timeout");
+  for (;;) {
+    if (closed_ || !q_.empty()) break;
+    if (!deadline_) {
+      cv_.wait(lk);
+      continue;
+    }
+    if (Clock::now() >= *deadline_) return errors::New("read udp: i/o timeout");
+    cv_.wait_until(lk, *deadline_);
   }
   if (q_.empty()) return size_t{0};
   std::string d = std::move(q_.front());
@@ -260,6 +277,13 @@ Error udpConn::Close() {
   // A later datagram from this address starts a new session.
   if (auto l = l_.lock()) l->forget(key());
   return {};
+}
+
+Result<size_t> deadlineConn::Read(std::span<char> buf) {
+  if (Error err = Conn->SetReadDeadline(udpConn::Clock::now() + timeout)) {
+    return errors::Wrap(err, "set read deadline");
+  }
+  return Conn->Read(buf);
 }
 
 }  // namespace jovix::cmd

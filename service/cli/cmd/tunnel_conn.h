@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -78,37 +79,55 @@ class tcpListener {
 
 class udpListener;
 
-// One remote address's datagrams. Each Read waits at most the read timeout
-// (renewed by every Read); a silent peer's Read fails and its session ends.
+// One remote address's datagrams. A Read waits until the read deadline, if
+// one is set, and then fails with a timeout.
 class udpConn : public xio::ReadWriteCloser {
  public:
+  using Clock = std::chrono::steady_clock;
+
   ~udpConn() override;
   Result<size_t> Read(std::span<char> buf) override;
   Result<size_t> Write(std::string_view data) override;
   Error Close() override;
+  // Fails once the connection is closed.
+  Error SetReadDeadline(Clock::time_point t);
 
  private:
   friend class udpListener;
-  udpConn(std::weak_ptr<udpListener> l, sockaddr_storage addr, socklen_t len, std::chrono::milliseconds timeout)
-      : l_(std::move(l)), addr_(addr), len_(len), timeout_(timeout) {}
+  udpConn(std::weak_ptr<udpListener> l, sockaddr_storage addr, socklen_t len)
+      : l_(std::move(l)), addr_(addr), len_(len) {}
   std::string key() const;
   void Deliver(std::string datagram);
 
   std::weak_ptr<udpListener> l_;
   sockaddr_storage addr_;
   socklen_t len_;
-  std::chrono::milliseconds timeout_;
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<std::string> q_;
+  std::optional<Clock::time_point> deadline_;
   bool closed_ = false;
+};
+
+// A connection whose every Read first moves its read deadline timeout ahead,
+// so a peer that sends nothing for that long ends its session.
+class deadlineConn : public xio::ReadWriteCloser {
+ public:
+  deadlineConn(std::shared_ptr<udpConn> conn, std::chrono::nanoseconds timeout)
+      : Conn(std::move(conn)), timeout(timeout) {}
+  Result<size_t> Read(std::span<char> buf) override;
+  Result<size_t> Write(std::string_view data) override { return Conn->Write(data); }
+  Error Close() override { return Conn->Close(); }
+
+  std::shared_ptr<udpConn> Conn;
+  std::chrono::nanoseconds timeout;
 };
 
 // A UDP socket on 127.0.0.1 whose datagrams are sorted by sender: the first
 // datagram of a new sender is accepted as a new connection.
 class udpListener : public std::enable_shared_from_this<udpListener> {
  public:
-  static Result<std::shared_ptr<udpListener>> Listen(uint16_t port, std::chrono::milliseconds readTimeout);
+  static Result<std::shared_ptr<udpListener>> Listen(uint16_t port);
   ~udpListener();
   Result<std::shared_ptr<udpConn>> Accept();
   void Close();
@@ -116,13 +135,12 @@ class udpListener : public std::enable_shared_from_this<udpListener> {
 
  private:
   friend class udpConn;
-  udpListener(int fd, uint16_t port, std::chrono::milliseconds t) : fd_(fd), port_(port), timeout_(t) {}
+  udpListener(int fd, uint16_t port) : fd_(fd), port_(port) {}
   void readLoop();
   void forget(const std::string& key);
 
   int fd_;
   uint16_t port_;
-  std::chrono::milliseconds timeout_;
   std::mutex mu_;
   std::condition_variable cv_;
   std::map<std::string, std::weak_ptr<udpConn>> conns_;

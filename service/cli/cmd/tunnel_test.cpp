@@ -79,7 +79,7 @@ struct UDPClient {
 };
 
 TEST(TunnelUDP, OneSessionPerSenderUntilItIsClosedOrSilent) {
-  auto l = udpListener::Listen(0, 200ms);
+  auto l = udpListener::Listen(0);
   ASSERT_TRUE(l.ok()) << l.error().text();
   UDPClient a, b;
   a.SendTo((*l)->Port(), "a1");
@@ -100,10 +100,20 @@ TEST(TunnelUDP, OneSessionPerSenderUntilItIsClosedOrSilent) {
   ASSERT_TRUE((*ca)->Write("to a").ok());
   EXPECT_EQ(a.Recv(), "to a");
 
-  // A silent sender's read fails once the read timeout passes.
-  auto idle = (*cb)->Read(buf);
+  // Behind a deadlineConn, a silent sender's read fails once the timeout
+  // passes; a datagram that came in time is still read first.
+  deadlineConn timed(*cb, 200ms);
+  b.SendTo((*l)->Port(), "b2");
+  n = timed.Read(buf);
+  ASSERT_TRUE(n.ok()) << n.error().text();
+  EXPECT_EQ(std::string(buf, *n), "b2");
+  auto idle = timed.Read(buf);
   ASSERT_FALSE(idle.ok());
   EXPECT_EQ(idle.error().text(), "read udp: i/o timeout");
+  EXPECT_FALSE(timed.Close());
+  auto closed = timed.Read(buf);
+  ASSERT_FALSE(closed.ok());
+  EXPECT_EQ(closed.error().text(), "set read deadline: use of closed network connection");
 
   // After its session is closed, the sender starts a new one.
   EXPECT_FALSE((*ca)->Close());
