@@ -186,10 +186,18 @@ Error runPing(Command& cmd, const ArgList& args) {
 
   wsPinger p{client, *ws, nullptr, schemes, false};
   int64_t probes = 0;
+  // Ticks keep a one-second grid from the start; ticks that pass during a
+  // probe leave one pending, which runs the next probe at once, and the
+  // rest are dropped.
   auto next = Clock::now() + 1s;
+  bool pending = false;
   for (;;) {
-    auto now = Clock::now();
-    if (next > now && ctx.WaitFor(next - now)) return {};
+    if (!pending) {
+      auto now = Clock::now();
+      if (next > now && ctx.WaitFor(next - now)) return {};
+      next += 1s;
+    }
+    pending = false;
     if (ctx.Done()) return {};
     if (Error err = p.ping(ctx)) return err;
     ++probes;
@@ -198,11 +206,11 @@ Error runPing(Command& cmd, const ArgList& args) {
       std::fflush(nullptr);
       ::_exit(0);
     }
-    // Ticks keep their one-second grid; a probe that overran leaves at most
-    // one tick pending, which fires at once.
-    next += 1s;
-    now = Clock::now();
-    if (next + 1s <= now) next = now;
+    auto now = Clock::now();
+    if (next <= now) {
+      pending = true;
+      while (next <= now) next += 1s;
+    }
   }
 }
 
