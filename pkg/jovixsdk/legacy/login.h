@@ -20,7 +20,7 @@ struct LoginRequest {
   static constexpr auto Describe() {
     namespace json = platform::json;
     return json::Fields(json::Field("Email", "email", &LoginRequest::email),
-                        json::Field("Password", "password", &LoginRequest::password));
+                        json::Field("Password", "password", &LoginRequest::password).Secret());
   }
 };
 

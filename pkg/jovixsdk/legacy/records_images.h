@@ -129,7 +129,7 @@ struct NewRegistryRequest {
     return json::Fields(json::Field("FriendlyName", "friendly_name", &NewRegistryRequest::friendly_name),
                         json::Field("Registry", "registry", &NewRegistryRequest::registry),
                         json::Field("Username", "username", &NewRegistryRequest::username),
-                        json::Field("Password", "password", &NewRegistryRequest::password));
+                        json::Field("Password", "password", &NewRegistryRequest::password).Secret());
   }
 };
 
@@ -193,7 +193,7 @@ struct UpdateRegistryReq {
     return json::Fields(json::Field("Registry", "registry", &UpdateRegistryReq::registry),
                         json::Field("FriendlyName", "friendly_name", &UpdateRegistryReq::friendly_name),
                         json::Field("Username", "username", &UpdateRegistryReq::username),
-                        json::Field("Password", "password", &UpdateRegistryReq::password));
+                        json::Field("Password", "password", &UpdateRegistryReq::password).Secret());
   }
 };
 

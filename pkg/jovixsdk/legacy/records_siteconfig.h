@@ -23,7 +23,7 @@ struct ConfigOIDC {
 
   static constexpr auto Describe() {
     return json::Fields(json::Field("ClientID", "client_id", &ConfigOIDC::client_id),
-                        json::Field("ClientSecret", "client_secret", &ConfigOIDC::client_secret),
+                        json::Field("ClientSecret", "client_secret", &ConfigOIDC::client_secret).Secret(),
                         json::Field("Issuer", "issuer", &ConfigOIDC::issuer));
   }
 };
@@ -75,7 +75,7 @@ struct ConfigOAuthGitHub {
   static constexpr auto Describe() {
     return json::Fields(json::Field("BaseURL", "base_url", &ConfigOAuthGitHub::base_url),
                         json::Field("ClientID", "client_id", &ConfigOAuthGitHub::client_id),
-                        json::Field("ClientSecret", "client_secret", &ConfigOAuthGitHub::client_secret));
+                        json::Field("ClientSecret", "client_secret", &ConfigOAuthGitHub::client_secret).Secret());
   }
 };
 
@@ -87,7 +87,7 @@ struct ConfigOAuthGitLab {
   static constexpr auto Describe() {
     return json::Fields(json::Field("BaseURL", "base_url", &ConfigOAuthGitLab::base_url),
                         json::Field("ClientID", "client_id", &ConfigOAuthGitLab::client_id),
-                        json::Field("ClientSecret", "client_secret", &ConfigOAuthGitLab::client_secret));
+                        json::Field("ClientSecret", "client_secret", &ConfigOAuthGitLab::client_secret).Secret());
   }
 };
 

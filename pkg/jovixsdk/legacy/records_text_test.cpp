@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pkg/jovixsdk/legacy/login.h"
 #include "pkg/jovixsdk/legacy/records_images.h"
 #include "pkg/jovixsdk/legacy/records_providers.h"
 #include "pkg/jovixsdk/legacy/records_siteconfig.h"
@@ -119,6 +120,20 @@ TEST(RecordTextTest, DetailedTextMasksKeys) {
   ConfigSAML saml;
   saml.private_key = "saml-private";
   saml.name_id_format = "email";
+  ConfigOIDC oidc;
+  oidc.client_secret = "oidc-secret";
+  LoginRequest login;
+  login.email = "ann@example.com";
+  login.password = "login-secret";
+  CreateUserReq user;
+  user.password = "user-secret";
+  UserPasswordSettings change;
+  change.old_password = "old-secret";
+  change.password = "new-secret";
+  NewRegistryRequest registry;
+  registry.password = "registry-secret";
+  UpdateRegistryReq registryUpdate;
+  registryUpdate.password = "registry-update-secret";
   struct Case {
     const char* name;
     std::function<std::string()> text;
@@ -133,6 +148,20 @@ TEST(RecordTextTest, DetailedTextMasksKeys) {
        "{PublicKey:ssh-ed25519 AAAA PrivateKey:********}", "ssh-private"},
       {"SAML private key", [&] { return json::FormatDetailed(saml); }, [&] { return json::Marshal(saml); },
        "NameIDFormat:email PrivateKey:******** PublicKeyCertificate:<nil>", "saml-private"},
+      {"OIDC client secret", [&] { return json::FormatDetailed(oidc); }, [&] { return json::Marshal(oidc); },
+       "ClientSecret:********", "oidc-secret"},
+      {"login password", [&] { return json::FormatDetailed(login); }, [&] { return json::Marshal(login); },
+       "{Email:ann@example.com Password:********}", "login-secret"},
+      {"new user password", [&] { return json::FormatDetailed(user); }, [&] { return json::Marshal(user); },
+       "Password:********", "user-secret"},
+      {"old password", [&] { return json::FormatDetailed(change); }, [&] { return json::Marshal(change); },
+       "OldPassword:********", "old-secret"},
+      {"changed password", [&] { return json::FormatDetailed(change); }, [&] { return json::Marshal(change); },
+       "Password:********", "new-secret"},
+      {"registry password", [&] { return json::FormatDetailed(registry); }, [&] { return json::Marshal(registry); },
+       "Password:********", "registry-secret"},
+      {"registry update password", [&] { return json::FormatDetailed(registryUpdate); },
+       [&] { return json::Marshal(registryUpdate); }, "Password:********", "registry-update-secret"},
   };
   for (const auto& c : cases) {
     std::string text = c.text();

@@ -58,7 +58,7 @@ struct CreateUserReq {
         json::Field("Name", "name", &CreateUserReq::name),
         json::Field("Username", "username", &CreateUserReq::username),
         json::Field("Email", "email", &CreateUserReq::email),
-        json::Field("Password", "password", &CreateUserReq::password),
+        json::Field("Password", "password", &CreateUserReq::password).Secret(),
         json::Field("TemporaryPassword", "temporary_password", &CreateUserReq::temporary_password),
         json::Field("LoginType", "login_type", &CreateUserReq::login_type),
         json::Field("OrganizationsIDs", "organizations", &CreateUserReq::organizations_ids));
@@ -73,8 +73,8 @@ struct UserPasswordSettings {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("OldPassword", "old_password", &UserPasswordSettings::old_password).OmitEmpty(),
-        json::Field("Password", "password", &UserPasswordSettings::password).OmitEmpty(),
+        json::Field("OldPassword", "old_password", &UserPasswordSettings::old_password).OmitEmpty().Secret(),
+        json::Field("Password", "password", &UserPasswordSettings::password).OmitEmpty().Secret(),
         json::Field("Temporary", "temporary_password", &UserPasswordSettings::temporary).OmitEmpty());
   }
 };
