@@ -76,6 +76,8 @@ Error Decoder::Next() {
       ended = true;
       continue;  // scan once more: a number may end at the stream's end
     }
+    // Only blanks so far: forget them, so endless padding cannot fill memory.
+    if (!started_) start_ = scan_;
     // Drop consumed bytes before growing the buffer.
     if (start_ > 0) {
       buf_.erase(0, start_);

@@ -58,6 +58,20 @@ TEST(JSONDecoderTest, ReadsOnlyWhatTheValueNeeds) {
   EXPECT_EQ(d.Buffered(), "    ");
 }
 
+TEST(JSONDecoderTest, BlanksBeforeAValueAreNotKept) {
+  size_t reads = 0;
+  Decoder d([&](char* buf, size_t cap) -> Result<size_t> {
+    if (++reads > 1000) return errors::New("stop");
+    std::fill_n(buf, cap, ' ');
+    return cap;
+  });
+  EXPECT_EQ(d.NextValue().error().text(), "stop");
+  EXPECT_LT(d.Buffered().size(), 100000u);
+  auto after = Decoder(Stream(std::string(100000, '\n') + "[7]", 16)).NextValue();
+  ASSERT_TRUE(after.ok());
+  EXPECT_TRUE(after->is_array());
+}
+
 TEST(JSONDecoderTest, EndsAndFailures) {
   EXPECT_TRUE(Decoder(Stream("", 4)).NextValue().error().same(EndOfInput()));
   EXPECT_TRUE(Decoder(Stream("  \n", 4)).NextValue().error().same(EndOfInput()));
