@@ -322,14 +322,27 @@ Result<std::unique_ptr<dataChannelConn>> Dialer::DialContext(const Context& ctx,
   if (!ch.ok()) return errors::Wrap(ch.error(), "create data channel");
   std::shared_ptr<webrtc::DataChannel> dc = *ch;
   closers_->Add(dc);
-  if (Error err = waitForDataChannelOpen(ctx, *dc)) return errors::Wrap(err, "wait for open");
+  std::optional<Result<webrtc::Message>> early;
+  if (Error err = waitForDataChannelOpen(ctx, *dc)) {
+    // The agent may open the channel, answer and close it before we look:
+    // its answer is still queued and says why.
+    auto st = dc->State();
+    if (st != webrtc::ChannelState::kClosing && st != webrtc::ChannelState::kClosed) {
+      return errors::Wrap(err, "wait for open");
+    }
+    auto [closing, stop] = pctx::WithTimeout(ctx, kDialAnswerWait);
+    pctx::ScopedCancel stopped(stop);
+    auto queued = dc->Read(closing);
+    if (!queued.ok()) return errors::Wrap(err, "wait for open");
+    early = std::move(queued);
+  }
   lctx = slog::With(lctx, slog::Field("dc_id", dc->Id()));
   log_.Debug(lctx, "data channel opened");
   log_.Debug(lctx, "data channel detached");
 
   auto [bounded, cancel] = pctx::WithTimeout(ctx, kDialAnswerWait);
   pctx::ScopedCancel done(cancel);
-  auto first = dc->Read(bounded);
+  auto first = early ? std::move(*early) : dc->Read(bounded);
   if (!first.ok()) {
     if (bounded.Done()) return waitError(ctx, bounded);
     return errors::Wrap(first.error(), "read dial response");
