@@ -467,7 +467,8 @@ TEST(YamuxSession, PeerThatNeverReadsEndsTheSessionAfterTheWriteTimeout) {
   for (int i = 0; i < 64 && !err; ++i) err = s->Write(Context(), Bytes(chunk));
   ASSERT_TRUE(err);
   EXPECT_TRUE(Is(err, ErrSessionShutdown) || err.same(ErrConnectionWriteTimeout)) << err.text();
-  for (int i = 0; i < 100 && !f.session->IsClosed(); ++i) std::this_thread::sleep_for(20ms);
+  // Accept returns once the session is dead; the peer opens no stream.
+  EXPECT_FALSE(f.session->Accept(Context()).ok());
   EXPECT_TRUE(f.session->IsClosed());
 }
 
