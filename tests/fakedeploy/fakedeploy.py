@@ -31,8 +31,13 @@ def parse_args(argv):
     return p.parse_args(argv)
 
 
+# Read at start: a parent that dies while the server is still being set up
+# must not go unnoticed.
+STARTING_PARENT = os.getppid()
+
+
 async def watch_parent(stop):
-    parent = os.getppid()
+    parent = STARTING_PARENT
     while os.getppid() == parent:
         await asyncio.sleep(0.5)
     stop.set()
