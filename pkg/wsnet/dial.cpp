@@ -135,7 +135,7 @@ Result<std::unique_ptr<Dialer>> DialWebsocket(const Context& ctx, std::string_vi
   auto ws = websocket::Dial(ctx, brokerURL, wsOptions ? std::move(*wsOptions) : websocket::DialOptions{});
   if (!ws.ok()) {
     if (const auto* refused = errors::As<websocket::HandshakeError>(ws.error())) {
-      return legacy::NewHTTPError(refused->url, refused->status_code, refused->body);
+      return legacy::NewHTTPError(maskedBrokerURL(refused->url), refused->status_code, refused->body);
     }
     return errors::Wrap(ws.error(), "dial websocket");
   }

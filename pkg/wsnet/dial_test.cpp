@@ -122,6 +122,9 @@ TEST(Dialer, RefusedUpgradeIsTheHTTPError) {
   auto* h = platform::errors::As<legacy::HTTPError>(d.error());
   ASSERT_NE(h, nullptr) << d.error().text();
   EXPECT_EQ(h->StatusCode(), 401);
+  // The refused URL carries the session token: it must not reach the text.
+  EXPECT_EQ(d.error().text().find("wrong-token"), std::string::npos) << d.error().text();
+  EXPECT_EQ(h->URL().find("wrong-token"), std::string::npos) << h->URL();
 
   auto u = platform::url::Parse("http://127.0.0.1:1");
   auto unreachable = DialWebsocket(Within(20s), ConnectEndpoint(*u, kWorkspace, "t"));
