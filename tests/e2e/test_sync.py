@@ -115,8 +115,11 @@ def tree(root):
             out[os.path.relpath(os.path.join(dirpath, d), root)] = None
         for f in filenames:
             p = os.path.join(dirpath, f)
-            with open(p) as fh:
-                out[os.path.relpath(p, root)] = fh.read()
+            try:
+                with open(p) as fh:
+                    out[os.path.relpath(p, root)] = fh.read()
+            except FileNotFoundError:
+                pass  # removed or renamed by the running sync after the listing
     return out
 
 
