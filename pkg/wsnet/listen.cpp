@@ -253,6 +253,23 @@ void serveProxyChannel(listener::State* l, std::shared_ptr<session> sess, Contex
   (void)conn->Close();
 }
 
+// Runs fn once the channel opens. The channel keeps its handlers, so the
+// handler holds the channel only until it has run, or until the channel closes
+// unopened: a channel must not keep itself alive.
+void onOpenOnce(const std::shared_ptr<rtc::DataChannel>& dc,
+                std::function<void(std::shared_ptr<rtc::DataChannel>)> fn) {
+  std::weak_ptr<rtc::DataChannel> weak = dc;
+  dc->OnClose([weak] {
+    if (auto ch = weak.lock()) ch->OnOpen(nullptr);
+  });
+  dc->OnOpen([dc, fn = std::move(fn)] {
+    // The running handler is a copy: clearing the stored one is safe.
+    dc->OnOpen(nullptr);
+    dc->OnClose(nullptr);
+    fn(dc);
+  });
+}
+
 }  // namespace
 
 void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
@@ -358,13 +375,15 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
     BrokerMessage offer = msg;
     pc->OnDataChannel([this, sess, offer](std::shared_ptr<rtc::DataChannel> dc) {
       if (dc->Protocol() == controlChannel) {
-        dc->OnOpen([this, sess, dc] { tasks.Go([this, sess, dc] { controlEcho(this, sess->ctx, dc); }); });
+        onOpenOnce(dc, [this, sess](std::shared_ptr<rtc::DataChannel> ch) {
+          tasks.Go([this, sess, ch] { controlEcho(this, sess->ctx, ch); });
+        });
         return;
       }
       Context dctx = slog::With(sess->ctx, slog::Field("dc_id", dc->Id()), slog::Field("dc_label", dc->Label()),
                                 slog::Field("dc_proto", dc->Protocol()));
-      dc->OnOpen([this, sess, dctx, offer, dc] {
-        tasks.Go([this, sess, dctx, offer, dc] { serveProxyChannel(this, sess, dctx, offer, dc); });
+      onOpenOnce(dc, [this, sess, dctx, offer](std::shared_ptr<rtc::DataChannel> ch) {
+        tasks.Go([this, sess, dctx, offer, ch] { serveProxyChannel(this, sess, dctx, offer, ch); });
       });
     });
 
