@@ -98,9 +98,30 @@ std::vector<platform::webrtc::IceServer> maskedICEServers(const std::vector<plat
   return out;
 }
 
+namespace {
+
+// The session's ICE password authenticates its connectivity checks.
+void maskICEPassword(std::optional<platform::webrtc::SessionDescription>& desc) {
+  if (!desc) return;
+  constexpr std::string_view key = "a=ice-pwd:";
+  std::string& sdp = desc->sdp;
+  for (size_t at = sdp.find(key); at != std::string::npos; at = sdp.find(key, at)) {
+    const size_t start = at + key.size();
+    size_t end = sdp.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = sdp.size();
+    std::string masked = slog::Mask(std::string_view(sdp).substr(start, end - start));
+    sdp.replace(start, end - start, masked);
+    at = start + masked.size();
+  }
+}
+
+}  // namespace
+
 Result<std::string> maskedMessage::MarshalJSON() const {
   BrokerMessage copy = msg;
   if (!copy.Servers.is_null()) copy.Servers = platform::json::List<platform::webrtc::IceServer>(maskedICEServers(copy.Servers));
+  maskICEPassword(copy.Offer);
+  maskICEPassword(copy.Answer);
   return platform::json::Marshal(copy);
 }
 

@@ -86,8 +86,9 @@ struct BrokerMessage {
   }
 };
 
-// The message as JSON with the servers' credentials masked, for logs. It
-// keeps a copy: a sink may hold the entry longer than the message lives.
+// The message as JSON with the servers' credentials and the session
+// descriptions' ICE passwords masked, for logs. It keeps a copy: a sink may
+// hold the entry longer than the message lives.
 struct maskedMessage {
   BrokerMessage msg;
   Result<std::string> MarshalJSON() const;

@@ -56,6 +56,25 @@ TEST(BrokerMessage, WritesAllSevenKeysInOrder) {
   EXPECT_EQ(read.Policies[0], (DialPolicy{"tcp", "a", 22}));
 }
 
+TEST(BrokerMessage, MaskedFormHidesICEPasswordsAndCredentials) {
+  BrokerMessage m;
+  m.Offer = platform::webrtc::SessionDescription{"offer", "v=0\r\na=ice-ufrag:u1\r\na=ice-pwd:offer-pwd\r\nm=x\r\n"};
+  m.Answer = platform::webrtc::SessionDescription{"answer", "a=ice-pwd:answer-pwd"};
+  m.Servers = json::List<platform::webrtc::IceServer>(
+      std::vector{platform::webrtc::IceServer::Password({"turn:10.0.0.1:3478"}, "user", "turn-secret")});
+  auto masked = maskedMessage{m}.MarshalJSON();
+  ASSERT_TRUE(masked.ok()) << masked.error().text();
+  for (const char* secret : {"offer-pwd", "answer-pwd", "turn-secret"}) {
+    EXPECT_EQ(masked->find(secret), std::string::npos) << secret << " in " << *masked;
+  }
+  EXPECT_NE(masked->find("a=ice-ufrag:u1\\r\\na=ice-pwd:"), std::string::npos) << *masked;
+  EXPECT_NE(masked->find("\\r\\nm=x"), std::string::npos) << *masked;
+  // The message itself is sent unchanged.
+  auto plain = json::Marshal(m);
+  ASSERT_TRUE(plain.ok());
+  EXPECT_NE(plain->find("offer-pwd"), std::string::npos);
+}
+
 TEST(BrokerMessage, GetAddress) {
   BrokerMessage any;
   struct Case {
