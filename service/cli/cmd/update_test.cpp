@@ -428,6 +428,7 @@ TEST_F(UpdateRunTest, Failures) {
     std::string want;
   };
   const std::string sumsWrong(64, '0');
+  const std::string fixedRelease = "release archive bytes";
   const std::vector<Case> cases = {
       {"brew prefix", [](UpdateRunTest& t) { t.brew_ = "  " + t.dir_.string() + "\n"; }, "1.3.0",
        "cowardly refusing to update jovix binary |  | cause: executable path \"" + exe_ +
@@ -452,9 +453,11 @@ TEST_F(UpdateRunTest, Failures) {
        "1.3.0", "failed to query github assets url | cause: could not find release for ostype linux"},
       {"asset status", [](UpdateRunTest& t) { t.http_->answers[kAssetURL].status_code = 404; }, "1.3.0",
        std::string("failed to fetch release | cause: URL ") + kAssetURL + " returned status code 404"},
-      {"checksum mismatch", [&](UpdateRunTest& t) { t.setRelease("v1.3.0", t.archive_, sumsWrong); }, "1.3.0",
-       "failed to verify downloaded release | cause: SHA-256 of jovix-cli-linux-amd64.tar.gz is " + sha256(archive_) +
-           ", the release lists " + sumsWrong},
+      // Fixed bytes: a rebuilt archive carries a new gzip time stamp. The sum
+      // is checked before anything reads the archive.
+      {"checksum mismatch", [&](UpdateRunTest& t) { t.setRelease("v1.3.0", fixedRelease, sumsWrong); }, "1.3.0",
+       "failed to verify downloaded release | cause: SHA-256 of jovix-cli-linux-amd64.tar.gz is " +
+           sha256(fixedRelease) + ", the release lists " + sumsWrong},
       {"no checksums",
        [](UpdateRunTest& t) { t.http_->answers[kSumsURL].body = "abc  other-file\n"; }, "1.3.0",
        "failed to verify downloaded release | cause: checksums.txt lists no checksum for "
