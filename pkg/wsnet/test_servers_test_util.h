@@ -3,24 +3,18 @@
 // and refuses or ignores allocations.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/json/parse.h"
 #include "platform/json/value.h"
 #include "platform/process/process.h"
 #include "platform/stun/message.h"
+#include "platform/stun/testing/udp_server.h"
 
 namespace jovix::wsnet::testing {
 
@@ -81,67 +75,35 @@ class Coturn {
 // error code, or not at all when it is 0.
 class StunResponder {
  public:
-  explicit StunResponder(int allocate_error) : allocate_error_(allocate_error) {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::jthread([this](std::stop_token st) { Serve(st); });
-  }
-  ~StunResponder() {
-    thread_.request_stop();
-    thread_.join();
-    ::close(fd_);
-  }
-  uint16_t port() const { return port_; }
+  explicit StunResponder(int allocate_error)
+      : server_([this, allocate_error](const platform::stun::Message& req, int,
+                                        const platform::stun::Address& from) { return Answer(req, from, allocate_error); }) {}
+  uint16_t port() const { return server_.port(); }
   int allocations() const { return allocations_.load(); }
-  int requests() const { return requests_.load(); }
+  int requests() const { return server_.requests(); }
 
  private:
-  void Serve(std::stop_token st) {
+  std::vector<uint8_t> Answer(const platform::stun::Message& req, const platform::stun::Address& from,
+                              int allocate_error) {
     namespace stun = platform::stun;
-    while (!st.stop_requested()) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      uint8_t buf[2048];
-      sockaddr_in from{};
-      socklen_t len = sizeof from;
-      ssize_t n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-      if (n <= 0) continue;
-      auto req = stun::Message::Parse(std::span<const uint8_t>(buf, static_cast<size_t>(n)));
-      if (!req.ok()) continue;
-      requests_++;
-      std::optional<stun::Message> answer;
-      if (req->method() == stun::Method::Binding) {
-        answer.emplace(stun::Method::Binding, stun::Class::Success, req->id());
-        char ip[INET_ADDRSTRLEN];
-        ::inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
-        answer->AddXorAddress(stun::attr::XorMappedAddress, {ip, ntohs(from.sin_port)});
-      } else if (req->method() == stun::Method::Allocate) {
-        allocations_++;
-        if (allocate_error_ == 0) continue;
-        answer.emplace(stun::Method::Allocate, stun::Class::Error, req->id());
-        std::vector<uint8_t> v = {0, 0, static_cast<uint8_t>(allocate_error_ / 100),
-                                  static_cast<uint8_t>(allocate_error_ % 100)};
-        for (char c : std::string("Bad Request")) v.push_back(static_cast<uint8_t>(c));
-        answer->Add(stun::attr::ErrorCode, v);
-      }
-      if (!answer) continue;
-      auto bytes = answer->Encode();
-      ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+    if (req.method() == stun::Method::Binding) {
+      stun::Message answer(stun::Method::Binding, stun::Class::Success, req.id());
+      answer.AddXorAddress(stun::attr::XorMappedAddress, from);
+      return answer.Encode();
     }
+    if (req.method() != stun::Method::Allocate) return {};
+    allocations_++;
+    if (allocate_error == 0) return {};
+    stun::Message answer(stun::Method::Allocate, stun::Class::Error, req.id());
+    std::vector<uint8_t> v = {0, 0, static_cast<uint8_t>(allocate_error / 100),
+                              static_cast<uint8_t>(allocate_error % 100)};
+    for (char c : std::string("Bad Request")) v.push_back(static_cast<uint8_t>(c));
+    answer.Add(stun::attr::ErrorCode, v);
+    return answer.Encode();
   }
 
-  int allocate_error_;
-  int fd_ = -1;
-  uint16_t port_ = 0;
   std::atomic<int> allocations_{0};
-  std::atomic<int> requests_{0};
-  std::jthread thread_;
+  platform::stun::testing::UdpServer server_;  // last: stopped before the rest goes
 };
 
 }  // namespace jovix::wsnet::testing

@@ -12,63 +12,14 @@
 #include <future>
 #include <thread>
 
+#include "platform/stun/testing/udp_server.h"
+
 namespace jovix::platform::stun {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A UDP server on 127.0.0.1 that hands each request to a handler, which
-// may answer (returned bytes) or stay silent (empty).
-class FakeServer {
- public:
-  using Handler = std::function<std::vector<uint8_t>(const Message&, int n)>;
-  explicit FakeServer(Handler h) : handler_(std::move(h)) {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::jthread([this](std::stop_token st) { Loop(st); });
-  }
-  ~FakeServer() {
-    thread_.request_stop();
-    thread_.join();
-    ::close(fd_);
-  }
-  uint16_t port() const { return port_; }
-  int requests() const { return count_; }
-  // Sends bytes to the last client from a socket other than the server's.
-  void SendFromElsewhere(std::vector<uint8_t> b) {
-    int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ::sendto(s, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&last_), sizeof last_);
-    ::close(s);
-  }
-
- private:
-  void Loop(std::stop_token st) {
-    while (!st.stop_requested()) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      uint8_t buf[2048];
-      socklen_t len = sizeof last_;
-      auto n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&last_), &len);
-      if (n <= 0) continue;
-      auto m = Message::Parse(std::span(buf, size_t(n)));
-      if (!m) continue;
-      auto out = handler_(*m, ++count_);
-      if (!out.empty()) ::sendto(fd_, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&last_), len);
-    }
-  }
-  Handler handler_;
-  int fd_;
-  uint16_t port_;
-  std::atomic<int> count_{0};
-  sockaddr_in last_{};
-  std::jthread thread_;
-};
+using FakeServer = testing::UdpServer;
 
 std::vector<uint8_t> BindingSuccess(const Message& req) {
   Message r(req.method(), Class::Success, req.id());
