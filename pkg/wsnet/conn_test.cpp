@@ -122,10 +122,15 @@ TEST(DataChannelConnLink, CloseReleasesAWriterWaitingForTheBuffer) {
   dataChannelConn w(ch, Addr{"tcp", "x:1"});
 
   std::atomic<bool> done{false};
+  // Set by the writer when it starts a write with the buffer at its limit:
+  // the peer drains some of it later, so sampling the amount from here can
+  // miss the moment.
+  std::atomic<bool> held{false};
   Error last;
   std::jthread writer([&] {
     std::string chunk(maxMessageLength, 'q');
     for (;;) {
+      if (ch->BufferedAmount() + chunk.size() >= maxBufferedAmount) held = true;
       auto n = w.Write(chunk);
       if (!n.ok()) {
         last = n.error();
@@ -134,11 +139,13 @@ TEST(DataChannelConnLink, CloseReleasesAWriterWaitingForTheBuffer) {
     }
     done = true;
   });
-  // Wait until the writer is held: the buffer is near its limit.
-  for (int i = 0; i < 3000 && ch->BufferedAmount() + maxMessageLength < maxBufferedAmount; ++i) {
-    std::this_thread::sleep_for(5ms);
-  }
-  ASSERT_GE(ch->BufferedAmount() + maxMessageLength, maxBufferedAmount);
+  // Whatever fails below, the closed conn lets the writer end before it is joined.
+  struct CloseOnExit {
+    dataChannelConn& conn;
+    ~CloseOnExit() { (void)conn.Close(); }
+  } release{w};
+  for (int i = 0; i < 3000 && !held; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(held);
   EXPECT_FALSE(done);
   EXPECT_FALSE(w.Close());
   writer.join();
