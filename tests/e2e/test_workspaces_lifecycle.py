@@ -94,7 +94,9 @@ def test_rm_forced_with_a_missing_name_and_a_refused_delete(jovix, fake):
     assert r.code == 1, r
     assert r.out == ""
     err = messages(r.err)
-    assert NOT_FOUND_NOPE in err
+    # The tasks run side by side: "nope" may be looked up before or after "dev" is gone.
+    assert (NOT_FOUND_NOPE in err
+            or NOT_FOUND_NOPE.replace('["dev" "docs-site"', '["docs-site"') in err), err
     assert 'success: deleted workspace "dev"\r\n' in err
     assert 'error: failed to delete workspace "docs-site"\r\n  | cause: ' in err
     assert "not yours" in err
