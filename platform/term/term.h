@@ -30,7 +30,8 @@ std::string Paint(std::string_view text, int attr);
 
 // Puts a terminal into raw mode (no echo, no line editing, no signal keys,
 // bytes passed through unchanged) and puts its old settings back when
-// destroyed.
+// destroyed, or when a hang-up, interrupt or terminate signal arrives before
+// (the signal then takes its course as before).
 class RawMode {
  public:
   static Result<RawMode> Enable(int fd);
@@ -45,9 +46,10 @@ class RawMode {
   Error Restore();
 
  private:
-  RawMode(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
+  RawMode(int fd, const termios& saved, bool guarded) : fd_(fd), saved_(saved), guarded_(guarded) {}
   int fd_ = -1;
   termios saved_{};
+  bool guarded_ = false;
 };
 
 }  // namespace jovix::platform::term

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -83,6 +85,59 @@ TEST(RawMode, ExplicitRestoreThenDestructorIsHarmless) {
   ASSERT_EQ(::tcgetattr(pty.slave, &now), 0);
   EXPECT_TRUE(now.c_lflag & ECHO);
   EXPECT_TRUE(raw->Restore().ok());
+}
+
+// A child process in raw mode takes the signal; the terminal it leaves must
+// have its settings back, and the signal must still end it.
+TEST(RawMode, EndingSignalRestoresSettingsAndStillEnds) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::signal(sig, SIG_DFL);
+      auto raw = RawMode::Enable(pty.slave);
+      if (!raw.ok()) ::_exit(2);
+      ::raise(sig);
+      ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << " status " << status;
+    termios after{};
+    ASSERT_EQ(::tcgetattr(pty.slave, &after), 0);
+    EXPECT_TRUE(after.c_lflag & ECHO) << "signal " << sig;
+    EXPECT_TRUE(after.c_lflag & ICANON) << "signal " << sig;
+    EXPECT_TRUE(after.c_oflag & OPOST) << "signal " << sig;
+  }
+}
+
+// The handlers exist only while the guard does; afterwards the signal's own
+// handling is back.
+TEST(RawMode, RestorePutsBackTheSignalHandling) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &before), 0);
+  {
+    auto raw = RawMode::Enable(pty.slave);
+    ASSERT_TRUE(raw.ok());
+    struct sigaction during {};
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &during), 0);
+    EXPECT_NE(during.sa_handler, before.sa_handler);
+    // A second guard at the same time still switches the terminal.
+    Pty other;
+    ASSERT_GE(other.slave, 0);
+    auto second = RawMode::Enable(other.slave);
+    ASSERT_TRUE(second.ok());
+    EXPECT_TRUE(second->Restore().ok());
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &during), 0);
+    EXPECT_NE(during.sa_handler, before.sa_handler);
+  }
+  struct sigaction after {};
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &after), 0);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 TEST(RawMode, NotATerminalFails) {
