@@ -205,15 +205,20 @@ func main() {
 		fail("pause: %q", a)
 	}
 	var held []*yamux.Stream
+	reset := 0
 	for i := 0; i < 8; i++ {
 		st, err := command(b2, "echo")
+		// The reset may come back before the command is written.
+		if err != nil && strings.Contains(err.Error(), "reset") {
+			reset++
+			continue
+		}
 		if err != nil {
 			fail("backlog open %d: %v", i, err)
 			continue
 		}
 		held = append(held, st)
 	}
-	reset := 0
 	for _, st := range held {
 		st.Write([]byte("x"))
 		b := make([]byte, 1)
