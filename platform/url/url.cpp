@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/quote.h"
+
 namespace jovix::platform::url {
 namespace {
 
@@ -443,7 +445,7 @@ Result<URL> Parse(std::string_view raw) {
     else u.fragment = *frag;
   }
   if (!err) err = ParseNoFragment(rest, u);
-  if (err) return errors::New("parse \"" + std::string(raw) + "\": " + err.text());
+  if (err) return errors::New("parse " + text::Quote(raw) + ": " + err.text());
   return u;
 }
 

@@ -84,6 +84,17 @@ TEST(URLTest, RejectsMalformed) {
   }
 }
 
+// The text is quoted so a stray line end or escape sequence in a stored URL
+// cannot break up or restyle the message it ends up in.
+TEST(URLTest, MalformedTextIsQuotedInError) {
+  auto u = Parse("http://h:1\n");
+  ASSERT_FALSE(u.ok());
+  EXPECT_EQ(u.error().text(), "parse \"http://h:1\\n\": invalid control character in URL");
+  auto v = Parse("http://a b\x1b[31m/");
+  ASSERT_FALSE(v.ok());
+  EXPECT_EQ(v.error().text().find('\x1b'), std::string::npos) << v.error().text();
+}
+
 TEST(URLTest, ResolveReference) {
   struct Case {
     const char* base;
