@@ -7,7 +7,13 @@ set(JOVIX_WARNINGS -Wall -Wextra)
 
 function(jovix_apply_common target)
   target_compile_options(${target} PRIVATE ${JOVIX_WARNINGS})
-  if(JOVIX_SANITIZE)
+  if(JOVIX_SANITIZE STREQUAL "thread")
+    # Asio's standalone fences are invisible to ThreadSanitizer; its queues
+    # are mutex-guarded, so they can go without losing any ordering.
+    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+    target_compile_definitions(${target} PRIVATE BOOST_ASIO_DISABLE_FENCED_BLOCK)
+    target_link_options(${target} PUBLIC -fsanitize=thread)
+  elseif(JOVIX_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
