@@ -165,6 +165,22 @@ def test_linked_config_is_written_through_the_link(jovix, tmp_path):
     assert real.read_text().startswith("Host mine\n\n" + START)
 
 
+def test_link_to_a_missing_file_is_kept_and_the_file_made(jovix, tmp_path):
+    config, _ = paths(jovix)
+    os.makedirs(os.path.dirname(config))
+    (tmp_path / "dotfiles").mkdir()
+    os.symlink(os.path.join("..", "..", "dotfiles", "ssh-config"), config)
+    os.symlink(config, config + "-alias")  # a chain: alias -> config -> dotfiles/ssh-config
+    real = str(tmp_path / "dotfiles" / "ssh-config")
+    r = jovix.run("config-ssh", "--filepath", config + "-alias")
+    assert r.code == 0, r
+    assert os.path.islink(config) and os.path.islink(config + "-alias")
+    assert read(real).startswith("\n" + START)
+    assert stat.S_IMODE(os.stat(real).st_mode) == 0o600
+    assert jovix.run("config-ssh", "--remove", "--filepath", config).code == 0
+    assert os.path.islink(config) and read(real) == ""
+
+
 def test_no_provider_allows_ssh(jovix, fake, sample_state):
     for p in sample_state["providers"]["kubernetes"]:
         p["config"]["ssh_enabled"] = False

@@ -1,6 +1,7 @@
 #include "service/cli/cmd/configssh.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -42,10 +44,29 @@ Result<std::string> readStr(const std::string& path) { return fsutil::ReadFile(p
 
 // Writes the configuration in one step: the file a link points to is the one
 // replaced, and an existing file keeps its mode (a new one gets 0600).
-Error writeConfig(const std::string& path, const std::string& text) {
-  std::string target = path;
+// A link whose file does not exist yet still names where the file belongs.
+std::string linkTarget(const std::string& path) {
   char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
+  if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+  std::string target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st{};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::vector<char> buf(PATH_MAX);
+    ssize_t n = ::readlink(target.c_str(), buf.data(), buf.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buf.size()) break;
+    std::string next(buf.data(), static_cast<size_t>(n));
+    if (next.front() != '/') {
+      auto slash = target.rfind('/');
+      if (slash != std::string::npos) next = target.substr(0, slash + 1) + next;
+    }
+    target = next;
+  }
+  return target;
+}
+
+Error writeConfig(const std::string& path, const std::string& text) {
+  std::string target = linkTarget(path);
   mode_t mode = 0600;
   struct stat st{};
   if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
