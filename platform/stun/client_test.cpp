@@ -77,13 +77,14 @@ TEST(StunClient, SilentServerFailsWithRetransmissionsFailedInBoundedTime) {
 }
 
 TEST(StunClient, AnswersFromElsewhereOrForOtherTransactionsAreIgnored) {
-  FakeServer* self = nullptr;
+  // Set after the server thread starts, which reads it.
+  std::atomic<FakeServer*> self{nullptr};
   FakeServer srv([&](const Message& m, int n) {
     if (n == 1) {
       // An answer from another port, then one for another transaction.
       Message forged(m.method(), Class::Success, m.id());
       forged.AddXorAddress(attr::XorMappedAddress, Address{"198.51.100.1", 1});
-      self->SendFromElsewhere(forged.Encode());
+      self.load()->SendFromElsewhere(forged.Encode());
       Message stale(m.method(), Class::Success, TransactionID{1, 2, 3});
       stale.AddXorAddress(attr::XorMappedAddress, Address{"198.51.100.2", 2});
       return stale.Encode();
