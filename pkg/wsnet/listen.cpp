@@ -159,8 +159,11 @@ struct session {
   std::shared_ptr<yamux::Stream> stream;
   Context ctx;  // with "conn_id"
   std::mutex writeMu;
-  std::mutex mu;  // guards closers
+  std::mutex mu;  // guards closers and dialled
   std::vector<std::weak_ptr<dataChannelConn>> closers;
+  // The proxy channels' local connections: a copy blocked writing to a peer
+  // that does not read ends only when its connection is closed.
+  std::vector<std::weak_ptr<netConn>> dialled;
 
   Error write(std::string_view msg) {
     std::lock_guard lk(writeMu);
@@ -168,11 +171,16 @@ struct session {
   }
   void closeStreams() {
     std::vector<std::weak_ptr<dataChannelConn>> all;
+    std::vector<std::weak_ptr<netConn>> conns;
     {
       std::lock_guard lk(mu);
       all.swap(closers);
+      conns.swap(dialled);
     }
     for (auto& w : all) {
+      if (auto c = w.lock()) (void)c->Close();
+    }
+    for (auto& w : conns) {
       if (auto c = w.lock()) (void)c->Close();
     }
   }
@@ -243,6 +251,7 @@ void serveProxyChannel(listener::State* l, std::shared_ptr<session> sess, Contex
   {
     std::lock_guard lk(sess->mu);
     sess->closers.push_back(stream);
+    sess->dialled.push_back(conn);
   }
   l->tasks.Go([stream, conn] {
     (void)xio::Copy(*stream, *conn);

@@ -1,0 +1,102 @@
+"""Ending `agent start` while it serves: a terminate signal ends the agent even
+when a proxied local service has stopped reading, inside a network namespace
+(WebRTC ignores loopback)."""
+
+import os
+import platform
+import signal
+import socket
+import subprocess
+import threading
+
+import pytest
+
+from conftest import process_alive, wait_until
+from test_tunnel import AGENT_TOKEN, netns  # noqa: F401
+
+WORKSPACE_DEV = "60a1b2c3d4e5f60718293a01"
+# sendto, the call a TCP write blocks in
+SENDTO = {"x86_64": 44, "aarch64": 206}.get(platform.machine())
+
+
+def blocked_in_send(pid):
+    """Whether one of the process's threads is blocked writing to a socket."""
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        return False
+    for tid in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/syscall") as f:
+                if f.read().split()[0] == str(SENDTO):
+                    return True
+        except (FileNotFoundError, ProcessLookupError, IndexError):
+            continue
+    return False
+
+
+@pytest.mark.skipif(SENDTO is None, reason="needs the system call number of sendto")
+def test_terminate_ends_agent_whose_local_peer_stopped_reading(jovix, netns, fake_factory, sample_state,  # noqa: F811
+                                                               tmp_path):
+    # A local service that accepts and never reads: the agent's copy into it
+    # blocks once the socket buffers are full.
+    server = socket.socket()
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    server.bind(("127.0.0.1", 0))
+    server.listen()
+    port = server.getsockname()[1]
+    accepted = []
+    threading.Thread(target=lambda: accepted.append(server.accept()[0]), daemon=True).start()
+
+    sample_state["ice_servers"] = []  # host candidates on the veth link suffice
+    fake = fake_factory(sample_state)
+    os.makedirs(jovix.home, exist_ok=True)
+    agent_log = open(tmp_path / "agent.log", "wb")
+    agent = subprocess.Popen([jovix.binary, "agent", "start", "--jovix-url", fake.url],
+                             env=jovix.env(None, {"JOVIX_AGENT_TOKEN": AGENT_TOKEN}), cwd=jovix.home,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=agent_log)
+    tunnel = None
+    try:
+        fake.wait_agent(WORKSPACE_DEV, timeout=20)
+        tunnel = subprocess.Popen([jovix.binary, "tunnel", "dev", str(port), "stdio"],
+                                  env=jovix.env(fake), cwd=jovix.home, stdin=subprocess.PIPE,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def feed():
+            chunk = b"x" * 65536
+            try:
+                while True:
+                    tunnel.stdin.write(chunk)
+            except (BrokenPipeError, ValueError, OSError):
+                pass
+        threading.Thread(target=feed, daemon=True).start()
+
+        assert wait_until(lambda: blocked_in_send(agent.pid), timeout=60), \
+            (tmp_path / "agent.log").read_text(errors="replace")
+        agent.send_signal(signal.SIGTERM)
+        try:
+            code = agent.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            pytest.fail("the agent did not end after SIGTERM:\n"
+                        + (tmp_path / "agent.log").read_text(errors="replace"))
+        assert code == 0, (tmp_path / "agent.log").read_text(errors="replace")
+        log = (tmp_path / "agent.log").read_text(errors="replace")
+        assert "closing wsnet listener" in log and "listener closed" in log
+        # The local service sees its connection end.
+        assert accepted
+        accepted[0].settimeout(30)
+        try:
+            while accepted[0].recv(1 << 20):
+                pass
+        except ConnectionResetError:
+            pass
+    finally:
+        for p in (tunnel, agent):
+            if p is not None and process_alive(p.pid):
+                p.kill()
+            if p is not None:
+                p.wait()
+        agent_log.close()
+        server.close()
+        for c in accepted:
+            c.close()
