@@ -47,6 +47,18 @@ class SpinnerLines {
   void stage(const std::string& line) {
     finish();
     start(fmt::format("  -- {}", line), fmt::format("{} -- {}", "✅", line));
+    stageCurrent_ = true;
+  }
+
+  // The log broke off: a stage still running is not known to have finished,
+  // so its line keeps no check mark.
+  void interrupt() {
+    if (current_ && stageCurrent_) {
+      std::string suffix = current_->Suffix();
+      if (suffix.rfind("  ", 0) == 0) suffix.erase(0, 2);
+      current_->SetFinalMessage(suffix);
+    }
+    finish();
   }
 
   void error(const std::string& line) {
@@ -65,6 +77,7 @@ class SpinnerLines {
     if (!current_) return;
     current_->Stop();
     current_.reset();
+    stageCurrent_ = false;
     writeStdout("\n");
   }
 
@@ -79,6 +92,7 @@ class SpinnerLines {
   }
 
   std::unique_ptr<platform::term::Spinner> current_;
+  bool stageCurrent_ = false;
 };
 
 }  // namespace
@@ -102,13 +116,13 @@ Error trailBuildLogs(const Context& ctx, const legacy::Client& client, std::stri
     auto msg = (*follower)->Recv(ctx);
     if (!msg) {
       if (ctx.Done()) {
-        spinners.finish();
+        spinners.interrupt();
         return ctx.Err();
       }
       return outcome();
     }
     if (msg->Err) {
-      spinners.finish();
+      spinners.interrupt();
       return msg->Err;
     }
     const std::string& type = msg->type;
@@ -130,7 +144,7 @@ Error trailBuildLogs(const Context& ctx, const legacy::Client& client, std::stri
     } else if (type == "done") {
       return outcome();
     } else {
-      spinners.finish();
+      spinners.interrupt();
       return errors::New(fmt::format("unknown buildlog type: {}", type));
     }
   }
