@@ -164,6 +164,11 @@ struct session {
   // The proxy channels' local connections: a copy blocked writing to a peer
   // that does not read ends only when its connection is closed.
   std::vector<std::weak_ptr<netConn>> dialled;
+  // The control channels' echoes read until their channel closes, which a
+  // client that vanished never does: they are closed once the connection
+  // has failed or closed.
+  std::vector<std::weak_ptr<rtc::DataChannel>> controls;
+  bool ended = false;
 
   Error write(std::string_view msg) {
     std::lock_guard lk(writeMu);
@@ -183,6 +188,24 @@ struct session {
     for (auto& w : conns) {
       if (auto c = w.lock()) (void)c->Close();
     }
+  }
+  void endControls() {
+    std::vector<std::weak_ptr<rtc::DataChannel>> all;
+    {
+      std::lock_guard lk(mu);
+      ended = true;
+      all.swap(controls);
+    }
+    for (auto& w : all) {
+      if (auto c = w.lock()) c->Close();
+    }
+  }
+  // False when the connection has already ended.
+  bool addControl(const std::shared_ptr<rtc::DataChannel>& dc) {
+    std::lock_guard lk(mu);
+    if (ended) return false;
+    controls.push_back(dc);
+    return true;
   }
 };
 
@@ -379,12 +402,14 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
         return;
       }
       sess->closeStreams();
+      if (state == rtc::State::kFailed || state == rtc::State::kClosed) sess->endControls();
     });
     auto flush = proxyICECandidates(*pc, [sess](std::string_view m) { return sess->write(m); });
     BrokerMessage offer = msg;
     pc->OnDataChannel([this, sess, offer](std::shared_ptr<rtc::DataChannel> dc) {
       if (dc->Protocol() == controlChannel) {
         onOpenOnce(dc, [this, sess](std::shared_ptr<rtc::DataChannel> ch) {
+          if (!sess->addControl(ch)) ch->Close();
           tasks.Go([this, sess, ch] { controlEcho(this, sess->ctx, ch); });
         });
         return;

@@ -3,6 +3,7 @@ when a proxied local service has stopped reading, inside a network namespace
 (WebRTC ignores loopback)."""
 
 import os
+import re
 import platform
 import signal
 import socket
@@ -100,3 +101,56 @@ def test_terminate_ends_agent_whose_local_peer_stopped_reading(jovix, netns, fak
         server.close()
         for c in accepted:
             c.close()
+
+
+def test_client_that_vanished_leaves_no_echo_running(jovix, netns, fake_factory, sample_state, tmp_path):  # noqa: F811
+    # A client killed outright never closes its connection: once the agent's
+    # side has failed, the control channel's echo must end with it.
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen()
+    port = server.getsockname()[1]
+
+    def echo():
+        c, _ = server.accept()
+        with c:
+            while data := c.recv(65536):
+                c.sendall(data)
+    threading.Thread(target=echo, daemon=True).start()
+
+    sample_state["ice_servers"] = []
+    fake = fake_factory(sample_state)
+    os.makedirs(jovix.home, exist_ok=True)
+    log_path = tmp_path / "agent.log"
+    agent_log = open(log_path, "wb")
+    agent = subprocess.Popen([jovix.binary, "agent", "start", "--jovix-url", fake.url],
+                             env=jovix.env(None, {"JOVIX_AGENT_TOKEN": AGENT_TOKEN}), cwd=jovix.home,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=agent_log)
+    tunnel = None
+    try:
+        fake.wait_agent(WORKSPACE_DEV, timeout=20)
+        tunnel = subprocess.Popen([jovix.binary, "tunnel", "dev", str(port), "stdio"],
+                                  env=jovix.env(fake), cwd=jovix.home, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        tunnel.stdin.write(b"hello\n")
+        tunnel.stdin.flush()
+        assert tunnel.stdout.readline() == b"hello\n"
+        tunnel.kill()
+        tunnel.wait()
+
+        def logged(pattern):
+            return re.search(pattern, log_path.read_text(errors="replace")) is not None
+        # The stack gives up on the connection after its ICE timeouts.
+        assert wait_until(lambda: logged(r'connection state change\t\{"conn_id": 1, "state": "failed"\}'),
+                          timeout=90), log_path.read_text(errors="replace")
+        assert wait_until(lambda: logged(r'reading ping response failed\t\{"conn_id": 1\}'), timeout=20), \
+            log_path.read_text(errors="replace")
+        assert agent.poll() is None
+    finally:
+        for p in (tunnel, agent):
+            if p is not None and process_alive(p.pid):
+                p.kill()
+            if p is not None:
+                p.wait()
+        agent_log.close()
+        server.close()
