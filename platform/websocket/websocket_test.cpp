@@ -218,6 +218,31 @@ TEST(WebSocket, CloseGivesUpOnAPeerThatNeverAnswers) {
   EXPECT_FALSE(c.Write(Context(), MessageType::kText, "late").ok());
 }
 
+// A peer that sends its close frame, or breaks the protocol, and then keeps
+// the connection open: the read still ends, with what the frame said, once
+// the teardown stops waiting for the peer to hang up.
+TEST(WebSocket, ReadEndsWhenThePeerKeepsTheConnectionAfterClosing) {
+  struct Case {
+    const char* path;
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"/close-stay", StatusNormalClosure,
+       "failed to read: WebSocket closed: status = StatusNormalClosure (1000) and reason = \"\""},
+      {"/bad-frame-stay", -1, "reserved bits"},
+  };
+  for (const Case& tc : cases) {
+    WsServer s;
+    Conn c = MustDial(s.Url(tc.path));
+    auto m = c.Read(Context());
+    ASSERT_FALSE(m.ok()) << tc.path;
+    EXPECT_EQ(CloseStatus(m.error()), tc.code) << tc.path;
+    EXPECT_NE(m.error().text().find(tc.text), std::string::npos) << m.error().text();
+    EXPECT_EQ(s.state.WaitClose(), 0) << tc.path;  // the server saw the connection end
+  }
+}
+
 TEST(WebSocket, ConcurrentReadAndWrite) {
   WsServer s;
   Conn c = MustDial(s.Url("/echo"));

@@ -5,11 +5,14 @@
 // key) followed by any frame bytes that came with it.
 #pragma once
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
@@ -98,13 +101,36 @@ inline void teardown(beast::role_type role, Shim& s, error_code& ec) {
   }
 }
 
+// How long the teardown after a closing handshake (or after a frame that
+// broke the protocol) waits for the peer to end the connection. A peer that
+// never does would otherwise hold the read or close that runs it forever.
+inline constexpr auto kTeardownTime = std::chrono::seconds(5);
+
 template <class Handler>
 void async_teardown(beast::role_type role, Shim& s, Handler&& handler) {
+  struct State {
+    explicit State(Shim::executor_type ex) : timer(ex, kTeardownTime) {}
+    asio::steady_timer timer;
+    bool finished = false;
+    bool cut = false;
+  };
+  auto st = std::make_shared<State>(s.get_executor());
+  st->timer.async_wait([&s, st](error_code ec) {
+    if (ec || st->finished) return;
+    st->cut = true;
+    s.stream().Close();
+  });
+  // Cutting the connection ends the teardown as done: the frame that started
+  // it stays the outcome of the read or close.
+  auto done = [st, h = std::forward<Handler>(handler)](error_code ec) mutable {
+    st->finished = true;
+    st->timer.cancel();
+    h(st->cut ? error_code{} : ec);
+  };
   if (auto* tls = s.stream().tls()) {
-    beast::async_teardown(role, *tls, std::forward<Handler>(handler));
+    beast::async_teardown(role, *tls, std::move(done));
   } else {
-    beast::websocket::async_teardown(role, s.stream().tcp().socket(),
-                                     std::forward<Handler>(handler));
+    beast::websocket::async_teardown(role, s.stream().tcp().socket(), std::move(done));
   }
 }
 

@@ -9,6 +9,8 @@
 //   /text-in-stream sends binary "ab", then the text "x"
 //   /silent        reads and never writes
 //   /deaf          takes bytes but never answers, not even a close frame
+//   /close-stay    sends a close frame (1000), then keeps the connection open
+//   /bad-frame-stay sends a frame with reserved bits set, then keeps the connection open
 //   /refuse        answers 403 with a 5000-byte body, of which only 1500 bytes come
 //   /refuse-slow   answers 403 announcing 100 bytes and sends 10
 #pragma once
@@ -156,7 +158,13 @@ class WsServer {
       finish();
       return;
     }
-    if (path == "/deaf") {
+    if (path == "/close-stay" || path == "/bad-frame-stay") {
+      // Raw frames: Beast would wait for the answer to its own close.
+      std::string frame = path == "/close-stay" ? std::string("\x88\x02\x03\xe8", 4)
+                                                : std::string("\xa1\x01x", 3);
+      asio::write(ws.next_layer(), asio::buffer(frame), ec);
+    }
+    if (path == "/deaf" || path == "/close-stay" || path == "/bad-frame-stay") {
       char raw[4096];
       boost::system::error_code rec;
       while (ws.next_layer().read_some(asio::buffer(raw), rec) > 0 && !rec) {
