@@ -181,6 +181,20 @@ def test_link_to_a_missing_file_is_kept_and_the_file_made(jovix, tmp_path):
     assert os.path.islink(config) and read(real) == ""
 
 
+def test_stray_start_marker_in_user_text_survives_runs_and_removal(jovix, fake):
+    config, _ = paths(jovix)
+    os.makedirs(os.path.dirname(config))
+    user = "Host mine\n" + START + "\n  User me\n"
+    with open(config, "w") as f:
+        f.write(user)
+    for _ in range(2):
+        assert jovix.run("config-ssh").code == 0
+        text = read(config)
+        assert text.startswith(user) and text.count(END) == 1, text
+    assert jovix.run("config-ssh", "--remove").code == 0
+    assert read(config) == user
+
+
 def test_no_provider_allows_ssh(jovix, fake, sample_state):
     for p in sample_state["providers"]["kubernetes"]:
         p["config"]["ssh_enabled"] = False

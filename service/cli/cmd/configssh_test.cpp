@@ -23,6 +23,8 @@ TEST(RemoveOldConfig, Table) {
       {"end before start", kEnd + "\n" + kStart + "\n", kEnd + "\n" + kStart + "\n", false},
       {"end marker closes the text", "u\n" + kStart + "\n" + kEnd, "u\n" + kStart + "\n" + kEnd, false},
       {"only a start marker", "u\n" + kStart + "\n", "u\n" + kStart + "\n", false},
+      {"stray start marker above the block kept", "u\n" + kStart + "\nmine\n\n" + kStart + "\nx\n" + kEnd + "\n",
+       "u\n" + kStart + "\nmine\n", true},
   };
   for (const auto& c : cases) {
     auto [out, found] = removeOldConfig(c.in);
