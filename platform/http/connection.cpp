@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -21,6 +22,10 @@
 #include "platform/text/quote.h"
 
 namespace jovix::platform::http {
+
+namespace {
+constexpr auto kTLSHandshakeTime = std::chrono::seconds(10);
+}  // namespace
 
 namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
@@ -282,8 +287,11 @@ Error Connection::Handshake(const Context& ctx, const Transport& transport,
   }
   (void)addr;
   std::string step = "tls handshake with " + address_;
-  return Run(
-      ctx, step,
+  // A server that takes the connection and never finishes the handshake
+  // would otherwise hold the request for good.
+  auto [hctx, cancel] = context::WithTimeout(ctx, kTLSHandshakeTime);
+  Error err = Run(
+      hctx, step,
       [&tls](IoLoop::Done done) {
         tls.async_handshake(ssl::stream_base::client, [done](error_code ec) { done(ec); });
       },
@@ -294,6 +302,10 @@ Error Connection::Handshake(const Context& ctx, const Transport& transport,
                              X509_verify_cert_error_string(verify));
         return errors::New("tls: handshake with " + address_ + " failed: " + NetErrorText(ec));
       });
+  bool timedOut = err && hctx.Done() && !ctx.Done();
+  cancel();
+  if (timedOut) return errors::New("tls: handshake with " + address_ + " timed out");
+  return err;
 }
 
 Result<std::unique_ptr<Connection>> Connection::Dial(const Context& ctx, const url::URL& target,

@@ -1,3 +1,8 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/http/client.h"
@@ -64,6 +69,32 @@ TEST_F(TlsFixture, WrongHostNameIsRefused) {
 TEST_F(TlsFixture, PlainHttpToATlsPortFails) {
   auto resp = Get("http://127.0.0.1:" + Port() + "/", "");
   EXPECT_FALSE(resp.ok());
+}
+
+// The kernel takes the connection into the listen queue; nobody ever reads
+// the client's hello, so the handshake can only end by giving up.
+TEST(Tls, HandshakeWithASilentServerGivesUp) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  std::string where = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+
+  ClientOptions o;
+  o.proxy = ProxyConfig{};
+  auto c = Client::Make(o);
+  ASSERT_TRUE(c.ok());
+  Request req;
+  req.url = *url::Parse("https://" + where + "/");
+  auto resp = c->Do(Context(), req);
+  ::close(fd);
+  ASSERT_FALSE(resp.ok());
+  EXPECT_EQ(resp.error().text(), "tls: handshake with " + where + " timed out");
 }
 
 }  // namespace
