@@ -433,6 +433,28 @@ URL URL::ResolveReference(const URL& ref) const {
   return out;
 }
 
+namespace {
+
+// The text with the password of its user info, if any, written as "xxxxx",
+// for errors about a URL that does not parse.
+std::string RedactedRaw(std::string_view raw) {
+  size_t start = raw.find("//");
+  if (start == std::string_view::npos) return std::string(raw);
+  start += 2;
+  size_t end = raw.find_first_of("/?#", start);
+  std::string_view authority = raw.substr(start, end == std::string_view::npos ? raw.npos : end - start);
+  size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::string(raw);
+  size_t colon = authority.substr(0, at).find(':');
+  if (colon == std::string_view::npos) return std::string(raw);
+  std::string out(raw.substr(0, start + colon + 1));
+  out += "xxxxx";
+  out += raw.substr(start + at);
+  return out;
+}
+
+}  // namespace
+
 Result<URL> Parse(std::string_view raw) {
   URL u;
   std::string_view rest = raw;
@@ -445,7 +467,7 @@ Result<URL> Parse(std::string_view raw) {
     else u.fragment = *frag;
   }
   if (!err) err = ParseNoFragment(rest, u);
-  if (err) return errors::New("parse " + text::Quote(raw) + ": " + err.text());
+  if (err) return errors::New("parse " + text::Quote(RedactedRaw(raw)) + ": " + err.text());
   return u;
 }
 

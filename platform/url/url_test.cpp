@@ -93,6 +93,13 @@ TEST(URLTest, MalformedTextIsQuotedInError) {
   auto v = Parse("http://a b\x1b[31m/");
   ASSERT_FALSE(v.ok());
   EXPECT_EQ(v.error().text().find('\x1b'), std::string::npos) << v.error().text();
+  // A password in the text is masked; the user name stays.
+  auto w = Parse("http://me:s3cret@a b/p?q=1");
+  ASSERT_FALSE(w.ok());
+  EXPECT_EQ(w.error().text(), "parse \"http://me:xxxxx@a b/p?q=1\": invalid character \" \" in host name");
+  auto x = Parse("http://me@a b/");
+  ASSERT_FALSE(x.ok());
+  EXPECT_NE(x.error().text().find("http://me@a b/"), std::string::npos) << x.error().text();
 }
 
 TEST(URLTest, ResolveReference) {

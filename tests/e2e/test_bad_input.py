@@ -20,3 +20,10 @@ def test_stored_url_with_line_end_is_quoted_in_the_error(jovix, fake):
     first = r.err.split("\r\n")[0]
     assert first == (f'fatal: url malformed: parse "{fake.url}\\n\\x1b[2J": invalid control character in URL '
                      'try running "jovix login" with a valid URL'), r
+
+
+def test_password_in_a_malformed_url_is_masked(jovix, fake):
+    r = jovix.run("users", "ls", env={"JOVIX_URL": "http://ada:s3cret@exa mple/"})
+    assert r.code == 1, r
+    assert "s3cret" not in r.err, r
+    assert 'parse "http://ada:xxxxx@exa mple/"' in r.err, r
