@@ -145,6 +145,13 @@ struct listener::State {
     return closed;
   }
 
+  // Moves the connections that have failed or closed out of connClosers, so
+  // their threads and library state go. The caller drops them outside the
+  // lock and never on one of their own callback threads: dropping one waits
+  // for its running callback.
+  std::vector<std::shared_ptr<rtc::PeerConnection>> takeEndedLocked();
+  void releaseEnded();
+
   Result<std::shared_ptr<platform::sync::Channel<Error>>> dial();
   void reconnectLoop(std::shared_ptr<platform::sync::Channel<Error>> failed);
   void negotiate(std::shared_ptr<yamux::Stream> stream);
@@ -376,11 +383,14 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
     if (!created.ok()) return fail(created.error());
     if (pc && pc->GetState() != rtc::State::kConnected) pc->Close();  // a second offer replaces the first
     pc = *created;
+    std::vector<std::shared_ptr<rtc::PeerConnection>> ended;
     {
       std::lock_guard lk(connClosersMut);
+      ended = takeEndedLocked();
       connClosers.push_back(pc);
       if (closed) pc->Close();
     }
+    ended.clear();
 
     // The connection waits for a running callback before it goes, so the
     // callback may use it without holding a reference of its own (the last
@@ -402,7 +412,11 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
         return;
       }
       sess->closeStreams();
-      if (state == rtc::State::kFailed || state == rtc::State::kClosed) sess->endControls();
+      if (state == rtc::State::kFailed || state == rtc::State::kClosed) {
+        sess->endControls();
+        // Released on a task: this thread is the connection's own.
+        tasks.Go([this] { releaseEnded(); });
+      }
     });
     auto flush = proxyICECandidates(*pc, [sess](std::string_view m) { return sess->write(m); });
     BrokerMessage offer = msg;
@@ -442,6 +456,26 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
     }
     pending.clear();
   }
+}
+
+std::vector<std::shared_ptr<rtc::PeerConnection>> listener::State::takeEndedLocked() {
+  std::vector<std::shared_ptr<rtc::PeerConnection>> ended;
+  std::erase_if(connClosers, [&](const std::shared_ptr<rtc::PeerConnection>& pc) {
+    auto state = pc->GetState();
+    if (state != rtc::State::kFailed && state != rtc::State::kClosed) return false;
+    ended.push_back(pc);
+    return true;
+  });
+  return ended;
+}
+
+void listener::State::releaseEnded() {
+  std::vector<std::shared_ptr<rtc::PeerConnection>> ended;
+  {
+    std::lock_guard lk(connClosersMut);
+    ended = takeEndedLocked();
+  }
+  ended.clear();
 }
 
 Result<std::shared_ptr<platform::sync::Channel<Error>>> listener::State::dial() {
