@@ -176,6 +176,18 @@ def wait_until(condition, timeout=10.0, interval=0.02):
     return bool(condition())
 
 
+def catches_signal(pid, sig):
+    """Whether the process has a handler of its own for sig (its SigCgt mask)."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("SigCgt:"):
+                    return bool(int(line.split()[1], 16) >> (int(sig) - 1) & 1)
+    except OSError:
+        pass
+    return False
+
+
 def _kill_group(proc):
     try:
         os.killpg(proc.pid, signal.SIGKILL)

@@ -12,7 +12,7 @@ import sys
 import aiohttp
 import pytest
 
-from conftest import wait_until
+from conftest import catches_signal, wait_until
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tools"))
 from coturn import Coturn  # noqa: E402
@@ -42,6 +42,9 @@ class Agent:
         assert text in self.log(), self.log()
 
     def stop(self, sig=signal.SIGTERM):
+        # The agent catches its stop signals only once it serves; one sent
+        # before that ends it the default way.
+        wait_until(lambda: catches_signal(self.proc.pid, sig) or self.proc.poll() is not None)
         if self.proc.poll() is None:
             self.proc.send_signal(sig)
         try:

@@ -12,7 +12,7 @@ import threading
 
 import pytest
 
-from conftest import process_alive, wait_until
+from conftest import catches_signal, process_alive, wait_until
 from test_tunnel import AGENT_TOKEN, netns  # noqa: F401
 
 WORKSPACE_DEV = "60a1b2c3d4e5f60718293a01"
@@ -74,6 +74,7 @@ def test_terminate_ends_agent_whose_local_peer_stopped_reading(jovix, netns, fak
 
         assert wait_until(lambda: blocked_in_send(agent.pid), timeout=60), \
             (tmp_path / "agent.log").read_text(errors="replace")
+        assert wait_until(lambda: catches_signal(agent.pid, signal.SIGTERM))
         agent.send_signal(signal.SIGTERM)
         try:
             code = agent.wait(timeout=30)
