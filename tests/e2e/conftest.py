@@ -176,6 +176,35 @@ def wait_until(condition, timeout=10.0, interval=0.02):
     return bool(condition())
 
 
+AGENT_TOKEN = "sample-agent-token-dev"  # the sample deployment's agent token of workspace "dev"
+WORKSPACE_DEV = "60a1b2c3d4e5f60718293a01"
+
+
+@pytest.fixture
+def own_agent(jovix, tmp_path):
+    """`jovix agent start` as the agent of the sample's workspace "dev", with its
+    standard error in a file (`.log()`); killed at the end of the test."""
+    started = []
+
+    def start(fake):
+        os.makedirs(jovix.home, exist_ok=True)
+        log_path = tmp_path / f"agent-{len(started)}.log"
+        with open(log_path, "wb") as log:
+            p = subprocess.Popen([jovix.binary, "agent", "start", "--jovix-url", fake.url],
+                                 env=jovix.env(None, {"JOVIX_AGENT_TOKEN": AGENT_TOKEN}), cwd=jovix.home,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
+        p.log = lambda: log_path.read_text(errors="replace")
+        started.append(p)
+        fake.wait_agent(WORKSPACE_DEV, timeout=20)
+        return p
+
+    yield start
+    for p in started:
+        if p.poll() is None:
+            p.kill()
+        p.wait()
+
+
 def catches_signal(pid, sig):
     """Whether the process has a handler of its own for sig (its SigCgt mask)."""
     try:

@@ -9,10 +9,9 @@ import socket
 import subprocess
 import threading
 
-from conftest import process_alive, wait_until
-from test_tunnel import AGENT_TOKEN, netns  # noqa: F401
+from conftest import wait_until
+from test_tunnel import netns  # noqa: F401
 
-WORKSPACE_DEV = "60a1b2c3d4e5f60718293a01"
 CONNECTIONS = 6
 
 
@@ -20,7 +19,7 @@ def thread_count(pid):
     return len(os.listdir(f"/proc/{pid}/task"))
 
 
-def test_ended_connections_release_their_threads(jovix, netns, fake_factory, sample_state, tmp_path):  # noqa: F811
+def test_ended_connections_release_their_threads(jovix, netns, fake_factory, sample_state, own_agent):  # noqa: F811
     # A local service that answers one line and hangs up, so each tunnel ends
     # by itself.
     server = socket.socket()
@@ -46,15 +45,8 @@ def test_ended_connections_release_their_threads(jovix, netns, fake_factory, sam
 
     sample_state["ice_servers"] = []  # host candidates on the veth link suffice
     fake = fake_factory(sample_state)
-    os.makedirs(jovix.home, exist_ok=True)
-    log_path = tmp_path / "agent.log"
-    agent_log = open(log_path, "wb")
-    agent = subprocess.Popen([jovix.binary, "agent", "start", "--jovix-url", fake.url],
-                             env=jovix.env(None, {"JOVIX_AGENT_TOKEN": AGENT_TOKEN}), cwd=jovix.home,
-                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=agent_log)
-
-    def log():
-        return log_path.read_text(errors="replace")
+    agent = own_agent(fake)
+    log = agent.log
 
     def accepted():
         return set(re.findall(r'accepted new session from broker connection, negotiating\t\{"conn_id": (\d+)\}',
@@ -75,7 +67,6 @@ def test_ended_connections_release_their_threads(jovix, netns, fake_factory, sam
         return bool(a) and a <= ended()
 
     try:
-        fake.wait_agent(WORKSPACE_DEV, timeout=20)
         # The first connection brings up whatever the agent keeps for good.
         connect_once(0)
         # The client has gone; the agent's side fails after its ICE timeouts.
@@ -91,8 +82,4 @@ def test_ended_connections_release_their_threads(jovix, netns, fake_factory, sam
             (base, thread_count(agent.pid), log())
         assert agent.poll() is None, log()
     finally:
-        if process_alive(agent.pid):
-            agent.kill()
-        agent.wait()
-        agent_log.close()
         server.close()

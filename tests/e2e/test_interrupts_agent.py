@@ -13,9 +13,8 @@ import threading
 import pytest
 
 from conftest import catches_signal, process_alive, wait_until
-from test_tunnel import AGENT_TOKEN, netns  # noqa: F401
+from test_tunnel import netns  # noqa: F401
 
-WORKSPACE_DEV = "60a1b2c3d4e5f60718293a01"
 # sendto, the call a TCP write blocks in
 SENDTO = {"x86_64": 44, "aarch64": 206}.get(platform.machine())
 
@@ -38,7 +37,7 @@ def blocked_in_send(pid):
 
 @pytest.mark.skipif(SENDTO is None, reason="needs the system call number of sendto")
 def test_terminate_ends_agent_whose_local_peer_stopped_reading(jovix, netns, fake_factory, sample_state,  # noqa: F811
-                                                               tmp_path):
+                                                               own_agent):
     # A local service that accepts and never reads: the agent's copy into it
     # blocks once the socket buffers are full.
     server = socket.socket()
@@ -51,14 +50,9 @@ def test_terminate_ends_agent_whose_local_peer_stopped_reading(jovix, netns, fak
 
     sample_state["ice_servers"] = []  # host candidates on the veth link suffice
     fake = fake_factory(sample_state)
-    os.makedirs(jovix.home, exist_ok=True)
-    agent_log = open(tmp_path / "agent.log", "wb")
-    agent = subprocess.Popen([jovix.binary, "agent", "start", "--jovix-url", fake.url],
-                             env=jovix.env(None, {"JOVIX_AGENT_TOKEN": AGENT_TOKEN}), cwd=jovix.home,
-                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=agent_log)
+    agent = own_agent(fake)
     tunnel = None
     try:
-        fake.wait_agent(WORKSPACE_DEV, timeout=20)
         tunnel = subprocess.Popen([jovix.binary, "tunnel", "dev", str(port), "stdio"],
                                   env=jovix.env(fake), cwd=jovix.home, stdin=subprocess.PIPE,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -73,16 +67,16 @@ def test_terminate_ends_agent_whose_local_peer_stopped_reading(jovix, netns, fak
         threading.Thread(target=feed, daemon=True).start()
 
         assert wait_until(lambda: blocked_in_send(agent.pid), timeout=60), \
-            (tmp_path / "agent.log").read_text(errors="replace")
+            agent.log()
         assert wait_until(lambda: catches_signal(agent.pid, signal.SIGTERM))
         agent.send_signal(signal.SIGTERM)
         try:
             code = agent.wait(timeout=30)
         except subprocess.TimeoutExpired:
             pytest.fail("the agent did not end after SIGTERM:\n"
-                        + (tmp_path / "agent.log").read_text(errors="replace"))
-        assert code == 0, (tmp_path / "agent.log").read_text(errors="replace")
-        log = (tmp_path / "agent.log").read_text(errors="replace")
+                        + agent.log())
+        assert code == 0, agent.log()
+        log = agent.log()
         assert "closing wsnet listener" in log and "listener closed" in log
         # The local service sees its connection end.
         assert accepted
@@ -93,18 +87,16 @@ def test_terminate_ends_agent_whose_local_peer_stopped_reading(jovix, netns, fak
         except ConnectionResetError:
             pass
     finally:
-        for p in (tunnel, agent):
-            if p is not None and process_alive(p.pid):
-                p.kill()
-            if p is not None:
-                p.wait()
-        agent_log.close()
+        if tunnel is not None:
+            if process_alive(tunnel.pid):
+                tunnel.kill()
+            tunnel.wait()
         server.close()
         for c in accepted:
             c.close()
 
 
-def test_client_that_vanished_leaves_no_echo_running(jovix, netns, fake_factory, sample_state, tmp_path):  # noqa: F811
+def test_client_that_vanished_leaves_no_echo_running(jovix, netns, fake_factory, sample_state, own_agent):  # noqa: F811
     # A client killed outright never closes its connection: once the agent's
     # side has failed, the control channel's echo must end with it.
     server = socket.socket()
@@ -121,15 +113,9 @@ def test_client_that_vanished_leaves_no_echo_running(jovix, netns, fake_factory,
 
     sample_state["ice_servers"] = []
     fake = fake_factory(sample_state)
-    os.makedirs(jovix.home, exist_ok=True)
-    log_path = tmp_path / "agent.log"
-    agent_log = open(log_path, "wb")
-    agent = subprocess.Popen([jovix.binary, "agent", "start", "--jovix-url", fake.url],
-                             env=jovix.env(None, {"JOVIX_AGENT_TOKEN": AGENT_TOKEN}), cwd=jovix.home,
-                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=agent_log)
+    agent = own_agent(fake)
     tunnel = None
     try:
-        fake.wait_agent(WORKSPACE_DEV, timeout=20)
         tunnel = subprocess.Popen([jovix.binary, "tunnel", "dev", str(port), "stdio"],
                                   env=jovix.env(fake), cwd=jovix.home, stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -140,18 +126,16 @@ def test_client_that_vanished_leaves_no_echo_running(jovix, netns, fake_factory,
         tunnel.wait()
 
         def logged(pattern):
-            return re.search(pattern, log_path.read_text(errors="replace")) is not None
+            return re.search(pattern, agent.log()) is not None
         # The stack gives up on the connection after its ICE timeouts.
         assert wait_until(lambda: logged(r'connection state change\t\{"conn_id": 1, "state": "failed"\}'),
-                          timeout=90), log_path.read_text(errors="replace")
+                          timeout=90), agent.log()
         assert wait_until(lambda: logged(r'reading ping response failed\t\{"conn_id": 1\}'), timeout=20), \
-            log_path.read_text(errors="replace")
+            agent.log()
         assert agent.poll() is None
     finally:
-        for p in (tunnel, agent):
-            if p is not None and process_alive(p.pid):
-                p.kill()
-            if p is not None:
-                p.wait()
-        agent_log.close()
+        if tunnel is not None:
+            if process_alive(tunnel.pid):
+                tunnel.kill()
+            tunnel.wait()
         server.close()

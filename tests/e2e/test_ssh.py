@@ -204,7 +204,6 @@ def test_missing_argument_without_a_session(jovix):
 
 
 CLONE_NEWNET = 0x40000000
-WORKSPACE_DEV = "60a1b2c3d4e5f60718293a01"
 
 
 @pytest.fixture
@@ -262,33 +261,23 @@ def workspace_sshd(tmp_path):
 
 
 def test_session_through_the_tunnel_to_a_real_sshd(jovix, netns, workspace_sshd, fake_factory, sample_state,
-                                                   tmp_path):
+                                                   own_agent, tmp_path):
     # OpenSSH through this program's tunnel, the fake broker and the agent
     # to the sshd in the "workspace".
     sample_state["ssh_key"] = workspace_sshd
     sample_state["ice_servers"] = []  # host candidates on the veth link suffice
     fake = fake_factory(sample_state)
     os.makedirs(os.path.join(jovix.home, ".ssh"))
-    agent_log = open(tmp_path / "agent.log", "wb")
-    agent = subprocess.Popen([jovix.binary, "agent", "start", "--jovix-url", fake.url],
-                             env=jovix.env(None, {"JOVIX_AGENT_TOKEN": "sample-agent-token-dev"}),
-                             cwd=jovix.home, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                             stderr=agent_log)
-    try:
-        fake.wait_agent(WORKSPACE_DEV, timeout=20)
-        # Options after the host name are still OpenSSH's own; none of them
-        # touches the real user's files.
-        opts = ["-F", "/dev/null", "-oStrictHostKeyChecking=no", f"-oUserKnownHostsFile={tmp_path}/known_hosts",
-                "-oBatchMode=yes", "-oIdentitiesOnly=yes", "-oLogLevel=ERROR"]
-        r = jovix.run("ssh", "dev", *opts, "echo", "hello from", "$((6*7))", deployment=fake, timeout=120)
-        assert r.code == 0, (r, (tmp_path / "agent.log").read_text(errors="replace"))
-        assert r.out == "hello from 42\n"
-        r = jovix.run("sh", "dev", *opts, "exit 3", deployment=fake, timeout=120)
-        assert r.code == 3, (r, (tmp_path / "agent.log").read_text(errors="replace"))
-    finally:
-        agent.kill()
-        agent.wait()
-        agent_log.close()
+    agent = own_agent(fake)
+    # Options after the host name are still OpenSSH's own; none of them
+    # touches the real user's files.
+    opts = ["-F", "/dev/null", "-oStrictHostKeyChecking=no", f"-oUserKnownHostsFile={tmp_path}/known_hosts",
+            "-oBatchMode=yes", "-oIdentitiesOnly=yes", "-oLogLevel=ERROR"]
+    r = jovix.run("ssh", "dev", *opts, "echo", "hello from", "$((6*7))", deployment=fake, timeout=120)
+    assert r.code == 0, (r, agent.log())
+    assert r.out == "hello from 42\n"
+    r = jovix.run("sh", "dev", *opts, "exit 3", deployment=fake, timeout=120)
+    assert r.code == 3, (r, agent.log())
 
 
 def test_ssh_that_cannot_run_or_is_killed(jovix, fake, tmp_path):

@@ -12,14 +12,13 @@ import threading
 
 import pytest
 
-from conftest import wait_until
+from conftest import AGENT_TOKEN, wait_until
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(REPO, "tests", "tools"))
 from netns import NetnsPair  # noqa: E402
 
 AGENT = os.path.join(REPO, "tests", "interop", "wsnet", "aiortc_agent.py")
-AGENT_TOKEN = "sample-agent-token-dev"
 CLONE_NEWNET = 0x40000000
 
 
@@ -194,26 +193,6 @@ def test_tcp_forwards_each_local_connection(jovix, netns, fake_factory, agent):
     text = err.decode(errors="replace")
     assert "debug logging enabled" in text
     assert fake.token not in text
-
-
-@pytest.fixture
-def own_agent(jovix):
-    """`jovix agent start` as the workspace's agent."""
-    procs = []
-
-    def start(fake):
-        os.makedirs(jovix.home, exist_ok=True)
-        env = jovix.env(None, {"JOVIX_AGENT_TOKEN": AGENT_TOKEN})
-        p = subprocess.Popen([jovix.binary, "agent", "start", "--jovix-url", fake.url], env=env, cwd=jovix.home,
-                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        procs.append(p)
-        fake.wait_agent("60a1b2c3d4e5f60718293a01")
-        return p
-
-    yield start
-    for p in procs:
-        p.kill()
-        p.wait()
 
 
 def test_udp_forwards_datagrams_through_our_own_agent(jovix, netns, fake_factory, sample_state, own_agent):
