@@ -2,6 +2,7 @@
 binary run with a clean home against it (plainly or under a pseudo-terminal)."""
 
 import copy
+import ctypes
 import dataclasses
 import fcntl
 import os
@@ -19,8 +20,12 @@ import pytest
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(REPO, "tests", "fakedeploy"))
+sys.path.insert(0, os.path.join(REPO, "tests", "tools"))
 
 from control import FakeDeployment, FakeDeploymentError, header, load_sample_state  # noqa: E402,F401
+from netns import NetnsPair  # noqa: E402
+
+CLONE_NEWNET = 0x40000000
 
 DEFAULT_TIMEOUT = 60.0
 
@@ -174,6 +179,25 @@ def wait_until(condition, timeout=10.0, interval=0.02):
             return True
         time.sleep(interval)
     return bool(condition())
+
+
+@pytest.fixture
+def netns():
+    """Moves this test process (and what it starts) into a fresh namespace
+    with one veth interface, and back afterwards: WebRTC ignores loopback."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    home = os.open("/proc/self/ns/net", os.O_RDONLY | os.O_CLOEXEC)
+    net = NetnsPair()
+    net.start()
+    fd = os.open(f"/var/run/netns/{net.ns['a']}", os.O_RDONLY | os.O_CLOEXEC)
+    try:
+        assert libc.setns(fd, CLONE_NEWNET) == 0, os.strerror(ctypes.get_errno())
+        yield net
+    finally:
+        os.close(fd)
+        libc.setns(home, CLONE_NEWNET)
+        os.close(home)
+        net.close()
 
 
 AGENT_TOKEN = "sample-agent-token-dev"  # the sample deployment's agent token of workspace "dev"

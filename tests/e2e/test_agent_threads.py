@@ -10,7 +10,6 @@ import subprocess
 import threading
 
 from conftest import wait_until
-from test_tunnel import netns  # noqa: F401
 
 CONNECTIONS = 6
 
@@ -19,7 +18,7 @@ def thread_count(pid):
     return len(os.listdir(f"/proc/{pid}/task"))
 
 
-def test_ended_connections_release_their_threads(jovix, netns, fake_factory, sample_state, own_agent):  # noqa: F811
+def test_ended_connections_release_their_threads(jovix, netns, fake_factory, sample_state, own_agent):
     # A local service that answers one line and hangs up, so each tunnel ends
     # by itself.
     server = socket.socket()

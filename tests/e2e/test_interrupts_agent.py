@@ -13,7 +13,6 @@ import threading
 import pytest
 
 from conftest import catches_signal, process_alive, wait_until
-from test_tunnel import netns  # noqa: F401
 
 # sendto, the call a TCP write blocks in
 SENDTO = {"x86_64": 44, "aarch64": 206}.get(platform.machine())
@@ -36,7 +35,7 @@ def blocked_in_send(pid):
 
 
 @pytest.mark.skipif(SENDTO is None, reason="needs the system call number of sendto")
-def test_terminate_ends_agent_whose_local_peer_stopped_reading(jovix, netns, fake_factory, sample_state,  # noqa: F811
+def test_terminate_ends_agent_whose_local_peer_stopped_reading(jovix, netns, fake_factory, sample_state,
                                                                own_agent):
     # A local service that accepts and never reads: the agent's copy into it
     # blocks once the socket buffers are full.
@@ -96,7 +95,7 @@ def test_terminate_ends_agent_whose_local_peer_stopped_reading(jovix, netns, fak
             c.close()
 
 
-def test_client_that_vanished_leaves_no_echo_running(jovix, netns, fake_factory, sample_state, own_agent):  # noqa: F811
+def test_client_that_vanished_leaves_no_echo_running(jovix, netns, fake_factory, sample_state, own_agent):
     # A client killed outright never closes its connection: once the agent's
     # side has failed, the control channel's echo must end with it.
     server = socket.socket()

@@ -4,14 +4,12 @@ tests run a stand-in ssh that records its arguments; one runs the real OpenSSH
 client through the tunnel and a real agent to a real sshd, inside a network
 namespace."""
 
-import ctypes
 import os
 import shlex
 import shutil
 import socket
 import stat
 import subprocess
-import sys
 
 import pytest
 
@@ -201,30 +199,6 @@ def test_missing_argument_without_a_session(jovix):
     r = jovix.run("ssh", deployment=None)
     assert r.code == 1
     assert messages(r.err) == "error: missing [workspace_name] argument\r\n\n"
-
-
-CLONE_NEWNET = 0x40000000
-
-
-@pytest.fixture
-def netns():
-    """Moves this test process (and what it starts) into a fresh namespace
-    with one veth interface, and back afterwards: WebRTC ignores loopback."""
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-    from netns import NetnsPair
-    libc = ctypes.CDLL(None, use_errno=True)
-    home = os.open("/proc/self/ns/net", os.O_RDONLY | os.O_CLOEXEC)
-    net = NetnsPair()
-    net.start()
-    fd = os.open(f"/var/run/netns/{net.ns['a']}", os.O_RDONLY | os.O_CLOEXEC)
-    try:
-        assert libc.setns(fd, CLONE_NEWNET) == 0, os.strerror(ctypes.get_errno())
-        yield net
-    finally:
-        os.close(fd)
-        libc.setns(home, CLONE_NEWNET)
-        os.close(home)
-        net.close()
 
 
 @pytest.fixture

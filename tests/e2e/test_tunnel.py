@@ -3,11 +3,9 @@ the one-shot SSH session a real OpenSSH client sees on the SSH port), and the
 stdio and TCP forwarding to an independent agent (aiortc) on the fake broker,
 inside a network namespace (WebRTC ignores loopback)."""
 
-import ctypes
 import os
 import socket
 import subprocess
-import sys
 import threading
 
 import pytest
@@ -15,30 +13,8 @@ import pytest
 from conftest import AGENT_TOKEN, wait_until
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(REPO, "tests", "tools"))
-from netns import NetnsPair  # noqa: E402
 
 AGENT = os.path.join(REPO, "tests", "interop", "wsnet", "aiortc_agent.py")
-CLONE_NEWNET = 0x40000000
-
-
-@pytest.fixture
-def netns():
-    """Moves this test process (and what it starts) into a fresh namespace
-    with one veth interface, and back afterwards."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    home = os.open("/proc/self/ns/net", os.O_RDONLY | os.O_CLOEXEC)
-    net = NetnsPair()
-    net.start()
-    fd = os.open(f"/var/run/netns/{net.ns['a']}", os.O_RDONLY | os.O_CLOEXEC)
-    try:
-        assert libc.setns(fd, CLONE_NEWNET) == 0, os.strerror(ctypes.get_errno())
-        yield net
-    finally:
-        os.close(fd)
-        libc.setns(home, CLONE_NEWNET)
-        os.close(home)
-        net.close()
 
 
 class EchoServer:

@@ -8,7 +8,7 @@ import subprocess
 
 import pytest
 
-from test_tunnel import AGENT, AGENT_TOKEN, netns  # noqa: F401
+from test_tunnel import AGENT, AGENT_TOKEN
 
 MARKER = "~proxyturnmarker~"
 
@@ -47,7 +47,7 @@ def agent_proc():
         p.wait()
 
 
-def test_probes_a_running_workspace(jovix, netns, fake_factory, sample_state, agent_proc):  # noqa: F811
+def test_probes_a_running_workspace(jovix, netns, fake_factory, sample_state, agent_proc):
     sample_state["ice_servers"] = [
         {"urls": ["stun:10.77.0.1:3478"]},
         {"urls": ["turn:127.0.0.1:3478?transport=tcp"], "username": MARKER, "credential": MARKER},
