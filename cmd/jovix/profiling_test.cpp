@@ -10,6 +10,8 @@
 #include <regex>
 #include <string>
 
+#include "tests/support/loopback.h"
+
 namespace jovix::entry {
 namespace {
 
@@ -45,15 +47,9 @@ TEST(ProfilingServer, ServesTheIndexOnLoopback) {
 }
 
 TEST(ProfilingServer, PortTakenIsOneLogLine) {
-  int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-  ASSERT_EQ(::listen(taken, 1), 0);
-  socklen_t len = sizeof sa;
-  ::getsockname(taken, reinterpret_cast<sockaddr*>(&sa), &len);
-  uint16_t port = ntohs(sa.sin_port);
+  tests_support::LoopbackSocket taken;
+  ASSERT_GE(taken.fd(), 0);
+  uint16_t port = taken.port();
   int p[2];
   ASSERT_EQ(::pipe2(p, O_CLOEXEC | O_NONBLOCK), 0);
   EXPECT_FALSE(ProfilingServer::Start(port, p[1]));
@@ -67,7 +63,6 @@ TEST(ProfilingServer, PortTakenIsOneLogLine) {
       << line;
   ::close(p[0]);
   ::close(p[1]);
-  ::close(taken);
 }
 
 TEST(ProfilingServer, StopsWhileAClientHoldsAConnection) {

@@ -13,6 +13,7 @@
 #include "pkg/wsnet/link_test_util.h"
 #include "platform/process/process.h"
 #include "tests/support/fake_deploy.h"
+#include "tests/support/loopback.h"
 
 namespace jovix::wsnet {
 namespace {
@@ -74,39 +75,6 @@ struct Agent {
   }
 };
 
-// A TCP echo server on loopback, one connection at a time.
-struct Echo {
-  int fd = -1;
-  uint16_t port = 0;
-  std::jthread t;
-  Echo() {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    EXPECT_EQ(::listen(fd, 4), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    t = std::jthread([this] {
-      for (;;) {
-        int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c < 0) return;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(c, buf, sizeof buf)) > 0) (void)!::write(c, buf, static_cast<size_t>(n));
-        ::close(c);
-      }
-    });
-  }
-  ~Echo() {
-    ::shutdown(fd, SHUT_RDWR);
-    t.join();
-    ::close(fd);
-  }
-};
-
 DialOptions Options(const std::shared_ptr<MemorySink>& sink) {
   DialOptions o;
   o.Log = slog::Logger().AppendSinks({sink});
@@ -137,7 +105,7 @@ TEST(DialerLink, DialsPingsAndOpensStreams) {
   auto fake = tests_support::FakeDeploy::Start();
   ASSERT_TRUE(fake.ok()) << fake.error().text();
   Agent agent(**fake);
-  Echo echo;
+  tests_support::LoopbackEcho echo;
   auto sink = std::make_shared<MemorySink>();
   auto opts = Options(sink);
   opts.ICEServers = {platform::webrtc::IceServer::Password({"stun:10.77.0.1:9"}, "user", "ice-secret")};
@@ -153,9 +121,9 @@ TEST(DialerLink, DialsPingsAndOpensStreams) {
   ASSERT_TRUE(*pair);
   EXPECT_EQ((*pair)->LocalType, "host");
 
-  auto c = d->DialContext(Within(15s), "tcp", "127.0.0.1:" + std::to_string(echo.port));
+  auto c = d->DialContext(Within(15s), "tcp", echo.addr());
   ASSERT_TRUE(c.ok()) << c.error().text();
-  EXPECT_EQ((*c)->RemoteAddr()->String(), "127.0.0.1:" + std::to_string(echo.port));
+  EXPECT_EQ((*c)->RemoteAddr()->String(), echo.addr());
   EXPECT_EQ((*c)->LocalAddr()->Network(), "tcp");
   std::string sent(100000, 'e');
   std::jthread writer([&] {
@@ -239,10 +207,10 @@ TEST(DialerLink, LosingThePeerConnectionEndsEveryStream) {
   auto fake = tests_support::FakeDeploy::Start();
   ASSERT_TRUE(fake.ok()) << fake.error().text();
   Agent agent(**fake);
-  Echo echo;
+  tests_support::LoopbackEcho echo;
   auto d = DialWebsocket(Within(30s), ConnectEndpoint((*fake)->URL(), kWorkspace, (*fake)->token()));
   ASSERT_TRUE(d.ok()) << d.error().text();
-  auto c = (*d)->DialContext(Within(15s), "tcp", "127.0.0.1:" + std::to_string(echo.port));
+  auto c = (*d)->DialContext(Within(15s), "tcp", echo.addr());
   ASSERT_TRUE(c.ok()) << c.error().text();
   // The agent closes the whole peer connection on this one.
   EXPECT_FALSE((*d)->DialContext(Within(15s), "tcp", "hangup:1").ok());

@@ -4,6 +4,7 @@
 
 #include "pkg/wsnet/test_servers_test_util.h"
 #include "platform/stun/client.h"
+#include "tests/support/loopback.h"
 
 namespace jovix::wsnet {
 namespace {
@@ -85,16 +86,10 @@ TEST(DialICE, ClassifiedFailures) {
   EXPECT_EQ(ignores.allocations(), platform::stun::kMaxAttempts);
 
   // Nothing answers the binding.
-  int silent = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
-  err = DialICE(Context(), rtc::IceServer::Password({"stun:127.0.0.1:" + std::to_string(ntohs(a.sin_port))}, "", ""),
-                kQuick);
-  ::close(silent);
+  tests_support::LoopbackSocket silent(SOCK_DGRAM);
+  ASSERT_GE(silent.fd(), 0);
+  err = DialICE(Context(), rtc::IceServer::Password({"stun:" + silent.addr()}, "", ""), kQuick);
+  silent.Close();
   EXPECT_TRUE(Is(err, ErrMismatchedProtocol)) << err.text();
 }
 

@@ -17,6 +17,7 @@
 #include "pkg/wsnet/test_servers_test_util.h"
 #include "pkg/wsnet/turn_proxy.h"
 #include "tests/support/fake_deploy.h"
+#include "tests/support/loopback.h"
 
 namespace jovix::wsnet {
 namespace {
@@ -49,53 +50,6 @@ struct LogSink : slog::Sink {
     for (auto& e : entries) n += e.first == message ? 1 : 0;
     return n;
   }
-};
-
-// A loopback echo server, TCP (one connection at a time) or UDP.
-struct EchoServer {
-  int fd = -1;
-  uint16_t port = 0;
-  std::jthread t;
-  explicit EchoServer(int type) {
-    fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    if (type == SOCK_STREAM) {
-      EXPECT_EQ(::listen(fd, 4), 0);
-      t = std::jthread([this] {
-        for (;;) {
-          int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-          if (c < 0) return;
-          char buf[4096];
-          ssize_t n;
-          while ((n = ::read(c, buf, sizeof buf)) > 0) (void)!::write(c, buf, static_cast<size_t>(n));
-          ::close(c);
-        }
-      });
-    } else {
-      t = std::jthread([this] {
-        char buf[65536];
-        for (;;) {
-          sockaddr_in from{};
-          socklen_t flen = sizeof from;
-          ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &flen);
-          if (n <= 0) return;
-          ::sendto(fd, buf, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), flen);
-        }
-      });
-    }
-  }
-  ~EchoServer() {
-    ::shutdown(fd, SHUT_RDWR);
-    t.join();
-    ::close(fd);
-  }
-  std::string addr() const { return "127.0.0.1:" + std::to_string(port); }
 };
 
 std::string Roundtrip(xio::ReadWriteCloser& c, const std::string& data) {
@@ -215,7 +169,7 @@ TEST(DialNetwork, FailuresNameTheirOperation) {
     EXPECT_EQ(op->Op, "dial");
     EXPECT_EQ(op->Net, c.network);
   }
-  EchoServer tcp(SOCK_STREAM), udp(SOCK_DGRAM);
+  tests_support::LoopbackEcho tcp(SOCK_STREAM), udp(SOCK_DGRAM);
   for (auto [net, addr] : {std::pair{"tcp", tcp.addr()}, std::pair{"udp", udp.addr()}}) {
     auto c = dialNetwork(Within(10s), net, addr);
     ASSERT_TRUE(c.ok()) << c.error().text();
@@ -237,7 +191,7 @@ TEST(ListenLink, ServesTheDialerOverTCPAndUDP) {
   ASSERT_TRUE(fx.fake);
   auto l = Listen(Within(20s), fx.broker(), kAgentToken, fx.log());
   ASSERT_TRUE(l.ok()) << l.error().text();
-  EchoServer tcp(SOCK_STREAM), udp(SOCK_DGRAM);
+  tests_support::LoopbackEcho tcp(SOCK_STREAM), udp(SOCK_DGRAM);
 
   DialOptions opts;
   opts.ICEServers = {};
@@ -305,7 +259,7 @@ TEST(ListenLink, RelaysThroughTheTURNProxy) {
   ASSERT_TRUE(fx.fake);
   auto l = Listen(Within(20s), fx.broker(), kAgentToken, fx.log());
   ASSERT_TRUE(l.ok()) << l.error().text();
-  EchoServer tcp(SOCK_STREAM);
+  tests_support::LoopbackEcho tcp(SOCK_STREAM);
 
   DialOptions opts;
   opts.ICEServers = {TURNProxyICECandidate()};

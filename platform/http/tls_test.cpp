@@ -7,6 +7,7 @@
 
 #include "platform/http/client.h"
 #include "platform/http/testing/server.h"
+#include "tests/support/loopback.h"
 
 namespace jovix::platform::http {
 namespace {
@@ -74,16 +75,9 @@ TEST_F(TlsFixture, PlainHttpToATlsPortFails) {
 // The kernel takes the connection into the listen queue; nobody ever reads
 // the client's hello, so the handshake can only end by giving up.
 TEST(Tls, HandshakeWithASilentServerGivesUp) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(fd, 4), 0);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  std::string where = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  tests_support::LoopbackSocket silent;
+  ASSERT_GE(silent.fd(), 0);
+  std::string where = silent.addr();
 
   ClientOptions o;
   o.proxy = ProxyConfig{};
@@ -92,7 +86,6 @@ TEST(Tls, HandshakeWithASilentServerGivesUp) {
   Request req;
   req.url = *url::Parse("https://" + where + "/");
   auto resp = c->Do(Context(), req);
-  ::close(fd);
   ASSERT_FALSE(resp.ok());
   EXPECT_EQ(resp.error().text(), "tls: handshake with " + where + " timed out");
 }
