@@ -10,7 +10,11 @@
 
 #include <vector>
 
+#include "platform/fd/fd.h"
+
 namespace jovix::platform::fsutil {
+
+using fd::Fd;
 
 namespace {
 
@@ -18,21 +22,6 @@ Error PathFail(const char* op, const std::string& path, int code) {
   return errors::Make<PathError>(op, path, code);
 }
 
-// Closes a descriptor when it goes out of scope.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  int release() {
-    int f = fd;
-    fd = -1;
-    return f;
-  }
-};
 
 Error WriteAll(int fd, std::string_view data, const std::string& path) {
   while (!data.empty()) {
@@ -95,11 +84,11 @@ Error MkdirAll(const std::string& path, mode_t mode) {
 
 Result<std::string> ReadFile(const std::string& path) {
   Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (f.fd < 0) return PathFail("open", path, errno);
+  if (f.get() < 0) return PathFail("open", path, errno);
   std::string out;
   char buf[8192];
   for (;;) {
-    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    ssize_t n = ::read(f.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return PathFail("read", path, errno);
@@ -121,16 +110,16 @@ Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mod
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
   Fd f(::mkostemp(name.data(), O_CLOEXEC));
-  if (f.fd < 0) return PathFail("create temporary file for", path, errno);
+  if (f.get() < 0) return PathFail("create temporary file for", path, errno);
   std::string tmpPath(name.data());
   auto fail = [&](Error err) {
-    if (f.fd >= 0) ::close(f.release());
+    f.reset();
     ::unlink(tmpPath.c_str());
     return err;
   };
-  if (::fchmod(f.fd, mode) != 0) return fail(PathFail("chmod", tmpPath, errno));
-  if (auto err = WriteAll(f.fd, data, tmpPath)) return fail(err);
-  if (::fsync(f.fd) != 0) return fail(PathFail("sync", tmpPath, errno));
+  if (::fchmod(f.get(), mode) != 0) return fail(PathFail("chmod", tmpPath, errno));
+  if (auto err = WriteAll(f.get(), data, tmpPath)) return fail(err);
+  if (::fsync(f.get()) != 0) return fail(PathFail("sync", tmpPath, errno));
   if (::close(f.release()) != 0) return fail(PathFail("close", tmpPath, errno));
   if (::rename(tmpPath.c_str(), path.c_str()) != 0) return fail(PathFail("rename", path, errno));
   return {};

@@ -96,22 +96,6 @@ ExitStatus Decode(int status) {
 
 }  // namespace
 
-Fd& Fd::operator=(Fd&& o) noexcept {
-  if (this != &o) reset(o.release());
-  return *this;
-}
-
-int Fd::release() {
-  int f = fd_;
-  fd_ = -1;
-  return f;
-}
-
-void Fd::reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-}
-
 std::string ExitStatus::text() const {
   if (signal != 0) {
     const char* name = ::strsignal(signal);

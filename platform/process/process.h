@@ -15,28 +15,11 @@
 
 #include "platform/context/context.h"
 #include "platform/errors/errors.h"
+#include "platform/fd/fd.h"
 
 namespace jovix::platform::process {
 
-// An owned file descriptor, closed when dropped.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(o.release()) {}
-  Fd& operator=(Fd&& o) noexcept;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release();
-  void reset(int fd = -1);
-
- private:
-  int fd_ = -1;
-};
+using Fd = fd::Fd;
 
 // Where one standard stream of the child goes.
 class Stdio {

@@ -16,19 +16,6 @@ namespace jovix::platform::stun::internal {
 
 const Error ErrWaitTimeout = errors::New("i/o timeout");
 
-Fd& Fd::operator=(Fd&& o) noexcept {
-  if (this != &o) {
-    reset();
-    fd_ = o.release();
-  }
-  return *this;
-}
-
-void Fd::reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 Error Errno(const std::string& op, int err) { return errors::New(op + ": " + std::strerror(err)); }
 
 Result<sockaddr_in> ResolveIPv4(const std::string& host, uint16_t port, bool udp) {

@@ -10,31 +10,13 @@
 
 #include "platform/context/context.h"
 #include "platform/errors/errors.h"
+#include "platform/fd/fd.h"
 
 namespace jovix::platform::stun::internal {
 
 using Clock = std::chrono::steady_clock;
 
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(o.release()) {}
-  Fd& operator=(Fd&& o) noexcept;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  int release() {
-    int f = fd_;
-    fd_ = -1;
-    return f;
-  }
-  void reset();
-
- private:
-  int fd_ = -1;
-};
+using Fd = platform::fd::Fd;
 
 // The error a wait reports when its time ran out (the context did not end).
 extern const Error ErrWaitTimeout;

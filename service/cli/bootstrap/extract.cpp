@@ -15,45 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/fd/fd.h"
 #include "platform/text/quote.h"
 #include "service/cli/bootstrap/bootstrap.h"
 
 namespace jovix::bootstrap {
 
 namespace errors = platform::errors;
+using platform::fd::Fd;
 using platform::text::Quote;
 
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) {
-      reset();
-      fd_ = o.fd_;
-      o.fd_ = -1;
-    }
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 Error sysErr(const std::string& op, const std::string& path, int code) {
   return errors::New(fmt::format("{} {}: {}", op, path, std::strerror(code)));
