@@ -14,6 +14,7 @@ packages=(
   golang-go golang-github-hashicorp-yamux-dev
   clang-16 libclang-rt-16-dev
   unicode-data
+  gdb binutils
 )
 
 missing=()
@@ -26,7 +27,9 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q >/dev/null
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >/tmp/jovix-setup.log 2>&1 || {
-  tail -n 40 /tmp/jovix-setup.log >&2
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >"$log" 2>&1 || {
+  tail -n 40 "$log" >&2
   exit 1
 }
