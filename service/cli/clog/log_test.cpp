@@ -96,8 +96,10 @@ TEST(Log, ReceivedControlCharactersAreShownEscaped) {
   }
   ColorScope off(false);
   Capture cap;
-  LogWarn("\x1b[8mhidden", "\x1b[1mcause:\x1b[0m \x1b[8m");  // only the exact bold word is ours
-  EXPECT_EQ(cap.Text(), "warning: ^[[8mhidden\r\n  | \x1b[1mcause:\x1b[0m ^[[8m\r\n");
+  // Only a leading bold label is taken as ours, and only without controls in it.
+  LogWarn("\x1b[8mhidden", {"\x1b[1musage: \x1b[0m\x1b[8m", "\x1b[1m\x1b[2J\x1b[0m", "a \x1b[1mb\x1b[0m"});
+  EXPECT_EQ(cap.Text(), "warning: ^[[8mhidden\r\n  | \x1b[1musage: \x1b[0m^[[8m\r\n  | ^[[1m^[[2J^[[0m\r\n"
+                        "  | a ^[[1mb^[[0m\r\n");
 }
 
 TEST(Log, EmptyErrorPrintsNothing) {

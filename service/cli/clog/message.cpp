@@ -1,7 +1,5 @@
 #include "service/cli/clog/message.h"
 
-#include <initializer_list>
-
 #include "platform/term/term.h"
 #include "platform/text/control.h"
 
@@ -19,15 +17,19 @@ void appendShown(std::string& out, std::string_view s) {
   text::AppendEscapedControls(out, s, text::Layout::kKeepTabAndLineFeed);
 }
 
-// The bold word that Tipf, Hintf and Causef put in front of a line is the one
-// sequence of ours inside a line, and stays live.
+// A line may begin with a bold label (the word that Tipf, Hintf and Causef
+// put first, or a usage line's); that one sequence of ours stays live when
+// the label itself holds no control character.
 void appendShownLine(std::string& out, std::string_view line) {
-  for (std::string_view word : {"tip:", "hint:", "cause:"}) {
-    std::string prefix = term::Paint(word, term::kBold) + " ";
-    if (line.starts_with(prefix)) {
-      out += prefix;
-      line.remove_prefix(prefix.size());
-      break;
+  const std::string on = "\x1b[" + std::to_string(term::kBold) + "m", off = "\x1b[0m";
+  if (line.starts_with(on)) {
+    size_t end = line.find(off, on.size());
+    if (end != std::string_view::npos) {
+      std::string_view label = line.substr(on.size(), end - on.size());
+      if (text::EscapeControls(label) == label) {
+        out.append(line.substr(0, end + off.size()));
+        line.remove_prefix(end + off.size());
+      }
     }
   }
   appendShown(out, line);
