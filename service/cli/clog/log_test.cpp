@@ -89,8 +89,8 @@ TEST(Log, ReceivedControlCharactersAreShownEscaped) {
       ColorScope on(true);
       Capture cap;
       Log(Fatal(c.text, Causef("{}", c.text)));
-      EXPECT_EQ(cap.Text(), "\x1b[31mfatal\x1b[0m: \x1b[1m" + shown + "\x1b[0m\r\n  \x1b[31m|\x1b[0m \x1b[1mcause:\x1b[0m " +
-                                shown + "\r\n\n")
+      EXPECT_EQ(cap.Text(), "\x1b[31mfatal\x1b[0m: \x1b[1m" + shown + "\x1b[0m\r\n" +
+                                "  \x1b[31m|\x1b[0m \x1b[1mcause:\x1b[0m " + shown + "\r\n\n")
           << shown;
     }
   }

@@ -257,7 +257,8 @@ TEST(ResourcesReport, ReceivedControlCharactersAreEscapedInEveryCell) {
   img.repository = "ub\x1b]52;c;eA==\x07untu";
   e.images.emplace("img1", img);
 
-  const std::string workspace = "    a^Ismall    [cpu: 1.0]    [mem: 2.0 GB]    [img: ub^[]52;c;eA==^Guntu:lat^@est]    ";
+  const std::string workspace =
+      "    a^Ismall    [cpu: 1.0]    [mem: 2.0 GB]    [img: ub^[]52;c;eA==^Guntu:lat^@est]    ";
   struct Case {
     const char* group;
     std::string want;
