@@ -244,3 +244,17 @@ def test_ping_lines_escape_received_text(jovix, fake, sample_state):
     r = jovix.run("workspaces", "ping", "docs-site", "--count", "1", timeout=30)
     assert r.code == 0, r
     assert r.out == "\u2014\u2014: workspace is unreachable (status=OFF^[[2J^M)\n", r
+
+
+def test_quoted_forms_stay_as_they_were(jovix, fake, sample_state):
+    """Messages that quote a name (%q) already show its controls as backslash
+    escapes; those texts are unchanged."""
+    fake.set_state(hostile_workspaces(sample_state))
+    raw = HOSTILE[0][0]
+    r = jovix.run("workspaces", "stop", raw)
+    assert r.code == 0, r
+    assert messages(r.err) == 'success: successfully stopped workspace "clear\\x1b[2J"\r\n'
+    fake.set_state(hostile_workspaces(sample_state))
+    r = jovix.run("workspaces", "rebuild", raw, stdin=b"n\n")
+    assert r.code == 1, r
+    assert r.out.startswith('Rebuild workspace "clear\\x1b[2J"? (will destroy any work outside of your home directory)')
