@@ -56,6 +56,52 @@ TEST(Log, ColouredFatal) {
   EXPECT_EQ(cap.Text(), "\x1b[31mfatal\x1b[0m: \x1b[1mboom\x1b[0m\r\n\n");
 }
 
+// Text from the deployment in an error's header and lines: its controls are
+// shown escaped, with colour on and off; the message's own colours and the
+// bold word of a cause line stay live.
+TEST(Log, ReceivedControlCharactersAreShownEscaped) {
+  struct Case {
+    std::string text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"\x1b[2J", "^[[2J"},
+      {"\x1b]52;c;ZWNobyBvd25lZA==\x07", "^[]52;c;ZWNobyBvd25lZA==^G"},
+      {"\x1b]0;title\x1b\\", "^[]0;title^[\\"},
+      {"ok\rFAKE", "ok^MFAKE"},
+      {std::string("nul\0x", 5), "nul^@x"},
+      {"\xc2\x9b" "31m", "M-^[31m"},
+      {"del\x7f", "del^?"},
+      {"two\tcells\nand lines", "two\tcells\nand lines"},  // layout of multi-line error texts stays
+  };
+  for (const auto& c : cases) {
+    std::string shown = c.shown;
+    {
+      ColorScope off(false);
+      Capture cap;
+      Log(errors::Wrap(errors::New(c.text), "get workspaces"));
+      Log(Error("stop workspace " + c.text, Causef("{}", c.text), c.text));
+      EXPECT_EQ(cap.Text(), "fatal: get workspaces: " + shown + "\r\n\n" + "error: stop workspace " + shown +
+                                "\r\n  | cause: " + shown + "\r\n  | " + shown + "\r\n\n")
+          << shown;
+    }
+    {
+      ColorScope on(true);
+      Capture cap;
+      Log(Fatal(c.text, Causef("{}", c.text)));
+      EXPECT_EQ(cap.Text(), "\x1b[31mfatal\x1b[0m: \x1b[1m" + shown + "\x1b[0m\r\n" +
+                                "  \x1b[31m|\x1b[0m \x1b[1mcause:\x1b[0m " + shown + "\r\n\n")
+          << shown;
+    }
+  }
+  ColorScope off(false);
+  Capture cap;
+  // Only a leading bold label is taken as ours, and only without controls in it.
+  LogWarn("\x1b[8mhidden", {"\x1b[1musage: \x1b[0m\x1b[8m", "\x1b[1m\x1b[2J\x1b[0m", "a \x1b[1mb\x1b[0m"});
+  EXPECT_EQ(cap.Text(), "warning: ^[[8mhidden\r\n  | \x1b[1musage: \x1b[0m^[[8m\r\n  | ^[[1m^[[2J^[[0m\r\n"
+                        "  | a ^[[1mb^[[0m\r\n");
+}
+
 TEST(Log, EmptyErrorPrintsNothing) {
   Capture cap;
   Log(jovix::Error{});

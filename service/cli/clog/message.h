@@ -23,7 +23,9 @@ struct CLIMessage {
   std::vector<std::string> Lines;
 
   // "<level>: <header>\r\n" then "  | <line>\r\n" per line; the level and bars
-  // in Color and the header in bold when colour is enabled.
+  // in Color and the header in bold when colour is enabled. Control
+  // characters of the header and lines other than tab and line feed are
+  // shown escaped (platform/text/control.h).
   std::string String() const;
 };
 

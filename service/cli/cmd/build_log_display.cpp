@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/term/spinner.h"
+#include "platform/text/control.h"
 #include "service/cli/clog/color.h"
 #include "service/cli/clog/message.h"
 #include "service/cli/cmd/root.h"
@@ -33,10 +34,12 @@ void writeStdout(std::string_view s) {
   }
 }
 
-// "<local time, whole seconds> <msg>"
+// "<local time, whole seconds> <msg>", one line: the message is the
+// deployment's, so its control characters (line feeds too, which would break
+// the spinner's redraw) are shown escaped.
 std::string displayLine(const legacy::BuildLog& entry) {
   auto t = entry.time.Add(-static_cast<int64_t>(entry.time.Nanosecond())).Local();
-  return fmt::format("{} {}", t.FormatRFC3339(), entry.msg);
+  return fmt::format("{} {}", t.FormatRFC3339(), platform::text::EscapeControls(entry.msg));
 }
 
 // The console form: one current spinner at most.

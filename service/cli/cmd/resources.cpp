@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "lib/xcli/xcli.h"
+#include "platform/text/control.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/clog.h"
 #include "service/cli/cmd/client.h"
@@ -35,6 +36,11 @@ byID<legacy::GenericProvider> indexProviders(const std::vector<legacy::GenericPr
   return out;
 }
 
+// A received name or address in a report cell: its control characters shown
+// escaped, tabs and line feeds too, which would make cells and lines of their
+// own.
+std::string cell(std::string_view received) { return platform::text::EscapeControls(received); }
+
 template <class Map>
 const typename Map::mapped_type* lookup(const Map& m, std::string_view id) {
   auto it = m.find(id);
@@ -44,7 +50,7 @@ const typename Map::mapped_type* lookup(const Map& m, std::string_view id) {
 class userGrouping final : public groupable {
  public:
   userGrouping(legacy::User user, std::vector<legacy::Workspace> ws) : user_(std::move(user)), ws_(std::move(ws)) {}
-  std::string header() const override { return fmt::format("{}\t({})", truncate(user_.name), user_.email); }
+  std::string header() const override { return fmt::format("{}\t({})", cell(truncate(user_.name)), cell(user_.email)); }
   std::vector<legacy::Workspace>& workspaces() override { return ws_; }
 
  private:
@@ -57,7 +63,7 @@ class orgGrouping final : public groupable {
   orgGrouping(legacy::Organization org, std::vector<legacy::Workspace> ws) : org_(std::move(org)), ws_(std::move(ws)) {}
   std::string header() const override {
     size_t n = org_.members.size();
-    return fmt::format("{}\t({} member{})", truncate(org_.name), n, n == 1 ? "" : "s");
+    return fmt::format("{}\t({} member{})", cell(truncate(org_.name)), n, n == 1 ? "" : "s");
   }
   std::vector<legacy::Workspace>& workspaces() override { return ws_; }
 
@@ -70,7 +76,7 @@ class providerGrouping final : public groupable {
  public:
   providerGrouping(legacy::GenericProvider p, std::vector<legacy::Workspace> ws)
       : provider_(std::move(p)), ws_(std::move(ws)) {}
-  std::string header() const override { return fmt::format("{}\t", truncate(provider_.fields.name)); }
+  std::string header() const override { return fmt::format("{}\t", cell(truncate(provider_.fields.name))); }
   std::vector<legacy::Workspace>& workspaces() override { return ws_; }
 
  private:
@@ -83,7 +89,7 @@ class imgLabel final : public workspaceLabeler {
   explicit imgLabel(jovixutil::ImageMap m) : m_(std::move(m)) {}
   std::string label(const legacy::Workspace& ws) const override {
     const legacy::Image* img = lookup(m_, ws.image_id);
-    return fmt::format("[img: {}:{}]", img ? img->repository : "", ws.image_tag);
+    return fmt::format("[img: {}:{}]", cell(img ? img->repository : ""), cell(ws.image_tag));
   }
 
  private:
@@ -95,7 +101,7 @@ class userLabel final : public workspaceLabeler {
   explicit userLabel(byID<legacy::User> m) : m_(std::move(m)) {}
   std::string label(const legacy::Workspace& ws) const override {
     const legacy::User* u = lookup(m_, ws.user_id);
-    return fmt::format("[user: {}]", u ? u->email : "");
+    return fmt::format("[user: {}]", cell(u ? u->email : ""));
   }
 
  private:
@@ -107,7 +113,7 @@ class orgLabel final : public workspaceLabeler {
   explicit orgLabel(byID<legacy::Organization> m) : m_(std::move(m)) {}
   std::string label(const legacy::Workspace& ws) const override {
     const legacy::Organization* o = lookup(m_, ws.organization_id);
-    return fmt::format("[org: {}]", o ? o->name : "");
+    return fmt::format("[org: {}]", cell(o ? o->name : ""));
   }
 
  private:
@@ -119,7 +125,7 @@ class providerLabel final : public workspaceLabeler {
   explicit providerLabel(byID<legacy::GenericProvider> m) : m_(std::move(m)) {}
   std::string label(const legacy::Workspace& ws) const override {
     const legacy::GenericProvider* p = lookup(m_, ws.resource_pool_id);
-    return fmt::format("[provider: {}]", p ? p->fields.name : "");
+    return fmt::format("[provider: {}]", cell(p ? p->fields.name : ""));
   }
 
  private:
@@ -339,7 +345,7 @@ Error printResourceTop(std::ostream& out, groups& gs, const workspaceLabeler& la
 }
 
 std::string fmtWorkspaceResources(const workspaceLabeler& labeler, const legacy::Workspace& ws) {
-  return fmt::format("{}\t{}\t{}", truncate(ws.name), resourcesFromWorkspace(ws).String(), labeler.label(ws));
+  return fmt::format("{}\t{}\t{}", cell(truncate(ws.name)), resourcesFromWorkspace(ws).String(), labeler.label(ws));
 }
 
 std::string truncate(std::string_view name) {

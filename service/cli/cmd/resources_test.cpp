@@ -241,6 +241,42 @@ TEST(ResourcesReport, EmptyGroupLineJoinsTheBlockOfTheFollowingGroup) {
             "Carl    (carl@x.io)    [cpu: 0.0]    [mem: 0.0 GB]\n");
 }
 
+// Every received text of the report (names, addresses, image repository and
+// tag) in a hostile form: each cell shows it escaped and the columns line up
+// on the escaped text.
+TEST(ResourcesReport, ReceivedControlCharactersAreEscapedInEveryCell) {
+  entities e;
+  e.providers = {provider("p1", "ku\xc2\x9b" "be")};
+  e.users = {user("u1", "\x1b[2JAda", "ada\r@x.io")};
+  e.orgs = {org("o1", "def\x1b]0;t\x07", 1)};
+  legacy::Workspace w = ws("a\tsmall", "u1", "o1", "p1", 1, 2);
+  w.image_tag = std::string("lat\0est", 7);
+  e.workspaces = {w};
+  legacy::Image img;
+  img.id = "img1";
+  img.repository = "ub\x1b]52;c;eA==\x07untu";
+  e.images.emplace("img1", img);
+
+  const std::string workspace =
+      "    a^Ismall    [cpu: 1.0]    [mem: 2.0 GB]    [img: ub^[]52;c;eA==^Guntu:lat^@est]    ";
+  struct Case {
+    const char* group;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"user", "^[[2JAda    (ada^M@x.io)    [cpu: 1.0]    [mem: 2.0 GB]\n" + workspace +
+                   "[provider: kuM-^[be]    [org: def^[]0;t^G]\n\n"},
+      {"org", "def^[]0;t^G    (1 member)    [cpu: 1.0]    [mem: 2.0 GB]\n" + workspace +
+                  "[user: ada^M@x.io]    [provider: kuM-^[be]\n\n"},
+      {"provider", "kuM-^[be        [cpu: 1.0]    [mem: 2.0 GB]\n" + workspace + "[user: ada^M@x.io]\n\n"},
+  };
+  for (const auto& c : cases) {
+    Error err;
+    EXPECT_EQ(report(e, opts(c.group), true, &err), c.want) << c.group;
+    EXPECT_FALSE(err);
+  }
+}
+
 TEST(ResourcesReport, NoRunningWorkspacesPrintsOnlyTheTip) {
   entities e = sample();
   e.workspaces.clear();

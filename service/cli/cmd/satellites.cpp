@@ -14,6 +14,7 @@
 #include "platform/json/decoder.h"
 #include "platform/json/format.h"
 #include "platform/json/record.h"
+#include "platform/text/control.h"
 #include "service/cli/clog/clog.h"
 #include "service/cli/cmd/client.h"
 #include "service/cli/cmd/cmdutil.h"
@@ -104,11 +105,15 @@ Error runCreate(Command& cmd, const ArgList& args) {
   auto key = fetchSatelliteKey(ctx, args[1]);
   if (!key) return key.error();
 
+  // The key and fingerprint are the satellite's answer: shown with their
+  // control characters escaped (the key's lines stay).
+  namespace text = platform::text;
   std::ostream& out = cmd.OutOrStdout();
   out << fmt::format(
       "The following satellite will be created:\nName: {}\n\nPublic Key: \n{}\n\nFingerprint:\n{}\n\n"
       "Do you wish to continue? (y/n)\n",
-      name, key->key, key->fingerprint);
+      name, text::EscapeControls(key->key, text::Layout::kKeepTabAndLineFeed),
+      text::EscapeControls(key->fingerprint, text::Layout::kKeepTabAndLineFeed));
   out.flush();
   if (Error err = getConfirmation(cmd.InOrStdin())) return err;
 

@@ -16,6 +16,7 @@
 #include "pkg/wsnet/turn_proxy.h"
 #include "platform/cli/args.h"
 #include "platform/json/record.h"
+#include "platform/text/control.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/color.h"
 #include "service/cli/cmd/client.h"
@@ -57,9 +58,13 @@ void printLine(const std::string& line) {
   std::cout.flush();
 }
 
-void logFail(const std::string& msg) { printLine(fmt::format("{}: {}\n", paint(kDashes, "1;31"), msg)); }
+// The messages carry received text (error messages, the workspace's status,
+// ICE server URLs), so their control characters are shown escaped.
+void logFail(const std::string& msg) {
+  printLine(fmt::format("{}: {}\n", paint(kDashes, "1;31"), platform::text::EscapeControls(msg)));
+}
 void logSuccess(const std::string& label, const std::string& msg) {
-  printLine(fmt::format("{}: {}\n", paint(label, "1;32"), msg));
+  printLine(fmt::format("{}: {}\n", paint(label, "1;32"), platform::text::EscapeControls(msg)));
 }
 
 double millis(Clock::duration d) {

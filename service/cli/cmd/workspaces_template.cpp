@@ -12,6 +12,7 @@
 #include "platform/cli/args.h"
 #include "platform/fsutil/fsutil.h"
 #include "platform/http/client.h"
+#include "platform/text/control.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/clog.h"
 #include "service/cli/cmd/api_error.h"
@@ -196,7 +197,8 @@ Error runPolicyTemplate(Command& cmd, const ArgList&) {
     } else {
       text += fmt::format("Workspace {}:\n", Quote(conflict->workspace_id));
     }
-    text += conflict->String() + "\n";
+    // The deployment's findings, shown with their control characters escaped.
+    text += platform::text::EscapeControls(conflict->String(), platform::text::Layout::kKeepTabAndLineFeed) + "\n";
   }
   text += "Summary:\n" + resp->merge_conflicts.Summary() + "\n";
 

@@ -2,7 +2,9 @@
 // field descriptions and one row per record, every cell ended by a tab and
 // aligned by an elastic tab-stop writer (padding 4). Field annotations: "-"
 // hides the field, "_" inserts the columns of the field's record, any other
-// text heads the column; without one the field's own name does.
+// text heads the column; without one the field's own name does. Values come
+// from the deployment, so their control characters are shown escaped, and
+// columns are as wide as the escaped text.
 #pragma once
 
 #include <memory>
@@ -14,6 +16,7 @@
 #include "platform/errors/errors.h"
 #include "platform/json/format.h"
 #include "platform/json/record.h"
+#include "platform/text/control.h"
 #include "service/cli/tablewriter/tabwriter.h"
 
 namespace jovix::tablewriter {
@@ -75,7 +78,9 @@ void AppendValues(std::string& out, const T& v) {
       }
       return;
     }
-    platform::json::AppendText(out, m, false);
+    std::string text;
+    platform::json::AppendText(text, m, false);
+    platform::text::AppendEscapedControls(out, text);
     out += '\t';
   });
 }

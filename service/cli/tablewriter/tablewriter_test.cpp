@@ -177,6 +177,44 @@ TEST(TableWriterTest, NumbersInTheirShortestForm) {
   for (const auto& c : cases) EXPECT_EQ(StructValues(c.in), c.want);
 }
 
+struct NamedRow {
+  std::string name;
+  std::string status;
+  static constexpr auto Describe() {
+    return json::Fields(json::Field("Name", "name", &NamedRow::name).Table("Name"),
+                        json::Field("Status", "status", &NamedRow::status).Table("Status"));
+  }
+};
+
+// Names a hostile deployment can give: the cells show their controls escaped,
+// and the columns are as wide as the escaped text, so the table still lines up.
+TEST(TableWriterTest, ControlCharactersInValuesAreEscapedAndAligned) {
+  struct Case {
+    std::string name;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"\x1b[2Jclear", "^[[2Jclear"},
+      {"\x1b]52;c;ZWNobyBvd25lZA==\x07", "^[]52;c;ZWNobyBvd25lZA==^G"},
+      {"\x1b]0;title\x1b\\", "^[]0;title^[\\"},
+      {"ok\rFAKE", "ok^MFAKE"},
+      {std::string("nul\0x", 5), "nul^@x"},
+      {"\xc2\x9b" "31m", "M-^[31m"},
+      {"del\x7f", "del^?"},
+      {"tab\tnew\nline", "tab^Inew^Jline"},
+  };
+  std::vector<NamedRow> rows;
+  size_t width = std::string("Name").size();
+  for (const auto& c : cases) {
+    rows.push_back({c.name, "ON"});
+    width = std::max(width, std::string(c.shown).size());
+  }
+  std::string want = Pad("Name", width + 4) + Pad("Status", 10) + "\n";
+  for (const auto& c : cases) want += Pad(c.shown, width + 4) + Pad("ON", 10) + "\n";
+  EXPECT_EQ(Table(rows), want);
+  EXPECT_EQ(StructValues(rows[0]), "^[[2Jclear\tON\t");
+}
+
 TEST(TabWriterTest, ColumnBlocksAndRunes) {
   TabWriter tw;
   tw.Write("a\tbbb\tc\n");

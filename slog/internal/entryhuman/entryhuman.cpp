@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/text/control.h"
 #include "platform/text/quote.h"
-#include "platform/text/utf8.h"
 #include "slog/internal/json_scan.h"
 #include "slog/internal/trim.h"
 
@@ -48,27 +48,7 @@ std::string BaseName(std::string_view path) {
 // than tab and line feed are escaped: a logged remote text must not be able
 // to drive the terminal or overwrite earlier lines.
 std::string Defang(std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    auto d = platform::text::DecodeRune(s.substr(i));
-    char32_t r = d.rune;
-    bool invalid = d.size == 1 && r == platform::text::kRuneError;
-    if (!invalid && ((r < 0x20 && r != '\t' && r != '\n') || r == 0x7f)) {
-      out += "\\x";
-      out += kHex[r >> 4];
-      out += kHex[r & 15];
-    } else if (!invalid && r >= 0x80 && r <= 0x9f) {
-      out += "\\u00";
-      out += kHex[r >> 4];
-      out += kHex[r & 15];
-    } else {
-      out += s.substr(i, d.size);
-    }
-    i += d.size;
-  }
-  return out;
+  return platform::text::EscapeControls(s, platform::text::Layout::kKeepTabAndLineFeed);
 }
 
 void AppendTime(std::string& out, const platform::time::Time& t) {
@@ -98,19 +78,21 @@ std::string Quote(std::string_view s) {
 std::string OneLineJSON(std::string_view json, bool colour) {
   using slog::internal::JSONToken;
   std::string out;
+  // JSON escapes C0 controls but leaves DEL and C1 controls in texts as they
+  // are; those are escaped here, before the colours are added.
   auto err = slog::internal::ScanJSON(json, [&](JSONToken kind, std::string_view tok) {
     switch (kind) {
       case JSONToken::kPunct:
         out += tok;
         if (tok == ":" || tok == ",") out += ' ';
         break;
-      case JSONToken::kKey: AppendColoured(out, colour, kBlue, tok); break;
-      case JSONToken::kString: AppendColoured(out, colour, kGreen, tok); break;
+      case JSONToken::kKey: AppendColoured(out, colour, kBlue, Defang(tok)); break;
+      case JSONToken::kString: AppendColoured(out, colour, kGreen, Defang(tok)); break;
       case JSONToken::kNumber:
       case JSONToken::kLiteral: AppendColoured(out, colour, kMagenta, tok); break;
     }
   });
-  if (err) return std::string(json);
+  if (err) return Defang(json);
   return out;
 }
 

@@ -25,7 +25,9 @@ bool ShouldColour(const syncwriter::Destination& w);
 std::string Quote(std::string_view s);
 
 // The JSON text on one line, a blank after every colon and separating comma,
-// optionally with its tokens coloured. Invalid JSON is returned unchanged.
+// optionally with its tokens coloured; control characters that JSON leaves
+// in texts (DEL, C1) are shown escaped. Invalid JSON is returned unchanged
+// but for the same escapes.
 std::string OneLineJSON(std::string_view json, bool colour);
 
 }  // namespace jovix::entryhuman

@@ -132,7 +132,10 @@ TEST(HumanSink, GoldenLines) {
        kHead + "[INFO]\t" + kCaller + "m ...\n  \"f\": x\n       y\n"},
       {"control characters in a multi-line value escaped",
        Entry(slog::LevelInfo, "m", {Field("out", "red\x1b[31m\ttab\rback\n\u0085next\x7f")}),
-       kHead + "[INFO]\t" + kCaller + "m ...\n  \"out\": red\\x1b[31m\ttab\\x0dback\n         \\u0085next\\x7f\n"},
+       kHead + "[INFO]\t" + kCaller + "m ...\n  \"out\": red^[[31m\ttab^Mback\n         M-^Enext^?\n"},
+      {"control characters JSON keeps in a one-line field escaped",
+       Entry(slog::LevelInfo, "m", {Field("name", "a\x7f\u009b" "2J\x1b]0;t\x07")}),
+       kHead + "[INFO]\t" + kCaller + "m\t{\"name\": \"a^?M-^[2J\\u001b]0;t\\u0007\"}\n"},
       {"plain error stays in the fields", Entry(slog::LevelError, "m", {slog::Error(Plain("refused"))}),
        kHead + "[ERROR]\t" + kCaller + "m\t{\"error\": \"refused\"}\n"},
   };
