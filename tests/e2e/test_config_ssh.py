@@ -7,6 +7,8 @@ import stat
 import subprocess
 import tempfile
 
+import pytest
+
 from wshelp import ADA_ID, messages
 
 START = "# ------------START-JOVIX-ENTERPRISE-----------"
@@ -225,3 +227,41 @@ def test_unreadable_config_fails(jovix):
     r = jovix.run("config-ssh")
     assert r.code == 1
     assert f'read ssh config file "{config}": ' in r.err
+
+
+# What --filepath names stays what it was: a device is written into (never
+# turned into a file), hard links stay one file, another user's file stays
+# theirs with its mode.
+@pytest.mark.parametrize("kind", ["device", "hard link", "another user's file"])
+def test_existing_config_keeps_its_kind_links_and_owner(jovix, tmp_path, kind):
+    config = tmp_path / "config"
+    if kind == "device":
+        try:
+            os.mknod(config, stat.S_IFCHR | 0o666, os.makedev(1, 3))  # the null device's numbers
+        except PermissionError:
+            pytest.skip("mknod is not permitted here")
+        before = os.lstat(config)
+    else:
+        config.write_text("Host mine\n")
+        os.chmod(config, 0o644)
+        if kind == "hard link":
+            os.link(config, tmp_path / "other-name")
+        else:
+            if os.geteuid() != 0:
+                pytest.skip("only root may give a file to another user")
+            os.chown(config, NOBODY, NOBODY)
+    os.makedirs(os.path.join(jovix.home, ".ssh"))
+    r = jovix.run("config-ssh", "--filepath", config)
+    assert r.code == 0, r
+    after = os.lstat(config)
+    if kind == "device":
+        assert stat.S_ISCHR(after.st_mode) and after.st_rdev == before.st_rdev
+        assert after.st_mode == before.st_mode
+    else:
+        assert read(config).startswith("Host mine\n\n" + START)
+        assert stat.S_IMODE(after.st_mode) == 0o644
+        if kind == "hard link":
+            assert after.st_nlink == 2 and os.path.samefile(config, tmp_path / "other-name")
+        else:
+            assert (after.st_uid, after.st_gid) == (NOBODY, NOBODY)
+    assert sorted(os.listdir(tmp_path)) == sorted(["config", "home"] + (["other-name"] if kind == "hard link" else []))
