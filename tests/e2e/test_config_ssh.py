@@ -265,3 +265,20 @@ def test_existing_config_keeps_its_kind_links_and_owner(jovix, tmp_path, kind):
         else:
             assert (after.st_uid, after.st_gid) == (NOBODY, NOBODY)
     assert sorted(os.listdir(tmp_path)) == sorted(["config", "home"] + (["other-name"] if kind == "hard link" else []))
+
+
+def test_percent_in_the_key_path_reaches_openssh_unexpanded(jovix, fake, tmp_path):
+    # OpenSSH expands %-tokens in IdentityFile ("%h" is the host name).
+    jovix.home = str(tmp_path / "ho%hme")
+    config, key = paths(jovix)
+    os.makedirs(os.path.dirname(config))
+    r = jovix.run("config-ssh")
+    assert r.code == 0, r
+    shown = subprocess.run(["ssh", "-G", "-F", config, "jovix.dev"], capture_output=True, text=True, timeout=30)
+    assert shown.returncode == 0, shown
+    assert "hostname jovix.dev\n" in shown.stdout and "identitiesonly yes\n" in shown.stdout, shown.stdout
+    # The expanded path shows once ssh loads the key; the connection itself
+    # is cut short.
+    tried = subprocess.run(["ssh", "-v", "-F", config, "-oProxyCommand=false", "-oBatchMode=yes", "jovix.dev", "true"],
+                           capture_output=True, text=True, timeout=30)
+    assert f"identity file {key} type " in tried.stderr, tried.stderr

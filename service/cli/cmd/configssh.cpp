@@ -208,7 +208,7 @@ std::string makeSSHConfig(const std::string& bin, const std::string& workspaceNa
   lines.push_back("StrictHostKeyChecking no");
   lines.push_back("ConnectTimeout=0");
   lines.push_back("IdentitiesOnly yes");
-  lines.push_back("IdentityFile=" + platform::text::Quote(keyPath));
+  lines.push_back("IdentityFile=" + identityFileValue(keyPath));
   std::string joined;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) joined += "\n\t";
