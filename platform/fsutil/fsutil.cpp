@@ -22,19 +22,6 @@ Error PathFail(const char* op, const std::string& path, int code) {
   return errors::Make<PathError>(op, path, code);
 }
 
-
-Error WriteAll(int fd, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return PathFail("write", path, errno);
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
-
 }  // namespace
 
 // The system's text with a lower-case first letter, like every other error
@@ -97,32 +84,6 @@ Result<std::string> ReadFile(const std::string& path) {
     out.append(buf, static_cast<size_t>(n));
   }
   return out;
-}
-
-Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
-  std::string dir = ".";
-  std::string base = path;
-  if (auto slash = path.rfind('/'); slash != std::string::npos) {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
-    base = path.substr(slash + 1);
-  }
-  std::string tmp = Join(dir, "." + base + ".tmp-XXXXXX");
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  Fd f(::mkostemp(name.data(), O_CLOEXEC));
-  if (f.get() < 0) return PathFail("create temporary file for", path, errno);
-  std::string tmpPath(name.data());
-  auto fail = [&](Error err) {
-    f.reset();
-    ::unlink(tmpPath.c_str());
-    return err;
-  };
-  if (::fchmod(f.get(), mode) != 0) return fail(PathFail("chmod", tmpPath, errno));
-  if (auto err = WriteAll(f.get(), data, tmpPath)) return fail(err);
-  if (::fsync(f.get()) != 0) return fail(PathFail("sync", tmpPath, errno));
-  if (::close(f.release()) != 0) return fail(PathFail("close", tmpPath, errno));
-  if (::rename(tmpPath.c_str(), path.c_str()) != 0) return fail(PathFail("rename", path, errno));
-  return {};
 }
 
 Error Remove(const std::string& path) {

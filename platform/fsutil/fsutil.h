@@ -1,6 +1,6 @@
-// Small file helpers: whole-file reads, atomic replacement of a file with a
-// forced mode, folder creation with parents, and the home, temporary and
-// per-user application-data folders.
+// Small file helpers: whole-file reads, replacement of a file's content,
+// folder creation with parents, and the home, temporary and per-user
+// application-data folders.
 #pragma once
 
 #include <string>
@@ -37,11 +37,21 @@ Error MkdirAll(const std::string& path, mode_t mode);
 // The whole content of path, byte for byte.
 Result<std::string> ReadFile(const std::string& path);
 
-// Replaces path with data: writes a temporary file in the same folder, forces
-// its mode (the umask does not apply), syncs it and renames it over path, so
-// readers see the old or the new content, never a mix. The temporary file is
-// removed on failure.
-Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode);
+// What a replacing write does with the mode of a regular file already at the
+// path: keep it, or set the mode given (secrets are private whatever they were).
+enum class ExistingMode { Keep, Force };
+
+// Replaces path's content with data. A new file, a regular file with one link
+// and a symbolic link (replaced, not followed) get a temporary file in the
+// same folder, synced and renamed over path, so readers see the old or the
+// new content, never a mix; the new file gets mode (the umask does not apply)
+// and a replaced file keeps its owner and group where the process may set
+// them, and its mode under ExistingMode::Keep. Anything else already there (a
+// device, a pipe, a file with more links) is written in place, truncated, so
+// it stays what it was. SIGHUP, SIGINT and SIGTERM wait while the temporary
+// file exists and act afterwards, so none is ever left behind by them.
+Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode,
+                      ExistingMode existing = ExistingMode::Force);
 
 // Removes path (a missing file gives a PathError with ENOENT).
 Error Remove(const std::string& path);

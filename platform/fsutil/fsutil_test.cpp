@@ -1,13 +1,19 @@
 #include "platform/fsutil/fsutil.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +88,82 @@ TEST_F(TempDirTest, AtomicWriteReplacesSymlinkNotItsTarget) {
   EXPECT_FALSE(fs::is_symlink(root_ / "link"));
   EXPECT_EQ(*ReadFile(target.string()), "untouched");
   EXPECT_EQ(*ReadFile((root_ / "link").string()), "v");
+}
+
+TEST_F(TempDirTest, AtomicWriteKeepsAnExistingModeOnlyWhenAsked) {
+  auto p = (root_ / "f").string();
+  ASSERT_TRUE(WriteFileAtomic(p, "first", 0600, ExistingMode::Keep).ok());
+  EXPECT_EQ(Mode(p), 0600u);  // a new file
+  ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
+  ASSERT_TRUE(WriteFileAtomic(p, "second", 0600, ExistingMode::Keep).ok());
+  EXPECT_EQ(Mode(p), 0640u);
+  EXPECT_EQ(*ReadFile(p), "second");
+}
+
+// What is already at the path and is no plain file with one name stays what
+// it is: written in place, not replaced by a new file.
+TEST_F(TempDirTest, AtomicWriteWritesIntoADevice) {
+  auto dev = root_ / "null";
+  if (::mknod(dev.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "mknod is not permitted here";
+  ASSERT_EQ(::chmod(dev.c_str(), 0666), 0);
+  ASSERT_TRUE(WriteFileAtomic(dev.string(), "into the device", 0600).ok());
+  struct stat st{};
+  ASSERT_EQ(::lstat(dev.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(st.st_rdev, makedev(1, 3));
+  EXPECT_EQ(st.st_mode & 07777, 0666u);  // a device's mode is not forced
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
+}
+
+TEST_F(TempDirTest, AtomicWriteLeavesPipesAndHardLinksInPlace) {
+  auto fifo = root_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(WriteFileAtomic(fifo.string(), "piped", 0600).ok());
+  char buf[16] = {};
+  EXPECT_EQ(::read(reader, buf, sizeof buf), 5);
+  EXPECT_STREQ(buf, "piped");
+  ::close(reader);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  for (auto existing : {ExistingMode::Keep, ExistingMode::Force}) {
+    auto a = root_ / "a";
+    auto b = root_ / "b";
+    fs::remove(a);
+    fs::remove(b);
+    std::ofstream(a) << "old content, longer than the new one";
+    ASSERT_EQ(::chmod(a.c_str(), 0644), 0);
+    fs::create_hard_link(a, b);
+    ASSERT_TRUE(WriteFileAtomic(a.string(), "new", 0600, existing).ok());
+    EXPECT_EQ(*ReadFile(b.string()), "new");
+    EXPECT_EQ(fs::hard_link_count(a), 2u);
+    EXPECT_TRUE(fs::equivalent(a, b));
+    EXPECT_EQ(Mode(b), existing == ExistingMode::Keep ? 0644u : 0600u);
+  }
+
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(root_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "fifo"}));
+}
+
+TEST_F(TempDirTest, AtomicWriteKeepsAnotherUsersOwnership) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  constexpr uid_t kNobody = 65534;
+  auto p = (root_ / "theirs").string();
+  std::ofstream(p) << "x";
+  ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
+  for (auto [existing, mode] : {std::pair{ExistingMode::Keep, 0640u}, std::pair{ExistingMode::Force, 0600u}}) {
+    ASSERT_TRUE(WriteFileAtomic(p, "y", 0600, existing).ok());
+    struct stat st{};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, kNobody);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(st.st_nlink, 1u);
+  }
 }
 
 TEST_F(TempDirTest, AtomicWriteIntoMissingFolderFails) {

@@ -87,6 +87,20 @@ def test_pull_failures(jovix, fake, sample_state, tmp_path):
     assert "Failed to pull tavpack" in r.err and "extract files: " in r.err, r
     fake.clear_overrides()
 
+    # An empty body, or a tar that is not gzip-compressed, is refused too.
+    plain = io.BytesIO()
+    with tarfile.open(fileobj=plain, mode="w") as tar:
+        info = tarfile.TarInfo("init")
+        tar.addfile(info, io.BytesIO(b""))
+    for name, body in (("empty", b""), ("plain", plain.getvalue())):
+        fake.add_override(path="/downloads/tavpack", status=200, body_b64=base64.b64encode(body).decode())
+        r = jovix.run("bootstrap", "--dir", tmp_path / name, "--assets-only")
+        assert r.code == 1, (name, r)
+        assert "Failed to pull tavpack" in r.err, (name, r)
+        assert "extract files: the archive is not gzip-compressed" in r.err, (name, r)
+        assert os.listdir(tmp_path / name) == [], name
+        fake.clear_overrides()
+
     # An entry that would leave the folder is refused before anything runs.
     with_tavpack(fake, sample_state, {"../escape": "x"})
     r = jovix.run("bootstrap", "--dir", tmp_path / "b", "--assets-only")

@@ -7,6 +7,8 @@ import stat
 import subprocess
 import tempfile
 
+import pytest
+
 from wshelp import ADA_ID, messages
 
 START = "# ------------START-JOVIX-ENTERPRISE-----------"
@@ -225,3 +227,58 @@ def test_unreadable_config_fails(jovix):
     r = jovix.run("config-ssh")
     assert r.code == 1
     assert f'read ssh config file "{config}": ' in r.err
+
+
+# What --filepath names stays what it was: a device is written into (never
+# turned into a file), hard links stay one file, another user's file stays
+# theirs with its mode.
+@pytest.mark.parametrize("kind", ["device", "hard link", "another user's file"])
+def test_existing_config_keeps_its_kind_links_and_owner(jovix, tmp_path, kind):
+    config = tmp_path / "config"
+    if kind == "device":
+        try:
+            os.mknod(config, stat.S_IFCHR | 0o666, os.makedev(1, 3))  # the null device's numbers
+        except PermissionError:
+            pytest.skip("mknod is not permitted here")
+        before = os.lstat(config)
+    else:
+        config.write_text("Host mine\n")
+        os.chmod(config, 0o644)
+        if kind == "hard link":
+            os.link(config, tmp_path / "other-name")
+        else:
+            if os.geteuid() != 0:
+                pytest.skip("only root may give a file to another user")
+            os.chown(config, NOBODY, NOBODY)
+    os.makedirs(os.path.join(jovix.home, ".ssh"))
+    r = jovix.run("config-ssh", "--filepath", config)
+    assert r.code == 0, r
+    after = os.lstat(config)
+    if kind == "device":
+        assert stat.S_ISCHR(after.st_mode) and after.st_rdev == before.st_rdev
+        assert after.st_mode == before.st_mode
+    else:
+        assert read(config).startswith("Host mine\n\n" + START)
+        assert stat.S_IMODE(after.st_mode) == 0o644
+        if kind == "hard link":
+            assert after.st_nlink == 2 and os.path.samefile(config, tmp_path / "other-name")
+        else:
+            assert (after.st_uid, after.st_gid) == (NOBODY, NOBODY)
+    assert sorted(os.listdir(tmp_path)) == sorted(["config", "home"] + (["other-name"] if kind == "hard link" else []))
+
+
+def test_percent_in_the_key_path_reaches_openssh_unexpanded(jovix, fake, tmp_path):
+    # OpenSSH expands %-tokens in IdentityFile ("%h" is the host name).
+    jovix.home = str(tmp_path / "ho%hme")
+    config, key = paths(jovix)
+    os.makedirs(os.path.dirname(config))
+    r = jovix.run("config-ssh")
+    assert r.code == 0, r
+    shown = subprocess.run(["ssh", "-G", "-F", config, "jovix.dev"], capture_output=True, text=True, timeout=30)
+    assert shown.returncode == 0, shown
+    assert "hostname jovix.dev\n" in shown.stdout and "identitiesonly yes\n" in shown.stdout, shown.stdout
+    # The expanded path shows once ssh loads the key; the connection itself
+    # is cut short.
+    tried = subprocess.run(["ssh", "-v", "-F", config, "-oProxyCommand=false", "-oBatchMode=yes", "jovix.dev", "true"],
+                           capture_output=True, text=True, timeout=30)
+    assert f"identity file {key} type " in tried.stderr, tried.stderr

@@ -3,7 +3,12 @@ browser page, the pasted token, the check against the API, the session files
 and the failures on the way."""
 
 import os
+import random
+import shutil
+import signal
 import stat
+import subprocess
+import time
 
 import pytest
 
@@ -275,3 +280,47 @@ def test_version_warning_comes_first_and_the_command_goes_on(jovix, fake, sample
     # The probe asked GET /api with the token before the listing.
     paths = [q["decoded_path"] for q in fake.requests()]
     assert paths[0] == "/api"
+
+
+# A signal from outside (Ctrl-C, kill, a closed terminal) while login writes
+# the session files: each file is either missing or whole, and no temporary
+# file is left in the folder. The signals are spread over the whole run, most
+# of them around the writes at its end.
+def test_interrupted_logins_leave_whole_files_only(jovix, fake, opener):
+    env = jovix.env(None, {"PATH": opener.path})
+    folder = session_dir(jovix)
+
+    def start():
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(jovix.home, exist_ok=True)
+        p = subprocess.Popen([jovix.binary, "login", fake.url], env=env, cwd=jovix.home, stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        p.stdin.write(ADA.encode() + b"\n")
+        p.stdin.close()
+        return p
+
+    began = time.monotonic()
+    p = start()
+    assert p.wait(timeout=60) == 0
+    whole = time.monotonic() - began
+
+    leftovers = []
+    rng = random.Random(11)
+    sigs = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]
+    for i in range(150):
+        sig = sigs[i % len(sigs)]
+        p = start()
+        time.sleep(whole * rng.uniform(0.5, 1.1))
+        try:
+            os.kill(p.pid, sig)
+        except ProcessLookupError:
+            pass
+        code = p.wait(timeout=60)
+        assert code in (0, -sig), (i, sig, code)
+        names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        if [n for n in names if n not in ("url", "session")]:
+            leftovers.append((i, sig, names))
+        for name, want in (("url", fake.url.encode()), ("session", ADA.encode())):
+            if name in names:
+                assert read_session(jovix, name) == (want, 0o600), (i, sig, name)
+    assert leftovers == []

@@ -127,6 +127,24 @@ def test_key_file_is_replaced_private(jovix, fake, fake_ssh):
     assert sorted(os.listdir(ssh_dir)) == ["jovix_enterprise"]
 
 
+def test_percent_in_the_key_path_reaches_openssh_unexpanded(jovix, fake, tmp_path):
+    # The real OpenSSH client, in front of which a stand-in puts a
+    # ProxyCommand that fails at once: the key path it loads is what counts.
+    jovix.home = str(tmp_path / "ho%hme")
+    ssh_dir = os.path.join(jovix.home, ".ssh")
+    os.makedirs(ssh_dir)
+    key = os.path.join(ssh_dir, "jovix_enterprise")
+    d = tmp_path / "realbin"
+    d.mkdir()
+    (d / "ssh").write_text(f'#!/bin/sh\nexec {shutil.which("ssh")} -v -F /dev/null -oProxyCommand=false '
+                           f'-oBatchMode=yes "$@"\n')
+    (d / "ssh").chmod(0o755)
+    r = jovix.run("ssh", "dev", "true", env={"PATH": f"{d}:{os.environ['PATH']}"})
+    assert r.code == 255, r
+    assert f"identity file {key} type " in r.err, r.err
+    assert "not accessible" not in r.err, r.err
+
+
 def proxy_words(record):
     """The ProxyCommand as the shell that OpenSSH starts would split it, after
     OpenSSH's own %% expansion."""

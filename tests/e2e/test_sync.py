@@ -339,3 +339,43 @@ def test_console_titles_only_on_a_terminal(selfcmd, fake, remote, tmp_path):
     tty = selfcmd.spawn_pty("sync", "--init", str(local), "dev:code", env=ENV)
     assert tty.wait() == 0, tty.text
     assert "\x1b]0;⏳ syncing project\a" in tty.text
+
+
+def test_links_go_as_links_and_nothing_of_their_targets(selfcmd, fake, remote, tmp_path):
+    # A link to a folder outside the tree (a home folder, say): created in the
+    # tree, moved in from outside, or renamed inside, it arrives as the link.
+    outside = tmp_path / "outside"
+    make_tree(outside, {"secret.txt": "S", "sub/deeper.txt": "D"})
+    local = tmp_path / "local"
+    make_tree(local, {"a.txt": "A"})
+    proc, output = spawn(selfcmd, fake, tmp_path, "sync", str(local), "dev:code")
+    try:
+        assert wait_until(lambda: "watching " in output(), timeout=60), output()
+        code = remote / "code"
+        (local / "made").symlink_to(outside)
+        (tmp_path / "staged").symlink_to(outside)
+        os.rename(tmp_path / "staged", local / "moved")
+        (local / "inner").symlink_to(outside)
+        os.rename(local / "inner", local / "renamed")
+        names = ["made", "moved", "renamed"]
+        assert wait_until(lambda: all(os.path.lexists(code / n) for n in names), timeout=30), output()
+        assert wait_until(lambda: not os.path.lexists(code / "inner"), timeout=30), output()
+        for n in names:
+            assert os.path.islink(code / n), (n, output())
+            assert os.readlink(code / n) == str(outside)
+        assert proc.poll() is None, output()
+    finally:
+        stop(proc)
+    found = [os.path.join(d, f) for d, _, files in os.walk(remote) for f in files]
+    assert not [f for f in found if f.endswith(("secret.txt", "deeper.txt"))], found
+
+
+def test_empty_remote_folder_is_the_remote_home(selfcmd, fake, remote, tmp_path):
+    local = tmp_path / "local"
+    make_tree(local, {"a.txt": "A", "sub/b.txt": "B"})
+    r = selfcmd.run("sync", "--init", str(local), "dev:", env=ENV)
+    assert r.code == 0, r
+    assert tree(remote) == tree(local)
+    starts = [m["text"] for q in fake.requests(path=f"/api/v0/workspaces/{DEV_ID}/proxy/wsep")
+              for m in q.get("ws_in") or [] if m.get("text") and '"start"' in m["text"]]
+    assert not any('"command":"mkdir"' in s for s in starts), starts

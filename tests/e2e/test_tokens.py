@@ -105,3 +105,14 @@ def test_exactly_one_argument(jovix, fake, verb, arg, args):
     assert r.stdout == b""
     assert r.err == arg_count_error(1, len(args), f"jovix tokens {verb} [{arg}]")
     assert fake.requests(path="/api/v0/api-keys/me") == []
+
+
+@pytest.mark.parametrize("answer", ["{}", '{"key":""}', '{"id":"b0f1a2b3c4","name":"ci"}'])
+def test_answer_without_a_key_fails(jovix, fake, answer):
+    for args, path in ((("create", "ci-bot"), "/api/v0/api-keys/me"),
+                       (("regen", "b0f1a2b3c4"), "/api/v0/api-keys/me/b0f1a2b3c4/regen")):
+        fake.add_override(method="POST", path=path, status=200, body_text=answer, content_type="application/json")
+        r = jovix.run("tokens", *args)
+        assert (r.code, r.stdout) == (1, b""), (args, r)
+        assert messages(r.err) == "fatal: the deployment returned no key\r\n\n", (args, r)
+        fake.clear_overrides()

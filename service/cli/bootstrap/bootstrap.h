@@ -30,7 +30,8 @@ struct ExtractLimits {
   int64_t max_total = int64_t{8} << 30;  // bytes of all files
 };
 
-// Unpacks a gzip-compressed tar read from r into the existing folder dir.
+// Unpacks a gzip-compressed tar read from r into the existing folder dir;
+// anything else (a plain tar, an empty input) is refused.
 // Entries with absolute names or ".." are refused, as are links that would
 // point outside dir, and nothing is written through a symbolic link; files
 // over their limit are refused. Devices, pipes and sockets are skipped.

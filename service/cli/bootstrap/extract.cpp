@@ -116,6 +116,12 @@ Error ExtractTarGz(xio::Reader& r, const std::string& dir, ExtractLimits limits)
     return errors::New(msg ? msg : "unreadable archive");
   };
   if (archive_read_open(a.get(), src.get(), nullptr, readCallback, nullptr) != ARCHIVE_OK) return failure();
+  // A plain tar or an empty body is no binaries archive, however well it
+  // unpacks.
+  if (archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_GZIP) {
+    if (src->err) return src->err;
+    return errors::New("the archive is not gzip-compressed");
+  }
 
   int64_t total = 0;
   std::array<char, 64 * 1024> buf;

@@ -26,10 +26,10 @@ struct Entry {
   std::string hardlink = {};  // hard link target
 };
 
-std::string tgz(const std::vector<Entry>& entries) {
+std::string tgz(const std::vector<Entry>& entries, bool gzip = true) {
   struct archive* a = archive_write_new();
   archive_write_set_format_pax_restricted(a);
-  archive_write_add_filter_gzip(a);
+  if (gzip) archive_write_add_filter_gzip(a);
   std::vector<char> buf(1 << 20);
   size_t used = 0;
   archive_write_open_memory(a, buf.data(), buf.size(), &used);
@@ -172,6 +172,15 @@ TEST_F(ExtractTest, BrokenInput) {
 
   stringReader empty(tgz({}));
   EXPECT_FALSE(ExtractTarGz(empty, dir_.string()));
+
+  // Well-formed, but not what a binaries archive is: refused, nothing written.
+  for (std::string body : {tgz({{"f", "x"}}, false), std::string()}) {
+    stringReader r(body);
+    Error err = ExtractTarGz(r, dir_.string());
+    ASSERT_TRUE(err) << body.size();
+    EXPECT_EQ(err.text(), "the archive is not gzip-compressed");
+    EXPECT_TRUE(fsys::is_empty(dir_));
+  }
 
   stringReader any(tgz({{"f", "x"}}));
   Error missing = ExtractTarGz(any, (base_ / "missing").string());

@@ -43,7 +43,8 @@ struct configSSHFlags {
 Result<std::string> readStr(const std::string& path) { return fsutil::ReadFile(path); }
 
 // Writes the configuration in one step: the file a link points to is the one
-// replaced, and an existing file keeps its mode (a new one gets 0600).
+// replaced, and an existing file keeps its mode and owner (a new one gets
+// 0600); a device or a file with more names is written in place.
 // A link whose file does not exist yet still names where the file belongs.
 std::string linkTarget(const std::string& path) {
   char resolved[PATH_MAX];
@@ -66,11 +67,7 @@ std::string linkTarget(const std::string& path) {
 }
 
 Error writeConfig(const std::string& path, const std::string& text) {
-  std::string target = linkTarget(path);
-  mode_t mode = 0600;
-  struct stat st{};
-  if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  return fsutil::WriteFileAtomic(target, text, mode);
+  return fsutil::WriteFileAtomic(linkTarget(path), text, 0600, fsutil::ExistingMode::Keep);
 }
 
 bool isPermissionError(const Error& err) {
@@ -211,7 +208,7 @@ std::string makeSSHConfig(const std::string& bin, const std::string& workspaceNa
   lines.push_back("StrictHostKeyChecking no");
   lines.push_back("ConnectTimeout=0");
   lines.push_back("IdentitiesOnly yes");
-  lines.push_back("IdentityFile=" + platform::text::Quote(keyPath));
+  lines.push_back("IdentityFile=" + identityFileValue(keyPath));
   std::string joined;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) joined += "\n\t";

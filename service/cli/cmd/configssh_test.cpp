@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "service/cli/clog/capture_test.h"
 #include "service/cli/cmd/ssh_common.h"
 
@@ -69,6 +73,9 @@ TEST(MakeSSHConfig, EntryBytes) {
             "\tConnectTimeout=0\n"
             "\tIdentitiesOnly yes\n"
             "\tIdentityFile=\"/k\"\n\n");
+  EXPECT_NE(makeSSHConfig("jovix", "w", "/h%d/.ssh/jovix_enterprise", {}).find(
+                "\tIdentityFile=\"/h%%d/.ssh/jovix_enterprise\"\n"),
+            std::string::npos);
 }
 
 TEST(MakeNewConfigs, SortedEntriesOfAllowedProvidersOnly) {
@@ -115,6 +122,16 @@ TEST(SSHShared, ProxyCommandAndNames) {
   for (const char* bad : {"", "-oProxyCommand=x", ".hidden", "a b", "a;b", "$(x)", "a\nb", "a*"}) {
     EXPECT_FALSE(validSSHWorkspaceName(bad)) << bad;
   }
+}
+
+TEST(SSHShared, IdentityArgument) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/home/a/.ssh/jovix_enterprise", "-i/home/a/.ssh/jovix_enterprise"},
+      {"/home/a b/.ssh/k", "-i/home/a b/.ssh/k"},
+      {"/home/100%/.ssh/k", "-oIdentityFile=\"/home/100%%/.ssh/k\""},
+      {"/h/%d \"x\"/k", "-oIdentityFile=\"/h/%%d \\\"x\\\"/k\""},
+  };
+  for (const auto& [path, want] : cases) EXPECT_EQ(identityArgument(path), want) << path;
 }
 
 TEST(SSHShared, ProviderSwitch) {

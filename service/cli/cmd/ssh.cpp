@@ -95,7 +95,7 @@ Error shell(Command& cmd, const ArgList& args) {
 
   process::Options opts;
   const std::string proxy = proxyCommand(*bin, workspace->name, false);
-  opts.argv = {"ssh", "-i" + keyPath, "-oProxyCommand=" + proxy, "jovix." + workspace->name};
+  opts.argv = {"ssh", identityArgument(keyPath), "-oProxyCommand=" + proxy, "jovix." + workspace->name};
   for (size_t i = 1; i < args.size(); ++i) opts.argv.emplace_back(args[i]);
   auto child = process::Process::Start(opts);
   if (!child) return child.error();

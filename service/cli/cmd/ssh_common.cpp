@@ -98,6 +98,20 @@ std::string proxyCommand(const std::string& bin, const std::string& workspaceNam
   return fmt::format("{} tunnel {} 12213 stdio", word, workspaceName);
 }
 
+std::string identityFileValue(const std::string& keyPath) {
+  std::string out;
+  for (char c : platform::text::Quote(keyPath)) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
+std::string identityArgument(const std::string& keyPath) {
+  if (keyPath.find('%') == std::string::npos) return "-i" + keyPath;
+  return "-oIdentityFile=" + identityFileValue(keyPath);
+}
+
 Error writeSSHKey(const Context& ctx, const legacy::Client& client, const std::string& path) {
   auto key = client.SSHKey(ctx);
   if (!key) return key.error();

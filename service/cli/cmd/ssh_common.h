@@ -28,6 +28,16 @@ std::string proxyShellWord(const std::string& s);
 // word; quoted puts a path without shell or %-token specials in double quotes.
 std::string proxyCommand(const std::string& bin, const std::string& workspaceName, bool quoted);
 
+// The key path as OpenSSH's IdentityFile value: in double quotes with
+// backslash escapes and with "%" doubled, since OpenSSH expands %-tokens
+// in it.
+std::string identityFileValue(const std::string& keyPath);
+
+// The ssh argument naming the key: "-i" and the path, or, for a path with
+// "%", the IdentityFile option (OpenSSH checks a -i path for the file before
+// it expands %-tokens, so no spelling of such a path works there).
+std::string identityArgument(const std::string& keyPath);
+
 // Fetches the user's key pair and writes the private key to path (mode 0600,
 // replaced atomically).
 Error writeSSHKey(const Context& ctx, const legacy::Client& client, const std::string& path);

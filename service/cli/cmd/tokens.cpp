@@ -38,13 +38,20 @@ Error runLs(Command& cmd, const ArgList&) {
   return unknownOutput(output);
 }
 
+// A key is shown once and kept nowhere: an answer without one is a failure,
+// not an empty line.
+Error printKey(Command& cmd, const std::string& key) {
+  if (key.empty()) return errors::New("the deployment returned no key");
+  return writeLine(cmd.OutOrStdout(), key);
+}
+
 Error runCreate(Command& cmd, const ArgList& args) {
   Context ctx = cmd.Context();
   auto facade = newClient(ctx, cmd, true);
   if (!facade) return facade.error();
   auto token = (*facade)->Legacy()->CreateAPIToken(ctx, kMe, legacy::CreateAPITokenReq{std::string(args[0])});
   if (!token) return token.error();
-  return writeLine(cmd.OutOrStdout(), *token);
+  return printKey(cmd, *token);
 }
 
 Error runRm(Command& cmd, const ArgList& args) {
@@ -60,7 +67,7 @@ Error runRegen(Command& cmd, const ArgList& args) {
   if (!facade) return facade.error();
   auto token = (*facade)->Legacy()->RegenerateAPIToken(ctx, kMe, args[0]);
   if (!token) return token.error();
-  return writeLine(cmd.OutOrStdout(), *token);
+  return printKey(cmd, *token);
 }
 
 }  // namespace

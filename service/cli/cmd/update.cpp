@@ -198,6 +198,7 @@ Error runUpdate(Command& cmd, const ArgList&) {
   u.fs = osFS();
   u.httpClient = newHTTPGetter(std::chrono::seconds(10));
   u.osF = [] { return std::string("linux"); };
+  u.archF = buildArch;
   u.versionF = [] { return std::string(version::Version); };
   const char* api = std::getenv(kReleasesAPIEnv);
   u.releasesAPI = api && *api ? api : kReleasesAPI;
@@ -286,7 +287,7 @@ Error updater::Run(const Context& ctx, bool force, const std::string& jovixURLAr
   }
 
   // 7.
-  auto assets = queryGithubAssetURL(ctx, *httpClient, releasesAPI, *desired, osF());
+  auto assets = queryGithubAssetURL(ctx, *httpClient, releasesAPI, *desired, osF(), archF());
   if (!assets) return clog::Fatal("failed to query github assets url", clog::Causef("{}", assets.error().text()));
 
   // 8.
@@ -455,8 +456,44 @@ std::string releaseTag(const semver::Version& v) {
   return tag + hotfixVersion(v);
 }
 
+std::string buildArch() {
+#if defined(__x86_64__)
+  return "amd64";
+#elif defined(__aarch64__)
+  return "arm64";
+#elif defined(__i386__)
+  return "386";
+#elif defined(__arm__)
+  return "arm";
+#else
+  return "";
+#endif
+}
+
+namespace {
+
+// Whether word is one of the parts of name between non-alphanumerics.
+bool namesWord(std::string_view name, std::string_view word) {
+  if (word.empty()) return false;
+  auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  for (size_t i = 0; i < name.size();) {
+    if (!alnum(name[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < name.size() && alnum(name[end])) ++end;
+    if (name.substr(i, end - i) == word) return true;
+    i = end;
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<releaseAssets> queryGithubAssetURL(const Context& ctx, getter& client, const std::string& apiBase,
-                                          const semver::Version& v, const std::string& osName) {
+                                          const semver::Version& v, const std::string& osName,
+                                          const std::string& archName) {
   std::string base = apiBase;
   while (!base.empty() && base.back() == '/') base.pop_back();
   // The tag is one path segment; "+" is kept as the release host expects.
@@ -468,17 +505,24 @@ Result<releaseAssets> queryGithubAssetURL(const Context& ctx, getter& client, co
   release rel;
   Error decodeErr = resp->body_err ? resp->body_err : json::Unmarshal(resp->body, rel);
   if (decodeErr) return errors::Wrap(decodeErr, "unmarshal github releases api response");
-  releaseAssets found;
+  // A release for several processors lists one asset each; another
+  // processor's program would fail its version check.
+  releaseAssets found, forThisProcessor;
   std::string prefix = "jovix-cli-" + osName;
   for (const auto& a : rel.Assets) {
     if (a.Name.starts_with(prefix)) {
       found.name = a.Name;
       found.url = a.BrowserDownloadURL;
+      if (namesWord(a.Name, archName)) forThisProcessor = found;
     }
     if (a.Name == kChecksumsAsset) found.checksumsURL = a.BrowserDownloadURL;
   }
   if (found.name.empty()) {
     return errors::New("could not find release for ostype " + osName);
+  }
+  if (!forThisProcessor.name.empty()) {
+    found.name = forThisProcessor.name;
+    found.url = forThisProcessor.url;
   }
   return found;
 }

@@ -69,6 +69,9 @@ struct updater {
   std::shared_ptr<updateFS> fs;
   std::shared_ptr<getter> httpClient;
   std::function<std::string()> osF;
+  // The processor the program was built for, in the words release assets
+  // use ("amd64", "arm64", "386", "arm"); empty when none of them.
+  std::function<std::string()> archF;
   std::function<std::string()> versionF;
   // Where the release lookup goes: "https://api.github.com" unless tests
   // point it elsewhere.
@@ -103,10 +106,14 @@ struct releaseAssets {
   std::string checksumsURL;  // empty when the release has none
 };
 
-// The asset "jovix-cli-<os>..." of the release tagged "v" + releaseTag(v);
-// the last such asset wins.
+// The asset "jovix-cli-<os>..." of the release tagged "v" + releaseTag(v):
+// the last such asset that names archName as one word of its name (so "arm"
+// is not "arm64"), else the last such asset.
 Result<releaseAssets> queryGithubAssetURL(const Context& ctx, getter& client, const std::string& apiBase,
-                                          const platform::semver::Version& v, const std::string& osName);
+                                          const platform::semver::Version& v, const std::string& osName,
+                                          const std::string& archName);
+// The processor this program was built for, as archF gives it.
+std::string buildArch();
 
 // Checks data against the SHA-256 line for name in a sha256sum-style list.
 Error verifyChecksum(std::string_view checksums, const std::string& name, std::string_view data);

@@ -11,6 +11,7 @@
 #include <map>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "platform/fsutil/fsutil.h"
 #include "service/cli/clog/capture_test.h"
@@ -310,6 +311,7 @@ class UpdateRunTest : public ::testing::Test {
     u_.fs = osFS();
     u_.httpClient = http_;
     u_.osF = [] { return std::string("linux"); };
+    u_.archF = [] { return std::string("amd64"); };
     u_.versionF = [this] { return version_; };
     u_.releasesAPI = kAPI;
   }
@@ -362,6 +364,43 @@ class UpdateRunTest : public ::testing::Test {
   std::string version_ = "v1.2.0";
   std::string printed_;
 };
+
+// Among the assets for the system, the one for this processor, named as a
+// whole word ("arm" is not "arm64"); without one, the last for the system.
+TEST(UpdateReleaseTest, PicksThisProcessorsAsset) {
+  struct Case {
+    std::vector<std::string> assets;
+    std::string arch, want;
+  };
+  const std::vector<Case> cases = {
+      {{"linux-amd64.tar.gz", "linux-arm64.tar.gz"}, "amd64", "linux-amd64.tar.gz"},
+      {{"linux-arm64.tar.gz", "linux-amd64.tar.gz"}, "arm64", "linux-arm64.tar.gz"},
+      {{"linux-arm.tar.gz", "linux-arm64.tar.gz"}, "arm", "linux-arm.tar.gz"},
+      {{"linux-arm64.tar.gz", "linux-arm.tar.gz"}, "arm64", "linux-arm64.tar.gz"},
+      {{"linux-386.tar.gz", "linux-amd64.tar.gz"}, "386", "linux-386.tar.gz"},
+      {{"linux_amd64.tar.gz", "linux-amd64.zip", "linux-arm64.tar.gz"}, "amd64", "linux-amd64.zip"},
+      {{"linux_amd64.tar.gz", "linux-arm64.tar.gz"}, "amd64", "linux_amd64.tar.gz"},
+      {{"linux.tar.gz", "linux-v2.tar.gz"}, "amd64", "linux-v2.tar.gz"},
+      {{"linux-arm64.tar.gz", "darwin-amd64.zip"}, "amd64", "linux-arm64.tar.gz"},
+      {{"linux-amd64.tar.gz", "linux-arm64.tar.gz"}, "", "linux-arm64.tar.gz"},
+  };
+  for (const auto& c : cases) {
+    std::string doc = R"({"assets":[)";
+    for (size_t i = 0; i < c.assets.size(); ++i) {
+      doc += fmt::format(R"({}{{"name":"jovix-cli-{}","browser_download_url":"https://dl.test/{}"}})", i ? "," : "",
+                         c.assets[i], c.assets[i]);
+    }
+    doc += "]}";
+    fakeGetter http;
+    http.answers["https://api.test/repos/jovix/jovix-cli/releases/tags/v1.3.0"] = {200, doc, {}};
+    clog::testing::Capture capture;
+    auto found = queryGithubAssetURL(Context(), http, "https://api.test", *platform::semver::Parse("1.3.0"), "linux",
+                                     c.arch);
+    ASSERT_TRUE(found.ok()) << found.error().text();
+    EXPECT_EQ(found->name, "jovix-cli-" + c.want) << c.arch << " " << fmt::format("{}", fmt::join(c.assets, ","));
+    EXPECT_EQ(found->url, "https://dl.test/" + c.want);
+  }
+}
 
 TEST_F(UpdateRunTest, InstallsNamedVersion) {
   EXPECT_EQ(run(false, "", "v1.3"), "");

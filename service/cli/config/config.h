@@ -29,7 +29,8 @@ class File {
   Result<std::string> Read() const;
   // Replaces the content: the folder is created (0750), the value goes to a
   // temporary file in it with mode 0600 that is renamed over the file, so the
-  // mode is 0600 whatever it was before and no old byte survives.
+  // mode is 0600 whatever it was before and no old byte survives (a file that
+  // is not plain or has more names is written in place; see WriteFileAtomic).
   Error Write(std::string_view value) const;
   // Removes the file; a missing file is an error. The folder is not created.
   Error Delete() const;

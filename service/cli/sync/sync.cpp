@@ -307,10 +307,12 @@ Error Sync::handleCreate(const std::string& path) const {
   auto target = convertPath(path);
   if (!target.ok()) return target.error();
   // A folder's contents go into the matching remote folder, not into a
-  // folder of the same name inside it.
+  // folder of the same name inside it. A link, also one to a folder, goes as
+  // the link itself, as in the initial transfer: what it points to is not
+  // part of the tree.
   struct stat st{};
   std::string src = path;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && BaseName(path) != ".") src += "/.";
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && BaseName(path) != ".") src += "/.";
   Error err = syncPaths(src, *target);
   if (err && !Exists(path)) return {};  // it vanished meanwhile
   return err;
@@ -326,7 +328,9 @@ Error Sync::handleDelete(const std::string& path) const {
 
 Error Sync::handleRename(const std::string& path) const {
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) {
+  // The path's own status: a link moved in is no folder, even when it
+  // points to one.
+  if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return handleDelete(path);
     return errors::New(fmt::format("stat {}: {}", path, Reason(errno)));
   }
@@ -402,8 +406,11 @@ Error Sync::Run() const {
   {
     auto [ctx, cancel] = platform::context::WithTimeout(Context(), kSetupLimit);
     platform::context::ScopedCancel release(cancel);
-    if (Error err = remoteCmd(ctx, "mkdir", {"-p", RemoteDir}); err) {
-      return errors::Wrap(err, "create remote directory");
+    // The empty folder is the remote home, which is there already.
+    if (!RemoteDir.empty()) {
+      if (Error err = remoteCmd(ctx, "mkdir", {"-p", RemoteDir}); err) {
+        return errors::Wrap(err, "create remote directory");
+      }
     }
     activity::Pusher pusher(Workspace.id, "sync", Client);
     pusher.Push(ctx);
