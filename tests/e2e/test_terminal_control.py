@@ -258,3 +258,19 @@ def test_quoted_forms_stay_as_they_were(jovix, fake, sample_state):
     r = jovix.run("workspaces", "rebuild", raw, stdin=b"n\n")
     assert r.code == 1, r
     assert r.out.startswith('Rebuild workspace "clear\\x1b[2J"? (will destroy any work outside of your home directory)')
+
+
+def test_token_key_and_config_ssh_example_escape_received_text(jovix, fake, sample_state):
+    fake.add_override(method="POST", path="/api/v0/api-keys/me", status=200,
+                      body_text='{"key":"k\\u001b]52;c;eA==\\u0007"}', content_type="application/json")
+    r = jovix.run("tokens", "create", "ci-bot")
+    assert (r.code, r.out) == (0, "k^[]52;c;eA==^G\n"), r
+    fake.clear_overrides()
+
+    state = copy.deepcopy(sample_state)
+    workspace(state, "dev")["name"] = "dev\x1b[2J"
+    fake.set_state(state)
+    r = jovix.run("config-ssh")
+    assert r.code == 0, r
+    no_live_controls(r.stdout.replace(b"\t$ ssh", b"$ ssh"))  # the message's own tab
+    assert r.out.endswith("For example, try running\n\n\t$ ssh jovix.dev^[[2J\n\n"), r.out

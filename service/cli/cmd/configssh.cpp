@@ -16,6 +16,7 @@
 
 #include "platform/fsutil/fsutil.h"
 #include "platform/json/value.h"
+#include "platform/text/control.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/clog.h"
 #include "service/cli/cmd/client.h"
@@ -171,7 +172,7 @@ Error runConfigSSH(Command& cmd, const configSSHFlags& flags) {
 
   out << fmt::format("An auto-generated ssh config was written to \"{}\"\n", configPath);
   out << "You should now be able to ssh into your workspace\n";
-  out << fmt::format("For example, try running\n\n\t$ ssh jovix.{}\n\n", (*workspaces)[0].name);
+  out << fmt::format("For example, try running\n\n\t$ ssh jovix.{}\n\n", platform::text::EscapeControls((*workspaces)[0].name));
   out.flush();
   if (!out) return errors::New("write failed");
   return {};

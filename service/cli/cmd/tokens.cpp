@@ -8,6 +8,7 @@
 #include "lib/xcli/xcli.h"
 #include "platform/cli/args.h"
 #include "platform/json/record.h"
+#include "platform/text/control.h"
 #include "platform/text/quote.h"
 #include "service/cli/cmd/client.h"
 #include "service/cli/cmd/cmdutil.h"
@@ -42,7 +43,7 @@ Error runLs(Command& cmd, const ArgList&) {
 // not an empty line.
 Error printKey(Command& cmd, const std::string& key) {
   if (key.empty()) return errors::New("the deployment returned no key");
-  return writeLine(cmd.OutOrStdout(), key);
+  return writeLine(cmd.OutOrStdout(), platform::text::EscapeControls(key));
 }
 
 Error runCreate(Command& cmd, const ArgList& args) {

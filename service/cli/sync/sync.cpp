@@ -19,6 +19,7 @@
 
 #include "platform/process/process.h"
 #include "platform/sync/semaphore.h"
+#include "platform/text/control.h"
 #include "platform/text/duration.h"
 #include "service/cli/activity/activity.h"
 #include "service/cli/clog/clog.h"
@@ -199,7 +200,8 @@ Result<std::string> ParseProtocolVersion(const std::string& output) {
 
 void setConsoleTitle(const std::string& title, bool interactive) {
   if (!interactive) return;
-  (void)WriteAllFd(STDOUT_FILENO, "\x1b]0;" + title + "\a");
+  // a file name with BEL or ESC would end the sequence and act on the terminal
+  (void)WriteAllFd(STDOUT_FILENO, "\x1b]0;" + platform::text::EscapeControls(title) + "\a");
 }
 
 // eventCache ----------------------------------------------------------------
