@@ -51,7 +51,10 @@ void IdlePool::Keep(std::unique_ptr<Connection> c) {
   bool arm = false;
   {
     std::lock_guard lk(mu_);
-    if (closed_ || c->pool_key().empty() || total_ >= kTotal) return;
+    if (closed_ || c->pool_key().empty() || total_ >= kTotal) {
+      dropped = std::move(c);  // closed outside the lock
+      return;
+    }
     auto& list = idle_[c->pool_key()];
     if (list.size() >= kPerKey) {
       dropped = std::move(list.front().conn);

@@ -180,5 +180,22 @@ TEST(KeepAlive, ConnectionTheServerClosedWhileIdleIsNotUsed) {
   EXPECT_EQ(server.connections(), 2);
 }
 
+TEST(KeepAlive, KeptConnectionsCloseWithTheirTransport) {
+  std::atomic<bool> ended{false};
+  TestServer server([&](Peer& p) {
+    while (auto req = p.ReadRequest()) p.Respond(200, "ok");
+    ended = true;
+  });
+  {
+    // A client with a CA of its own has a transport of its own.
+    Client c = Trusting(TestCerts::Generate({}, {"127.0.0.1"}).ca_pem);
+    ASSERT_TRUE(Call(c, "GET", server.Url("/")).ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(ended);
+  }
+  for (int i = 0; i < 1000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(ended);
+}
+
 }  // namespace
 }  // namespace jovix::platform::http
