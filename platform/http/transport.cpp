@@ -1,5 +1,7 @@
 #include "platform/http/transport.h"
 
+#include <openssl/crypto.h>
+
 namespace jovix::platform::http {
 
 Transport::Transport(Key)
@@ -7,8 +9,14 @@ Transport::Transport(Key)
 
 std::shared_ptr<Transport> Transport::Shared() {
   // Destroyed at exit like any static; connections still held elsewhere
-  // keep the I/O thread until they go.
-  static const std::shared_ptr<Transport> shared = std::make_shared<Transport>(Key{});
+  // keep the I/O thread until they go. OpenSSL's exit handler is put in
+  // place first (any option not yet set does it; this one costs little),
+  // so that it runs after this teardown: the I/O thread's OpenSSL state is
+  // freed as that thread ends, which needs OpenSSL not yet cleaned up.
+  static const std::shared_ptr<Transport> shared = [] {
+    OPENSSL_init_crypto(OPENSSL_INIT_ATFORK, nullptr);
+    return std::make_shared<Transport>(Key{});
+  }();
   return shared;
 }
 
