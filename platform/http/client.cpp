@@ -6,6 +6,7 @@
 #include <boost/beast/http.hpp>
 
 #include "platform/http/connection.h"
+#include "platform/http/transport.h"
 #include "platform/text/quote.h"
 
 namespace jovix::platform::http {
@@ -32,14 +33,49 @@ bool MethodSendsEmptyLength(const std::string& m) {
   return m == "POST" || m == "PUT" || m == "PATCH";
 }
 
+// Methods that may be sent again on a new connection when a kept one turns
+// out closed before any answer byte: sending them twice does no harm.
+bool Idempotent(const std::string& m) {
+  return m == "GET" || m == "HEAD" || m == "OPTIONS" || m == "TRACE" || m == "PUT" ||
+         m == "DELETE";
+}
+
+// Whether a comma-separated token of the named fields is token.
+bool HasToken(const Headers& h, std::string_view name, std::string_view token) {
+  for (const auto& v : h.Values(name)) {
+    size_t pos = 0;
+    while (pos <= v.size()) {
+      size_t comma = std::min(v.find(',', pos), v.size());
+      std::string_view t = std::string_view(v).substr(pos, comma - pos);
+      while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+      while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+      if (EqualFold(t, token)) return true;
+      pos = comma + 1;
+    }
+  }
+  return false;
+}
+
+using Parser = bhttp::response_parser<bhttp::buffer_body>;
+
 }  // namespace
 
 // ---- Body ------------------------------------------------------------------
 
 struct Body::Impl {
   std::unique_ptr<Connection> conn;
-  std::unique_ptr<bhttp::response_parser<bhttp::buffer_body>> parser;
+  std::unique_ptr<Parser> parser;
   bool done = false;
+
+  // The whole body is in: the connection goes back to its transport when
+  // neither side asked to close it and nothing stray follows the answer.
+  void Finish() {
+    done = true;
+    if (!conn || !parser->keep_alive() || conn->close_after() || conn->broken() ||
+        conn->buffer().size() > 0)
+      return;
+    if (auto home = conn->home().lock()) home->Keep(std::move(conn));
+  }
 };
 
 Body::Body() = default;
@@ -79,6 +115,7 @@ Result<size_t> Body::Read(const Context& ctx, std::span<char> buf) {
         conn.MarkBroken();
         return errors::New(step + ": " + ec.message());
       }
+      if (p.is_done()) impl_->Finish();
       if (got > 0) return got;
       if (p.is_done()) break;
       if (used > 0) continue;
@@ -103,9 +140,10 @@ Result<size_t> Body::Read(const Context& ctx, std::span<char> buf) {
     p.get().body().data = nullptr;
     p.get().body().size = 0;
     if (err) return err;
+    if (p.is_done()) impl_->Finish();
     if (got > 0) return got;
   }
-  impl_->done = true;
+  if (!impl_->done) impl_->Finish();
   return size_t{0};
 }
 
@@ -127,6 +165,7 @@ Result<std::string> Body::ReadAll(const Context& ctx, size_t limit) {
 Error WriteRequest(const Context& ctx, Connection& conn, const Request& req,
                    BodySource* stream_body) {
   std::string head = req.method + " " + Target(req.url, conn.absolute_form()) + " HTTP/1.1\r\n";
+  if (HasToken(req.headers, "Connection", "close")) conn.MarkCloseAfter();
   std::string host = req.headers.Has("Host") ? req.headers.Get("Host") : req.url.host;
   head += "Host: " + host + "\r\n";
   for (const auto& f : req.headers.fields()) {
@@ -196,19 +235,22 @@ Error WriteRequest(const Context& ctx, Connection& conn, const Request& req,
   return {};
 }
 
-Result<std::pair<ResponseHead, Body>> ReadResponse(const Context& ctx,
-                                                   std::unique_ptr<Connection> conn,
-                                                   bool head_request) {
-  std::string step = "read response headers from " + conn->address();
+namespace {
+
+// Reads a response head (skipping 1xx answers other than 101). answered
+// tells whether any byte of an answer came.
+Result<std::unique_ptr<Parser>> ReadHead(const Context& ctx, Connection& conn, bool head_request,
+                                         bool& answered) {
+  std::string step = "read response headers from " + conn.address();
   for (;;) {
-    auto parser = std::make_unique<bhttp::response_parser<bhttp::buffer_body>>();
+    auto parser = std::make_unique<Parser>();
     parser->header_limit(kHeaderLimit);
     parser->body_limit(std::numeric_limits<std::uint64_t>::max());
     if (head_request) parser->skip(true);
-    Error err = conn->Run(
+    Error err = conn.Run(
         ctx, step,
         [&](IoLoop::Done done) {
-          bhttp::async_read_header(conn->stream(), conn->buffer(), *parser,
+          bhttp::async_read_header(conn.stream(), conn.buffer(), *parser,
                                    [done](error_code ec, size_t) { done(ec); });
         },
         [&](error_code ec) {
@@ -219,60 +261,89 @@ Result<std::pair<ResponseHead, Body>> ReadResponse(const Context& ctx,
             return errors::New(step + ": malformed HTTP response: " + ec.message());
           return errors::New(step + ": " + NetErrorText(ec));
         });
+    if (parser->got_some() || conn.buffer().size() > 0) answered = true;
     if (err) return err;
-    auto& msg = parser->get();
-    int status = msg.result_int();
+    int status = parser->get().result_int();
     if (status >= 100 && status < 200 && status != 101) continue;  // interim answer
-
-    ResponseHead head;
-    head.status_code = status;
-    head.reason = std::string(msg.reason());
-    for (const auto& f : msg)
-      head.headers.Add(std::string(f.name_string()), std::string(f.value()));
-    if (auto len = parser->content_length()) head.content_length = static_cast<int64_t>(*len);
-    auto impl = std::make_unique<Body::Impl>();
-    impl->conn = std::move(conn);
-    impl->parser = std::move(parser);
-    impl->done = status == 101;
-    return std::make_pair(std::move(head), Body(std::move(impl)));
+    return parser;
   }
+}
+
+std::pair<ResponseHead, Body> MakeBody(std::unique_ptr<Connection> conn,
+                                       std::unique_ptr<Parser> parser) {
+  auto& msg = parser->get();
+  ResponseHead head;
+  head.status_code = msg.result_int();
+  head.reason = std::string(msg.reason());
+  for (const auto& f : msg) head.headers.Add(std::string(f.name_string()), std::string(f.value()));
+  if (auto len = parser->content_length()) head.content_length = static_cast<int64_t>(*len);
+  auto impl = std::make_unique<Body::Impl>();
+  impl->conn = std::move(conn);
+  impl->parser = std::move(parser);
+  impl->done = head.status_code == 101;
+  // An empty body (no length, HEAD, 204, 304) is complete already.
+  if (!impl->done && impl->parser->is_done()) impl->Finish();
+  return std::make_pair(std::move(head), Body(std::move(impl)));
+}
+
+}  // namespace
+
+Result<std::pair<ResponseHead, Body>> ReadResponse(const Context& ctx,
+                                                   std::unique_ptr<Connection> conn,
+                                                   bool head_request) {
+  bool answered = false;
+  auto parser = ReadHead(ctx, *conn, head_request, answered);
+  if (!parser.ok()) return parser.error();
+  return MakeBody(std::move(conn), std::move(*parser));
 }
 
 // ---- Client ----------------------------------------------------------------
 
-Client::Client() {
-  auto t = Transport::Make("", ProxyConfig::FromEnvironment());
-  if (t.ok()) {
-    transport_ = *t;
-  } else {
-    auto bare = std::make_shared<Transport>();
-    bare->proxy = ProxyConfig::FromEnvironment();
-    transport_ = bare;
-  }
-}
+Client::Client()
+    : transport_(Transport::Shared()),
+      proxy_(std::make_shared<const ProxyConfig>(ProxyConfig::FromEnvironment())) {}
 
 Result<Client> Client::Make(const ClientOptions& options) {
-  auto t = Transport::Make(options.extra_ca_pem,
-                           options.proxy ? *options.proxy : ProxyConfig::FromEnvironment());
-  if (!t.ok()) return t.error();
-  return Client(*t);
+  std::shared_ptr<Transport> t = Transport::Shared();
+  if (!options.extra_ca_pem.empty()) {
+    auto own = Transport::Make(options.extra_ca_pem);
+    if (!own.ok()) return own.error();
+    t = *own;
+  }
+  return Client(std::move(t), std::make_shared<const ProxyConfig>(
+                                  options.proxy ? *options.proxy : ProxyConfig::FromEnvironment()));
 }
 
 Result<Response> Client::RoundTrip(const Context& ctx, const Request& req,
                                    BodySource* stream_body) const {
-  auto conn = Connection::Dial(ctx, req.url, *transport_);
-  if (!conn.ok()) return conn.error();
-  if (auto err = WriteRequest(ctx, **conn, req, stream_body)) return err;
-  auto got = ReadResponse(ctx, std::move(*conn), req.method == "HEAD");
-  if (!got.ok()) return got.error();
-  Response resp;
-  resp.status_code = got->first.status_code;
-  resp.reason = std::move(got->first.reason);
-  resp.headers = std::move(got->first.headers);
-  resp.content_length = got->first.content_length;
-  resp.url = req.url;
-  resp.body = std::move(got->second);
-  return resp;
+  auto proxy = proxy_->ProxyFor(req.url);
+  if (!proxy.ok()) return proxy.error();
+  // A stream body is not sent again: its own read failures cannot be told
+  // from the connection's here.
+  bool replayable = Idempotent(req.method) && !stream_body;
+  for (bool again = false;; again = true) {
+    auto conn = transport_->Connect(ctx, req.url, *proxy, !again);
+    if (!conn.ok()) return conn.error();
+    bool answered = false;
+    Error err = WriteRequest(ctx, **conn, req, stream_body);
+    if (!err) {
+      auto parser = ReadHead(ctx, **conn, req.method == "HEAD", answered);
+      if (parser.ok()) {
+        auto got = MakeBody(std::move(*conn), std::move(*parser));
+        Response resp;
+        resp.status_code = got.first.status_code;
+        resp.reason = std::move(got.first.reason);
+        resp.headers = std::move(got.first.headers);
+        resp.content_length = got.first.content_length;
+        resp.url = req.url;
+        resp.body = std::move(got.second);
+        return resp;
+      }
+      err = parser.error();
+    }
+    // A kept connection the server closed meanwhile: once more on a new one.
+    if (again || !replayable || !(*conn)->reused() || answered || ctx.Done()) return err;
+  }
 }
 
 Result<Response> Client::Do(const Context& ctx, Request req) const {

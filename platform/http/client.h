@@ -1,8 +1,9 @@
 // Client: an HTTP/1.1 client that sends exactly the headers its caller sets,
 // follows redirects itself (at most 10; credentials dropped when a redirect
 // leaves the origin), picks proxies from the environment, verifies TLS
-// against the system store, and streams response bodies pull-style. A Client
-// is immutable and cheap to copy; copies may be used from any thread.
+// against the system store, and streams response bodies pull-style.
+// Connections are kept alive and reused through the process's transport. A
+// Client is immutable and cheap to copy; copies may be used from any thread.
 //
 // Errors carry the failed step and the address ("dial tcp 127.0.0.1:1:
 // connect: connection refused"); callers add the method and URL themselves.
@@ -25,7 +26,7 @@
 namespace jovix::platform::http {
 
 class Connection;
-struct Transport;
+class Transport;
 
 // A request body read pull-style. Length() is the byte count when known
 // (sent with Content-Length), else the body is sent chunked.
@@ -52,8 +53,8 @@ struct Request {
 };
 
 // A response body: reads straight from the connection, so nothing is held
-// beyond a small read window. Closing (or destroying) it closes the
-// connection.
+// beyond a small read window. Read to the end, it hands the connection back
+// for reuse; closed (or destroyed) before that, it closes the connection.
 class Body {
  public:
   Body();
@@ -90,7 +91,8 @@ struct Response {
 };
 
 struct ClientOptions {
-  // Extra trusted CA certificates (PEM), added to the system store; for tests.
+  // Extra trusted CA certificates (PEM), added to the system store; for
+  // tests. A client with them has a transport of its own.
   std::string extra_ca_pem;
   // Proxy settings; read from the environment when absent.
   std::optional<ProxyConfig> proxy;
@@ -98,20 +100,23 @@ struct ClientOptions {
 
 class Client {
  public:
-  // Proxies from the environment, system trust store.
+  // Proxies from the environment, system trust store, the process's transport.
   Client();
   static Result<Client> Make(const ClientOptions& options);
 
   Result<Response> Do(const Context& ctx, Request req) const;
 
   // The connection settings, shared with the WebSocket client.
-  const Transport& transport() const { return *transport_; }
+  Transport& transport() const { return *transport_; }
+  const ProxyConfig& proxy() const { return *proxy_; }
 
  private:
-  explicit Client(std::shared_ptr<const Transport> t) : transport_(std::move(t)) {}
+  Client(std::shared_ptr<Transport> t, std::shared_ptr<const ProxyConfig> proxy)
+      : transport_(std::move(t)), proxy_(std::move(proxy)) {}
   Result<Response> RoundTrip(const Context& ctx, const Request& req,
                              BodySource* stream_body) const;
-  std::shared_ptr<const Transport> transport_;
+  std::shared_ptr<Transport> transport_;
+  std::shared_ptr<const ProxyConfig> proxy_;
 };
 
 // Wire-level pieces shared with the WebSocket handshake.

@@ -19,6 +19,7 @@
 #include <boost/beast/http.hpp>
 
 #include "platform/http/internal/resolve.h"
+#include "platform/http/transport.h"
 #include "platform/text/quote.h"
 
 namespace jovix::platform::http {
@@ -87,7 +88,7 @@ error_code IoLoop::Run(const Context& ctx, std::function<void(Done)> start,
 }
 
 void IoLoop::Call(std::function<void()> fn) {
-  if (!thread_.joinable()) {
+  if (!thread_.joinable() || ioc_->get_executor().running_in_this_thread()) {
     fn();
     return;
   }
@@ -143,28 +144,10 @@ std::string BasicAuth(const url::URL& u) {
   return "Basic " + Base64(creds);
 }
 
-Result<std::shared_ptr<Transport>> Transport::Make(const std::string& extra_ca_pem,
-                                                   ProxyConfig proxy) {
-  try {
-    auto ctx = std::make_shared<ssl::context>(ssl::context::tls_client);
-    ctx->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                     ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
-    ctx->set_default_verify_paths();
-    ctx->set_verify_mode(ssl::verify_peer);
-    if (!extra_ca_pem.empty()) ctx->add_certificate_authority(asio::buffer(extra_ca_pem));
-    auto t = std::make_shared<Transport>();
-    t->tls = std::move(ctx);
-    t->proxy = std::move(proxy);
-    return t;
-  } catch (const std::exception& e) {
-    return errors::New(std::string("tls configuration: ") + e.what());
-  }
-}
-
 // ---- Connection ------------------------------------------------------------
 
-Connection::Connection()
-    : loop_(std::make_unique<IoLoop>()),
+Connection::Connection(std::shared_ptr<IoLoop> loop)
+    : loop_(std::move(loop)),
       stream_(std::make_unique<AnyStream>(loop_->context())),
       buffer_(1 << 20) {
   // Reads fill the free capacity (at least 512 bytes): give them room.
@@ -172,10 +155,23 @@ Connection::Connection()
 }
 
 Connection::~Connection() {
-  loop_->Call([this] { stream_->Close(); });
-  loop_->Stop();
-  stream_.reset();
-  loop_.reset();
+  // The loop serves other connections: the socket goes on its thread.
+  loop_->Call([this] {
+    stream_->Close();
+    stream_.reset();
+  });
+}
+
+bool Connection::PeerStillOpen() {
+  if (broken_ || buffer_.size() > 0) return false;
+  char byte;
+  ssize_t n = ::recv(stream_->tcp().socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+std::string Connection::PoolKey(const url::URL& target, const std::optional<url::URL>& proxy) {
+  std::string scheme = target.scheme == "wss" ? "https" : target.scheme == "ws" ? "http" : target.scheme;
+  return scheme + " " + CanonicalAddr(target) + " " + (proxy ? proxy->String() : "");
 }
 
 Error Connection::Run(const Context& ctx, std::string_view step,
@@ -273,9 +269,11 @@ Error Connection::ProxyConnect(const Context& ctx, const std::string& authority)
   return {};
 }
 
-Error Connection::Handshake(const Context& ctx, const Transport& transport,
+Error Connection::Handshake(const Context& ctx, Transport& transport,
                             const std::string& host) {
-  auto& tls = stream_->StartTls(*transport.tls);
+  auto settings = transport.Tls();
+  if (!settings.ok()) return settings.error();
+  auto& tls = stream_->StartTls(**settings);
   SSL* ssl_handle = tls.native_handle();
   error_code ec;
   auto addr = asio::ip::make_address(host, ec);
@@ -309,18 +307,29 @@ Error Connection::Handshake(const Context& ctx, const Transport& transport,
 }
 
 Result<std::unique_ptr<Connection>> Connection::Dial(const Context& ctx, const url::URL& target,
-                                                     const Transport& transport) {
+                                                     Transport& transport,
+                                                     const ProxyConfig& proxies) {
   bool secure = target.scheme == "https" || target.scheme == "wss";
   if (!secure && target.scheme != "http" && target.scheme != "ws")
     return errors::New("unsupported protocol scheme " + text::Quote(target.scheme));
   if (target.Hostname().empty()) return errors::New("no Host in request URL");
-  auto proxy = transport.proxy.ProxyFor(target);
+  auto proxy = proxies.ProxyFor(target);
   if (!proxy.ok()) return proxy.error();
+  return Dial(ctx, target, *proxy, transport);
+}
 
-  std::unique_ptr<Connection> c(new Connection());
+Result<std::unique_ptr<Connection>> Connection::Dial(const Context& ctx, const url::URL& target,
+                                                     const std::optional<url::URL>& proxy,
+                                                     Transport& transport) {
+  bool secure = target.scheme == "https" || target.scheme == "wss";
+  if (!secure && target.scheme != "http" && target.scheme != "ws")
+    return errors::New("unsupported protocol scheme " + text::Quote(target.scheme));
+  if (target.Hostname().empty()) return errors::New("no Host in request URL");
+
+  std::unique_ptr<Connection> c(new Connection(transport.loop()));
   std::string authority = CanonicalAddr(target);
-  if (*proxy) {
-    const url::URL& p = **proxy;
+  if (proxy) {
+    const url::URL& p = *proxy;
     c->address_ = CanonicalAddr(p);
     c->proxy_authorization_ = BasicAuth(p);
     std::string port = p.Port().empty() ? DefaultPort(p.scheme) : p.Port();

@@ -1,8 +1,8 @@
 // The connection layer shared by the HTTP and WebSocket clients: one TCP or
-// TLS connection, reached directly or through a proxy (CONNECT for TLS), with
-// its own Asio I/O thread. Blocking calls hand their work to that thread and
-// wait; when the caller's Context ends, the connection is closed from the I/O
-// thread, which ends the pending step.
+// TLS connection, reached directly or through a proxy (CONNECT for TLS), on
+// its transport's Asio I/O thread. Blocking calls hand their work to that
+// thread and wait; when the caller's Context ends, the connection is closed
+// from the I/O thread, which ends the pending step.
 #pragma once
 
 #include <atomic>
@@ -44,7 +44,7 @@ class IoLoop {
   // ends first, cancel runs on the I/O thread (unless the work has completed
   // by then) and the wait goes on until done is called.
   error_code Run(const Context& ctx, std::function<void(Done)> start, std::function<void()> cancel);
-  // Runs fn on the I/O thread and waits for it.
+  // Runs fn on the I/O thread and waits for it (at once when called there).
   void Call(std::function<void()> fn);
   // Lets the loop finish its pending work and joins the thread.
   void Stop();
@@ -96,15 +96,7 @@ class AnyStream {
   std::unique_ptr<tls_stream> tls_;
 };
 
-// What every connection of one client shares: TLS settings and proxies.
-struct Transport {
-  std::shared_ptr<ssl::context> tls;
-  ProxyConfig proxy;
-
-  // System trust store, plus the PEM certificates in extra_ca_pem.
-  static Result<std::shared_ptr<Transport>> Make(const std::string& extra_ca_pem,
-                                                 ProxyConfig proxy);
-};
+class Transport;
 
 class Connection {
  public:
@@ -113,9 +105,17 @@ class Connection {
   ~Connection();
 
   // Connects to target's host (http/https/ws/wss), through the proxy that
-  // transport selects, with TLS for https/wss.
+  // proxies select, with TLS for https/wss. Never taken from or kept in the
+  // transport's idle pool.
   static Result<std::unique_ptr<Connection>> Dial(const Context& ctx, const url::URL& target,
-                                                  const Transport& transport);
+                                                  Transport& transport, const ProxyConfig& proxies);
+  // The same through the given proxy (none when null).
+  static Result<std::unique_ptr<Connection>> Dial(const Context& ctx, const url::URL& target,
+                                                  const std::optional<url::URL>& proxy,
+                                                  Transport& transport);
+  // What connections that may serve the same requests have in common:
+  // scheme, host, port and proxy.
+  static std::string PoolKey(const url::URL& target, const std::optional<url::URL>& proxy);
 
   IoLoop& loop() { return *loop_; }
   AnyStream& stream() { return *stream_; }
@@ -138,20 +138,41 @@ class Connection {
   bool broken() const { return broken_.load(); }
   void MarkBroken() { broken_ = true; }
 
+  // The transport that keeps this connection when its answer is done, and
+  // the key it is kept under; none for a connection dialled on its own.
+  void SetHome(std::weak_ptr<Transport> home, std::string key) {
+    home_ = std::move(home);
+    pool_key_ = std::move(key);
+  }
+  const std::weak_ptr<Transport>& home() const { return home_; }
+  const std::string& pool_key() const { return pool_key_; }
+  // Whether it served an earlier request.
+  bool reused() const { return reused_; }
+  void MarkReused() { reused_ = true; }
+  // The request asked to close it after the answer.
+  void MarkCloseAfter() { close_after_ = true; }
+  bool close_after() const { return close_after_; }
+  // For an idle connection: the peer neither closed it nor sent anything.
+  bool PeerStillOpen();
+
  private:
-  Connection();
+  explicit Connection(std::shared_ptr<IoLoop> loop);
   Error Connect(const Context& ctx, const std::string& host, const std::string& port,
                 const std::string& network_addr);
   Error ProxyConnect(const Context& ctx, const std::string& authority);
-  Error Handshake(const Context& ctx, const Transport& transport, const std::string& host);
+  Error Handshake(const Context& ctx, Transport& transport, const std::string& host);
 
-  std::unique_ptr<IoLoop> loop_;
+  std::shared_ptr<IoLoop> loop_;
   std::unique_ptr<AnyStream> stream_;
   beast::flat_buffer buffer_;
   std::string address_;
   bool absolute_form_ = false;
   std::string proxy_authorization_;
   std::atomic<bool> broken_{false};
+  std::weak_ptr<Transport> home_;
+  std::string pool_key_;
+  bool reused_ = false;
+  bool close_after_ = false;
 };
 
 // Short lower-case text of a network error: "connection refused", "EOF", ...

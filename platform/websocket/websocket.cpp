@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 
 #include <boost/beast/websocket.hpp>
 
@@ -110,11 +111,13 @@ std::string HandshakeError::text() const {
 
 struct Conn::Impl {
   explicit Impl(std::unique_ptr<http::Connection> c)
-      : conn(std::move(c)), ws(internal::Shim(&conn->stream())) {}
+      : conn(std::move(c)), ws_(std::in_place, internal::Shim(&conn->stream())), ws(*ws_) {}
   ~Impl() {
-    // Stop the I/O thread before the stream goes.
-    conn->loop().Call([this] { conn->stream().Close(); });
-    conn->loop().Stop();
+    // The I/O thread serves other connections: the stream goes on it.
+    conn->loop().Call([this] {
+      conn->stream().Close();
+      ws_.reset();
+    });
   }
 
   Error Describe(error_code ec, const std::string& what) {
@@ -134,7 +137,8 @@ struct Conn::Impl {
   }
 
   std::unique_ptr<http::Connection> conn;
-  bws::stream<internal::Shim> ws;
+  std::optional<bws::stream<internal::Shim>> ws_;
+  bws::stream<internal::Shim>& ws;
   std::mutex read_mu;
   std::mutex write_mu;
   std::atomic<bool> close_started{false};
@@ -161,7 +165,7 @@ Result<Conn> Dial(const Context& ctx, const url::URL& in, DialOptions options) {
   if (auto err = http::ValidateHeaders(options.headers)) return errors::Wrap(err, what);
   http::Client client = options.client ? *options.client : http::Client();
 
-  auto conn = http::Connection::Dial(ctx, u, client.transport());
+  auto conn = http::Connection::Dial(ctx, u, client.transport(), client.proxy());
   if (!conn.ok()) return errors::Wrap(conn.error(), what);
 
   unsigned char nonce[16];
