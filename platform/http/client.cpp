@@ -34,10 +34,10 @@ bool MethodSendsEmptyLength(const std::string& m) {
 }
 
 // Methods that may be sent again on a new connection when a kept one turns
-// out closed before any answer byte: sending them twice does no harm.
+// out closed before any answer byte: the ones the usual default client
+// replays, since they only read.
 bool Idempotent(const std::string& m) {
-  return m == "GET" || m == "HEAD" || m == "OPTIONS" || m == "TRACE" || m == "PUT" ||
-         m == "DELETE";
+  return m == "GET" || m == "HEAD" || m == "OPTIONS" || m == "TRACE";
 }
 
 // Whether a comma-separated token of the named fields is token.

@@ -137,8 +137,8 @@ TEST(KeepAlive, KeptConnectionClosedByTheServerIsRetriedOnlyWhenSafe) {
     int connections;
     int requests_seen;
   };
-  for (const Case& tc : {Case{"GET", true, 2, 3}, Case{"PUT", true, 2, 3},
-                         Case{"POST", false, 1, 2}}) {
+  for (const Case& tc : {Case{"GET", true, 2, 3}, Case{"HEAD", true, 2, 3},
+                         Case{"PUT", false, 1, 2}, Case{"POST", false, 1, 2}}) {
     SCOPED_TRACE(tc.method);
     std::atomic<int> seen{0};
     std::atomic<int> accepted{0};
