@@ -3,8 +3,6 @@
 // each run nothing beside the two folders exists, the outside file is
 // untouched and not linked from inside, every link inside resolves inside
 // and no file is over its limit; the folders are removed afterwards.
-// Mutated tar headers get their checksums fixed, or the reader would refuse
-// nearly all of them before the extractor sees an entry.
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -12,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <span>
@@ -21,6 +18,7 @@
 
 #include "service/cli/bootstrap/bootstrap.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/tar_mutator.h"
 
 namespace {
 
@@ -108,30 +106,11 @@ void checkTree(const fs::path& out, const struct stat& sentinel) {
   if (ec) Fail("walk", ec.message());
 }
 
-// Walks the tar headers of an uncompressed archive (each followed by its
-// data, rounded up to 512 bytes) and writes each one's checksum.
-void fixTarChecksums(uint8_t* data, size_t size) {
-  for (size_t at = 0; at + 512 <= size;) {
-    uint8_t* h = data + at;
-    unsigned sum = 0;
-    for (size_t i = 0; i < 512; ++i) sum += (i >= 148 && i < 156) ? ' ' : h[i];
-    if (sum == 8 * ' ') return;  // the zero blocks that end the archive
-    std::snprintf(reinterpret_cast<char*>(h + 148), 8, "%06o", sum & 0777777);
-    h[155] = ' ';
-    uint64_t len = 0;
-    for (size_t i = 124; i < 136 && h[i] >= '0' && h[i] <= '7'; ++i) len = len * 8 + (h[i] - '0');
-    if (len > size) return;
-    at += 512 + (len + 511) / 512 * 512;
-  }
-}
-
 }  // namespace
-
-extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned int) {
   size = LLVMFuzzerMutate(data, size, max_size);
-  fixTarChecksums(data, size);
+  jovix::fuzz::FixTarChecksums(data, size);
   return size;
 }
 

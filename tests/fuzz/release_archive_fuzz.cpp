@@ -12,6 +12,7 @@
 
 #include "service/cli/cmd/update.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/tar_mutator.h"
 
 namespace {
 
@@ -32,6 +33,12 @@ std::string gzip(std::string_view in) {
 }
 
 }  // namespace
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned int) {
+  size = LLVMFuzzerMutate(data, size, max_size);
+  if (size > 1 && data[0] % 2 == 1) jovix::fuzz::FixTarChecksums(data + 1, size - 1);
+  return size;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
