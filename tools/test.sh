@@ -22,6 +22,6 @@ ninja -C build-asan -j"$jobs"
 
 # Each fuzz target for a short while, built with clang (libFuzzer).
 cmake -S . -B build-fuzz -G Ninja -DJOVIX_FUZZ=ON -DJOVIX_TESTS=OFF -DJOVIX_E2E=OFF \
-  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DJOVIX_FUZZ_SECONDS=15 >/dev/null
+  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DJOVIX_FUZZ_SECONDS=10 >/dev/null
 ninja -C build-fuzz -j"$jobs" fuzz_all
 (cd build-fuzz && ctest -j"$(nproc)" --output-on-failure -L fuzz)

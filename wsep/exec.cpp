@@ -168,21 +168,18 @@ class remoteProcess : public Process {
         failure = ctx_.Done() ? ctx_.Err() : m.error();
         break;
       }
-      auto split = proto::SplitMessage(m->data);
-      proto::Header h;
-      if (platform::json::Unmarshal(split.header, h)) continue;
-      if (h.type == proto::TypeStderr || h.type == proto::TypeStdout) {
-        pipe& out = h.type == proto::TypeStderr ? stderr_ : stdout_;
-        if (split.body && !split.body->empty()) {
-          if (Error err = out.Write(ctx_, *split.body)) {
+      using Kind = proto::ServerMessage::Kind;
+      proto::ServerMessage msg = proto::ReadServerMessage(m->data);
+      if (msg.kind == Kind::kStderr || msg.kind == Kind::kStdout) {
+        pipe& out = msg.kind == Kind::kStderr ? stderr_ : stdout_;
+        if (msg.body && !msg.body->empty()) {
+          if (Error err = out.Write(ctx_, *msg.body)) {
             failure = err;
             break;
           }
         }
-      } else if (h.type == proto::TypeExitCode) {
-        proto::ServerExitCodeHeader e;
-        if (platform::json::Unmarshal(split.header, e)) continue;
-        exitCode = e.exit_code;
+      } else if (msg.kind == Kind::kExitCode) {
+        exitCode = msg.exit_code;
         break;
       }
     }

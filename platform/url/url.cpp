@@ -377,6 +377,8 @@ std::string URL::String() const {
       // "a:b" as a relative path would read back as a scheme.
       std::string_view segment = std::string_view(p).substr(0, p.find('/'));
       if (segment.find(':') != std::string_view::npos) buf += "./";
+      // A path "//x" without an authority would read back as the host "x".
+      if (p.starts_with("//")) buf += "/.";
     }
     buf += p;
   }

@@ -41,6 +41,8 @@ TEST(URLTest, RoundTripsAndForms) {
       {"//host/p", "//host/p"},
       {"http://user@h/", "http://user@h/"},
       {"http://h/%7Efoo", "http://h/%7Efoo"},
+      {"%2F/x", "%2F/x"},
+      {"/.//x", "/.//x"},
       {"", ""},
   };
   for (const auto& c : cases) {
@@ -48,6 +50,12 @@ TEST(URLTest, RoundTripsAndForms) {
     ASSERT_TRUE(u.ok()) << c.in << ": " << u.error().text();
     EXPECT_EQ(u->String(), c.out) << c.in;
   }
+  // A path that starts with "//" but has no host must not print as one.
+  URL slashes;
+  slashes.path = "//x";
+  EXPECT_EQ(slashes.String(), "/.//x");
+  EXPECT_EQ(Parse(slashes.String())->host, "");
+  EXPECT_EQ(Parse("%2F/\xAF")->String(), "/.//%AF");
   auto v6 = Parse("http://[fe80::1%25eth0]:80/");
   ASSERT_TRUE(v6.ok()) << v6.error().text();
   EXPECT_EQ(v6->Hostname(), "fe80::1%eth0");

@@ -3,23 +3,19 @@
 // same. A paged body writes "data" twice, so it settles after one more trip.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "pkg/jovixsdk/models/models.h"
 #include "platform/json/format.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
 namespace json = jovix::platform::json;
 namespace models = jovix::models;
 
-[[noreturn]] void Fail(const char* what, std::string_view text) {
-  std::fprintf(stderr, "%s: %.*s\n", what, static_cast<int>(text.size()), text.data());
-  std::abort();
-}
+using jovix::fuzz::Fail;
 
 template <class T>
 std::string Trip(std::string_view input) {

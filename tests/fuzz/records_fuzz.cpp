@@ -2,8 +2,6 @@
 // whatever decodes must write back to JSON that decodes and writes the same.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -12,16 +10,14 @@
 #include "pkg/jovixsdk/legacy/records_templates.h"
 #include "pkg/jovixsdk/legacy/records_users.h"
 #include "pkg/jovixsdk/legacy/records_workspaces.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
 namespace json = jovix::platform::json;
 namespace legacy = jovix::legacy;
 
-[[noreturn]] void Fail(const char* what, std::string_view text) {
-  std::fprintf(stderr, "%s: %.*s\n", what, static_cast<int>(text.size()), text.data());
-  std::abort();
-}
+using jovix::fuzz::Fail;
 
 template <class T>
 void Check(std::string_view input) {

@@ -32,9 +32,6 @@ using platform::cli::Command;
 
 namespace {
 
-constexpr const char* kStartMarker = "# ------------START-JOVIX-ENTERPRISE-----------";
-constexpr const char* kEndMarker = "# ------------END-JOVIX-ENTERPRISE------------";
-
 struct configSSHFlags {
   std::string filepath;
   std::vector<std::string> options;
@@ -179,22 +176,6 @@ Error runConfigSSH(Command& cmd, const configSSHFlags& flags) {
 }
 
 }  // namespace
-
-std::pair<std::string, bool> removeOldConfig(const std::string& text) {
-  size_t end = text.find(kEndMarker);
-  if (end == std::string::npos) return {text, false};
-  // The start marker nearest above the end: a stray start marker left higher
-  // up stays with the user's text instead of taking that text with the block.
-  size_t start = text.rfind(kStartMarker, end);
-  if (start == std::string::npos) return {text, false};
-  size_t endLen = std::char_traits<char>::length(kEndMarker);
-  // A block that ends before it starts, or whose end marker closes the text
-  // without its line end, is not ours to cut.
-  if (end + endLen >= text.size()) return {text, false};
-  size_t from = start == 0 ? 0 : start - 1;
-  size_t to = end + endLen + 1;
-  return {text.substr(0, from) + text.substr(to), true};
-}
 
 std::string makeSSHConfig(const std::string& bin, const std::string& workspaceName, const std::string& keyPath,
                           const std::vector<std::string>& options) {

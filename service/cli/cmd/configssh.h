@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,10 @@
 namespace jovix::cmd {
 
 std::unique_ptr<platform::cli::Command> configSSHCmd();
+
+// The lines that open and close the generated block.
+inline constexpr std::string_view kStartMarker = "# ------------START-JOVIX-ENTERPRISE-----------";
+inline constexpr std::string_view kEndMarker = "# ------------END-JOVIX-ENTERPRISE------------";
 
 // The text without the generated block, and whether one was found.
 std::pair<std::string, bool> removeOldConfig(const std::string& text);

@@ -8,6 +8,21 @@ Split SplitMessage(std::string_view msg) {
   return Split{msg.substr(0, nl), msg.substr(nl + 1)};
 }
 
+ServerMessage ReadServerMessage(std::string_view msg) {
+  Split split = SplitMessage(msg);
+  Header h;
+  if (json::Unmarshal(split.header, h)) return {};
+  if (h.type == TypeStdout || h.type == TypeStderr) {
+    return {h.type == TypeStdout ? ServerMessage::Kind::kStdout : ServerMessage::Kind::kStderr, split.body, 0};
+  }
+  if (h.type == TypeExitCode) {
+    ServerExitCodeHeader e;
+    if (json::Unmarshal(split.header, e)) return {};
+    return {ServerMessage::Kind::kExitCode, std::nullopt, e.exit_code};
+  }
+  return {};
+}
+
 Result<size_t> headerWriter::Write(std::string_view p) const {
   std::string msg;
   msg.reserve(header_.size() + 1 + p.size());

@@ -105,6 +105,18 @@ struct Split {
 };
 Split SplitMessage(std::string_view msg);
 
+// What one message from the server means to the client: output for one of
+// the two streams (body is the text after the line feed, when there is one),
+// the exit code, or nothing it reads (a header that does not decode, or
+// another type), which the client skips.
+struct ServerMessage {
+  enum class Kind { kSkip, kStdout, kStderr, kExitCode };
+  Kind kind = Kind::kSkip;
+  std::optional<std::string_view> body;
+  int64_t exit_code = 0;
+};
+ServerMessage ReadServerMessage(std::string_view msg);
+
 // Sends one whole message.
 using MessageWriter = std::function<Error(std::string_view)>;
 

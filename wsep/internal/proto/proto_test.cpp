@@ -22,6 +22,28 @@ TEST(ProtoSplit, Cases) {
   }
 }
 
+TEST(ProtoServerMessage, Cases) {
+  using Kind = ServerMessage::Kind;
+  struct Case {
+    std::string_view msg;
+    Kind kind;
+    std::optional<std::string_view> body;
+    int64_t exit_code;
+  };
+  for (const Case& tc : {Case{"{\"type\":\"stdout\"}\nab\ncd", Kind::kStdout, "ab\ncd", 0},
+                         Case{"{\"type\":\"stderr\"}", Kind::kStderr, std::nullopt, 0},
+                         Case{"{\"type\":\"exit_code\",\"exit_code\":3}", Kind::kExitCode, std::nullopt, 3},
+                         Case{"{\"type\":\"exit_code\",\"exit_code\":\"3\"}", Kind::kSkip, std::nullopt, 0},
+                         Case{"{\"type\":\"pid\",\"pid\":7}", Kind::kSkip, std::nullopt, 0},
+                         Case{"{not json}\nbody", Kind::kSkip, std::nullopt, 0}}) {
+    SCOPED_TRACE(tc.msg);
+    ServerMessage m = ReadServerMessage(tc.msg);
+    EXPECT_EQ(m.kind, tc.kind);
+    EXPECT_EQ(m.body, tc.body);
+    EXPECT_EQ(m.exit_code, tc.exit_code);
+  }
+}
+
 TEST(ProtoHeaderWriter, OneMessagePerWrite) {
   std::vector<std::string> sent;
   auto w = WithHeader([&](std::string_view m) { sent.emplace_back(m); return Error(); }, Header{"stdin"});
