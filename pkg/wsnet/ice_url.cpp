@@ -89,7 +89,7 @@ Result<ICEURL> ParseICEURL(std::string_view raw) {
     }
   }
   if (u.host.empty()) return fail("missing host");
-  if (u.host.find_first_of("/@ ") != std::string::npos) return fail("invalid host");
+  if (u.host.find_first_of("/@ []") != std::string::npos) return fail("invalid host");
   if (port_text.empty()) {
     u.port = u.secure() ? 5349 : 3478;
   } else {

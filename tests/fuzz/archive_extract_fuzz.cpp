@@ -92,10 +92,6 @@ void checkTree(const fs::path& out, const struct stat& sentinel) {
       std::error_code lec;
       std::string target = fs::read_symlink(p, lec).string();
       if (lec) Fail("readlink", p.string());
-      // A hard link to a symbolic link copies the link's text to another
-      // folder depth, where it may lead outside. Reported; such links are
-      // skipped until the extractor refuses them (findings/archive_extract).
-      if (st.st_nlink > 1) continue;
       if (!staysInside(target, depth)) Fail("link leads outside", p.string() + " -> " + target);
     } else if (S_ISREG(st.st_mode)) {
       if (st.st_size > kMaxEntry) Fail("file over its limit", p.string());

@@ -31,10 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!u->turn() && u->proto != (u->secure() ? wsnet::ICEProto::kTCP : wsnet::ICEProto::kUDP)) {
     Fail("stun URL with another transport", in);
   }
-  // Hosts holding "[" or "]" ("turn:[[x]" gives the host "[x") are accepted
-  // but cannot be written back. Reported; skipped until the parser refuses
-  // them (findings/ice_url).
-  if (u->host.find_first_of("[]") != std::string::npos) return 0;
   std::string text = Write(*u);
   auto back = wsnet::ParseICEURL(text);
   if (!back) Fail("written URL does not parse", text);

@@ -154,6 +154,15 @@ Error ExtractTarGz(xio::Reader& r, const std::string& dir, ExtractLimits limits)
       if (tparts->empty()) return errors::New(fmt::format("refusing link {} to the folder", Quote(name)));
       auto tparent = openParent(root.get(), *tparts, tparts->size() - 1, target);
       if (!tparent) return tparent.error();
+      // A hard link to a symbolic link would copy the link's text to another
+      // folder depth, where it can lead outside: only plain files are linked.
+      struct stat tst;
+      if (::fstatat(tparent->get(), tparts->back().c_str(), &tst, AT_SYMLINK_NOFOLLOW) != 0) {
+        return sysErr("stat", target, errno);
+      }
+      if (!S_ISREG(tst.st_mode)) {
+        return errors::New(fmt::format("refusing link {} to {}: not a plain file", Quote(name), Quote(target)));
+      }
       if (Error err = clearPlace(pfd, last, name)) return err;
       if (::linkat(tparent->get(), tparts->back().c_str(), pfd, last.c_str(), 0) != 0) {
         return sysErr("link", name, errno);

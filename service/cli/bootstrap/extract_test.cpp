@@ -141,6 +141,10 @@ TEST_F(ExtractTest, RefusesEscapes) {
        {{"sub/", "", AE_IFDIR, 0755}, {"via", "", AE_IFLNK, 0777, "sub"}, {"via/file", "x"}},
        "refusing \"via/file\": \"via\" is not a folder"},
       {"hard link out", {{"h", "", AE_IFREG, 0644, "", "../outside/f"}}, "refusing path \"../outside/f\" with \"..\""},
+      // The link's text, copied one folder up, would lead outside.
+      {"hard link to a link",
+       {{"a/b/", "", AE_IFDIR, 0755}, {"a/b/l", "", AE_IFLNK, 0777, "../../x"}, {"l2", "", AE_IFREG, 0644, "", "a/b/l"}},
+       "refusing link \"l2\" to \"a/b/l\": not a plain file"},
       {"too large", {{"big", std::string(2000, 'x')}}, "refusing \"big\": 2000 bytes is over the limit of 1000"},
       {"too much", {{"a", std::string(900, 'x')}, {"b", std::string(900, 'x')}},
        "refusing \"b\": the archive holds over 1500 bytes"},
