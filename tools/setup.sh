@@ -14,6 +14,7 @@ packages=(
   golang-go golang-github-hashicorp-yamux-dev
   clang-16 libclang-rt-16-dev
   unicode-data
+  curl openssl time
 )
 
 missing=()
