@@ -88,6 +88,8 @@
 // leaves the member as it was; null resets optionals, lists and maps and leaves
 // other built-in kinds unchanged (a custom codec sees the null itself); a value
 // of the wrong JSON kind fails the whole decode with an error naming the field.
+// Records are filled straight from the tokens (reader.h); a tree is built only
+// for a Value member or a kind that reads one, and text only kept for raw JSON.
 #pragma once
 
 #include <charconv>
