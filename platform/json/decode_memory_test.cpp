@@ -89,10 +89,12 @@ TEST(JSONDecodeMemoryTest, ALongListCostsWhatItsRecordsHold) {
   size_t peak = peak_bytes.load() - before;
   ASSERT_EQ(items.size(), static_cast<size_t>(kItems));
   EXPECT_EQ(items.back().name, "n19999");
-  EXPECT_EQ(held, kItems * sizeof(Item));  // exactly the list: names fit in place
-  // The list is built once more while it is gathered; beyond that only the
-  // read buffer. A tree or a copy of the 5 MB body would be far more.
-  EXPECT_LE(peak, 2 * held + 128 * 1024) << "body " << body.size() << ", held " << held;
+  // The list's own room (names fit in place), grown by doubling; beyond that
+  // only the read buffer. A tree or a copy of the 5.9 MB body would be far more.
+  const size_t list = kItems * sizeof(Item);
+  EXPECT_GE(held, list);
+  EXPECT_LE(held, 2 * list);
+  EXPECT_LE(peak, 3 * list + 128 * 1024) << "body " << body.size() << ", held " << held;
 }
 
 }  // namespace

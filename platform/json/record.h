@@ -498,39 +498,21 @@ struct Codec<std::optional<T>> {
 };
 
 namespace internal {
-// Decodes an array into out, which it replaces. The items are gathered in
-// blocks and moved into a list of the exact size at the end, so a long list
-// is never held twice by a doubling buffer.
+// Decodes an array into out, which it replaces.
 template <class Vec>
 Error DecodeArray(Reader& r, Vec& out, DecodeContext& ctx) {
-  using T = typename Vec::value_type;
-  constexpr size_t kBlock = sizeof(T) >= 65536 ? 1 : 65536 / sizeof(T);
   if (Error err = r.BeginArray()) return err;
   out.clear();
-  std::vector<std::vector<T>> blocks;
-  size_t count = 0;
-  Error err;
-  for (;;) {
+  for (size_t i = 0;; ++i) {
     bool more;
-    if ((err = r.NextItem(more)) || !more) break;
-    if (blocks.empty() || blocks.back().size() == kBlock) {
-      blocks.emplace_back();
-      blocks.back().reserve(count < kBlock ? 4 : kBlock);
-    }
-    T& item = blocks.back().emplace_back();
-    ctx.PushIndex(count++);
-    err = DecodeNext(r, item, ctx);
+    if (Error err = r.NextItem(more)) return err;
+    if (!more) return {};
+    auto& item = out.emplace_back();
+    ctx.PushIndex(i);
+    Error err = DecodeNext(r, item, ctx);
     ctx.Pop();
-    if (err) break;
+    if (err) return err;
   }
-  std::vector<T> items;
-  items.reserve(count);
-  for (auto& block : blocks) {
-    for (auto& item : block) items.push_back(std::move(item));
-    std::vector<T>().swap(block);
-  }
-  static_cast<std::vector<T>&>(out).swap(items);
-  return err;
 }
 
 template <class Vec>
