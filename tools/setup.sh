@@ -15,6 +15,7 @@ packages=(
   clang-16 libclang-rt-16-dev
   unicode-data
   gdb binutils
+  curl openssl time
 )
 
 missing=()

@@ -1,7 +1,9 @@
 // Decoder: reads JSON values one after another from a byte stream, pulling
 // only as many bytes as the next value needs (plus what one read returns), so
-// an answer can be decoded straight from a response body. Bytes after a value
-// stay buffered for the next call.
+// an answer can be decoded straight from a response body as it arrives: a
+// record is filled token by token, and only the token being read (or a raw
+// member being kept) is held. Bytes after a value stay buffered for the next
+// call.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,7 @@
 
 #include "platform/errors/errors.h"
 #include "platform/json/parse.h"
+#include "platform/json/reader.h"
 #include "platform/json/record.h"
 #include "platform/json/value.h"
 
@@ -19,47 +22,28 @@ namespace jovix::platform::json {
 class Decoder {
  public:
   // Fills buf with up to cap bytes; 0 means the stream has ended.
-  using ReadFn = std::function<Result<size_t>(char* buf, size_t cap)>;
+  using ReadFn = Reader::ReadFn;
 
-  explicit Decoder(ReadFn read) : read_(std::move(read)) {}
+  explicit Decoder(ReadFn read) : reader_(std::move(read)) {}
 
   // The next value. A stream that ends before any value fails with
   // EndOfInput(), one that ends inside a value with UnexpectedEnd(); a read
-  // failure is returned as it is.
+  // failure is returned as it is. After a failure every call returns it.
   Result<Value> NextValue();
 
-  // Decodes the next value into out.
+  // Decodes the next value into out. A value that does not fit out fails
+  // and is passed over; the next call reads the one after it.
   template <class T>
   Error Decode(T& out) {
-    Error err = Next();
-    if (err) return err;
-    DecodeContext ctx(current_);
-    return Codec<T>::Read(value_, out, ctx);
+    reader_.BeginValue();
+    return internal::DecodeTop(reader_, out);
   }
 
   // Bytes read from the stream but not used yet.
-  std::string_view Buffered() const { return std::string_view(buf_).substr(start_); }
+  std::string_view Buffered() const { return reader_.Unread(); }
 
  private:
-  // Reads until buf_ holds a complete value (or the stream ends) and parses
-  // it into value_, with current_ holding its source text.
-  Error Next();
-  // Scans newly read bytes; true once a whole top-level value is buffered.
-  bool Scan();
-
-  ReadFn read_;
-  std::string buf_;
-  size_t start_ = 0;  // first unused byte
-  // Scanner state over buf_[start_, scan_).
-  size_t scan_ = 0;
-  int depth_ = 0;
-  bool started_ = false;
-  bool in_string_ = false;
-  bool escape_ = false;
-  bool scalar_ = false;
-  bool top_string_ = false;
-  std::string current_;
-  Value value_;
+  Reader reader_;
 };
 
 }  // namespace jovix::platform::json

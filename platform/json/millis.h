@@ -27,7 +27,7 @@ struct Codec<MillisDuration> {
   static bool Empty(const MillisDuration& d) { return d.nanoseconds == 0; }
   // Fails, naming the field, for any other form and for counts whose
   // nanoseconds leave the int64 range.
-  static Error Read(const Value& v, MillisDuration& d, DecodeContext& ctx);
+  static Error Read(const Scalar& v, MillisDuration& d, DecodeContext& ctx);
 };
 
 }  // namespace jovix::platform::json

@@ -12,8 +12,13 @@ namespace jovix::platform::json {
 std::string DecodeContext::Path() const {
   std::string out;
   for (const auto& part : path_) {
-    if (!out.empty() && part[0] != '[') out += '.';
-    out += part;
+    if (part.index != kNoIndex) {
+      out += "[" + std::to_string(part.index) + "]";
+      continue;
+    }
+    std::string_view text = part.key.empty() ? std::string_view(part.owned) : part.key;
+    if (!out.empty() && (text.empty() || text[0] != '[')) out += '.';
+    out += text;
   }
   return out;
 }
@@ -26,12 +31,22 @@ std::string_view DecodeContext::RawText(const Value& v) const {
   return source_.substr(v.begin(), v.end() - v.begin());
 }
 
-Error TypeError(const Value& v, std::string_view type, const DecodeContext& ctx) {
-  std::string what(KindName(v.kind()));
-  if (v.is_number()) what += " " + v.text();
+Error TypeError(const Scalar& v, std::string_view type, const DecodeContext& ctx) {
+  std::string what(KindName(v.kind));
+  if (v.kind == Kind::kNumber) what += " " + std::string(v.text);
   std::string path = ctx.Path();
   std::string where = path.empty() ? "value" : "field \"" + path + "\"";
   return errors::New("cannot decode " + what + " into " + where + " of type " + std::string(type));
+}
+
+Error TypeError(const Value& v, std::string_view type, const DecodeContext& ctx) {
+  return TypeError(Scalar::Of(v), type, ctx);
+}
+
+Error Mismatch(Reader& r, std::string_view type, const DecodeContext& ctx) {
+  Scalar s;
+  if (Error err = r.ReadScalar(s)) return err;
+  return TypeError(s, type, ctx);
 }
 
 Error FieldError(const Error& cause, const DecodeContext& ctx) {
@@ -40,9 +55,9 @@ Error FieldError(const Error& cause, const DecodeContext& ctx) {
   return errors::Wrap(cause, "field \"" + path + "\"");
 }
 
-std::optional<int64_t> StrictInteger(const Value& v) {
-  if (!v.is_number()) return std::nullopt;
-  const std::string& s = v.text();
+std::optional<int64_t> StrictInteger(const Scalar& v) {
+  if (v.kind != Kind::kNumber) return std::nullopt;
+  std::string_view s = v.text;
   size_t start = !s.empty() && s[0] == '-' ? 1 : 0;
   if (start == s.size()) return std::nullopt;
   for (size_t i = start; i < s.size(); ++i) {
@@ -53,6 +68,8 @@ std::optional<int64_t> StrictInteger(const Value& v) {
   if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;
   return out;
 }
+
+std::optional<int64_t> StrictInteger(const Value& v) { return StrictInteger(Scalar::Of(v)); }
 
 bool FoldEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -81,7 +98,7 @@ namespace internal {
 namespace {
 
 template <class F>
-bool ParseFloatImpl(const std::string& text, F& out) {
+bool ParseFloatImpl(std::string_view text, F& out) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   auto res = std::from_chars(begin, end, out);
@@ -91,8 +108,9 @@ bool ParseFloatImpl(const std::string& text, F& out) {
   // overflow fails.
   errno = 0;
   char* stop = nullptr;
-  long double wide = std::strtold(begin, &stop);
-  if (stop != end) return false;
+  std::string copy(text);  // strtold needs the terminator
+  long double wide = std::strtold(copy.c_str(), &stop);
+  if (stop != copy.c_str() + copy.size()) return false;
   if (std::fabs(wide) > static_cast<long double>(std::numeric_limits<F>::max())) return false;
   if (errno == ERANGE && std::fabs(wide) >= 1) return false;
   out = static_cast<F>(wide);
@@ -101,8 +119,8 @@ bool ParseFloatImpl(const std::string& text, F& out) {
 
 }  // namespace
 
-bool ParseFloat(const std::string& text, float& out) { return ParseFloatImpl(text, out); }
-bool ParseFloat(const std::string& text, double& out) { return ParseFloatImpl(text, out); }
+bool ParseFloat(std::string_view text, float& out) { return ParseFloatImpl(text, out); }
+bool ParseFloat(std::string_view text, double& out) { return ParseFloatImpl(text, out); }
 
 }  // namespace internal
 
@@ -116,26 +134,23 @@ void Codec<time::Time>::Write(Writer& w, const time::Time& t) {
   w.String(t.FormatRFC3339());
 }
 
-Error Codec<time::Time>::Read(const Value& v, time::Time& out, DecodeContext& ctx) {
-  if (v.is_null()) return {};
-  if (!v.is_string()) return TypeError(v, Name(), ctx);
-  auto t = time::ParseRFC3339(v.text());
+Error Codec<time::Time>::Read(const Scalar& v, time::Time& out, DecodeContext& ctx) {
+  if (v.kind == Kind::kNull) return {};
+  if (v.kind != Kind::kString) return TypeError(v, Name(), ctx);
+  auto t = time::ParseRFC3339(v.text);
   if (!t.ok()) return FieldError(t.error(), ctx);
   out = *t;
   return {};
 }
 
-Error Codec<RawMessage>::Read(const Value& v, RawMessage& out, DecodeContext& ctx) {
-  std::string_view raw = ctx.RawText(v);
-  if (!raw.empty()) {
-    out.text = std::string(raw);
-    return {};
-  }
-  Writer w;
-  w.Write(v);
-  auto text = w.Take();
-  if (!text.ok()) return FieldError(text.error(), ctx);
-  out.text = *text;
+Error Codec<RawMessage>::Decode(Reader& r, RawMessage& out, DecodeContext&) {
+  Kind kind;
+  if (Error err = r.Peek(kind)) return err;
+  r.BeginCapture();
+  Error err = r.Skip();
+  std::string_view text = r.EndCapture();
+  if (err) return err;
+  out.text.assign(text);
   return {};
 }
 

@@ -67,13 +67,18 @@
 //     static std::string_view Name() { return "Span"; }             // for errors
 //     static void Write(json::Writer& w, const Span& s) { w.Int(s.ms); }
 //     static bool Empty(const Span& s) { return s.ms == 0; }         // optional
-//     static Error Read(const json::Value& v, Span& s, json::DecodeContext& ctx) {
+//     static Error Read(const json::Scalar& v, Span& s, json::DecodeContext& ctx) {
 //       auto ms = json::StrictInteger(v);   // sign and digits only; null fails too
 //       if (!ms) return json::TypeError(v, Name(), ctx);
 //       s.ms = *ms;
 //       return {};
 //     }
 //   };
+//
+// A kind read from a scalar takes a Scalar (an array or object shows only its
+// kind); one that needs the whole value as a tree takes a const Value& instead
+// (built for that value alone); one that reads tokens itself has
+// Decode(Reader&, T&, DecodeContext&).
 //
 // Text forms for tables and messages (format.h): a member's String() when it
 // has one, else the kind's default form. Stream bodies: decoder.h.
@@ -83,6 +88,8 @@
 // leaves the member as it was; null resets optionals, lists and maps and leaves
 // other built-in kinds unchanged (a custom codec sees the null itself); a value
 // of the wrong JSON kind fails the whole decode with an error naming the field.
+// Records are filled straight from the tokens (reader.h); a tree is built only
+// for a Value member or a kind that reads one, and text only kept for raw JSON.
 #pragma once
 
 #include <charconv>
@@ -99,6 +106,7 @@
 
 #include "platform/errors/errors.h"
 #include "platform/json/parse.h"
+#include "platform/json/reader.h"
 #include "platform/json/value.h"
 #include "platform/json/writer.h"
 #include "platform/time/time.h"
@@ -142,28 +150,46 @@ class DecodeContext {
  public:
   explicit DecodeContext(std::string_view source = {}) : source_(source) {}
 
-  void Push(std::string part) { path_.push_back(std::move(part)); }
+  void Push(std::string part) { path_.push_back({std::move(part), {}, kNoIndex}); }
+  // A key that outlives the decode (a field description's).
+  void PushKey(std::string_view key) { path_.push_back({{}, key, kNoIndex}); }
+  void PushIndex(size_t i) { path_.push_back({{}, {}, i}); }
   void Pop() { path_.pop_back(); }
   // "a.b[2].c", or "" at the top.
   std::string Path() const;
   // The exact source text of a parsed value; empty when v has no span here.
   std::string_view RawText(const Value& v) const;
+  // Replaces the source text the spans count in; returns the one before.
+  std::string_view SetSource(std::string_view source) {
+    std::swap(source, source_);
+    return source;
+  }
 
  private:
+  static constexpr size_t kNoIndex = static_cast<size_t>(-1);
+  struct Part {
+    std::string owned;
+    std::string_view key;
+    size_t index;
+  };
   std::string_view source_;
-  std::vector<std::string> path_;
+  std::vector<Part> path_;
 };
 
 // "cannot decode <kind> into field "<path>" of type <type>".
+Error TypeError(const Scalar& v, std::string_view type, const DecodeContext& ctx);
 Error TypeError(const Value& v, std::string_view type, const DecodeContext& ctx);
 // Wraps a codec's own failure with the field path.
 Error FieldError(const Error& cause, const DecodeContext& ctx);
 // A number written as an optional "-" and decimal digits only, in int64 range.
+std::optional<int64_t> StrictInteger(const Scalar& v);
 std::optional<int64_t> StrictInteger(const Value& v);
 // Key equality ignoring ASCII case.
 bool FoldEqual(std::string_view a, std::string_view b);
 // The unqualified demangled name of a type ("Workspace").
 std::string ShortTypeName(const char* mangled);
+// Takes the next value and fails with TypeError for it.
+Error Mismatch(Reader& r, std::string_view type, const DecodeContext& ctx);
 
 template <class T>
 struct Codec;  // specialised per kind below and by custom kinds
@@ -278,6 +304,60 @@ bool IsEmpty(const M& m) {
   }
 }
 
+// ---- decoding dispatch ----------------------------------------------------
+
+namespace internal {
+
+// Builds the next value as a tree for a codec that reads one; its spans and
+// the context's source are the value's own text meanwhile.
+template <class Fn>
+Error DecodeThroughTree(Reader& r, DecodeContext& ctx, Fn&& read) {
+  Kind kind;
+  if (Error err = r.Peek(kind)) return err;
+  size_t origin = r.Offset();
+  r.BeginCapture();
+  Value v;
+  Error err = ReadTree(r, v, origin);
+  std::string_view text = r.EndCapture();
+  if (err) return err;
+  std::string_view saved = ctx.SetSource(text);
+  err = read(v);
+  ctx.SetSource(saved);
+  return err;
+}
+
+// Takes the next value of r into out with T's codec.
+template <class T>
+Error DecodeNext(Reader& r, T& out, DecodeContext& ctx) {
+  if constexpr (requires { Codec<T>::Decode(r, out, ctx); }) {
+    return Codec<T>::Decode(r, out, ctx);
+  } else if constexpr (requires(const Scalar& s) { Codec<T>::Read(s, out, ctx); }) {
+    Scalar s;
+    if (Error err = r.ReadScalar(s)) return err;
+    return Codec<T>::Read(s, out, ctx);
+  } else {
+    return DecodeThroughTree(r, ctx, [&](const Value& v) { return Codec<T>::Read(v, out, ctx); });
+  }
+}
+
+// Decodes r's top-level value into out. A fault in the text, or a failed
+// read, leaves out untouched; a value that does not fit (a codec's error)
+// keeps what was read before it, as long as the rest of the text is sound.
+template <class T>
+Error DecodeTop(Reader& r, T& out) {
+  T next(out);
+  DecodeContext ctx;
+  Error err = DecodeNext(r, next, ctx);
+  if (r.failed()) return r.error();
+  if (err) (void)r.SkipRest();
+  (void)r.Finish();
+  if (r.failed()) return r.error();
+  out = std::move(next);
+  return err;
+}
+
+}  // namespace internal
+
 // ---- built-in kinds -------------------------------------------------------
 
 template <>
@@ -285,11 +365,14 @@ struct Codec<std::string> {
   static std::string_view Name() { return "string"; }
   static void Write(Writer& w, const std::string& v) { w.String(v); }
   static bool Empty(const std::string& v) { return v.empty(); }
-  static Error Read(const Value& v, std::string& out, DecodeContext& ctx) {
-    if (v.is_null()) return {};
-    if (!v.is_string()) return TypeError(v, Name(), ctx);
-    out = v.text();
+  static Error Read(const Scalar& v, std::string& out, DecodeContext& ctx) {
+    if (v.kind == Kind::kNull) return {};
+    if (v.kind != Kind::kString) return TypeError(v, Name(), ctx);
+    out.assign(v.text);
     return {};
+  }
+  static Error Read(const Value& v, std::string& out, DecodeContext& ctx) {
+    return Read(Scalar::Of(v), out, ctx);
   }
 };
 
@@ -298,12 +381,13 @@ struct Codec<bool> {
   static std::string_view Name() { return "bool"; }
   static void Write(Writer& w, bool v) { w.Bool(v); }
   static bool Empty(bool v) { return !v; }
-  static Error Read(const Value& v, bool& out, DecodeContext& ctx) {
-    if (v.is_null()) return {};
-    if (!v.is_bool()) return TypeError(v, Name(), ctx);
-    out = v.bool_value();
+  static Error Read(const Scalar& v, bool& out, DecodeContext& ctx) {
+    if (v.kind == Kind::kNull) return {};
+    if (v.kind != Kind::kBool) return TypeError(v, Name(), ctx);
+    out = v.boolean;
     return {};
   }
+  static Error Read(const Value& v, bool& out, DecodeContext& ctx) { return Read(Scalar::Of(v), out, ctx); }
 };
 
 template <class T>
@@ -322,22 +406,23 @@ struct Codec<T> {
     }
   }
   static bool Empty(T v) { return v == 0; }
-  static Error Read(const Value& v, T& out, DecodeContext& ctx) {
-    if (v.is_null()) return {};
-    if (!v.is_number()) return TypeError(v, Name(), ctx);
-    const std::string& s = v.text();
+  static Error Read(const Scalar& v, T& out, DecodeContext& ctx) {
+    if (v.kind == Kind::kNull) return {};
+    if (v.kind != Kind::kNumber) return TypeError(v, Name(), ctx);
+    std::string_view s = v.text;
     T parsed{};
     auto res = std::from_chars(s.data(), s.data() + s.size(), parsed);
     if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return TypeError(v, Name(), ctx);
     out = parsed;
     return {};
   }
+  static Error Read(const Value& v, T& out, DecodeContext& ctx) { return Read(Scalar::Of(v), out, ctx); }
 };
 
 namespace internal {
 // Parses a JSON number into F; false when out of F's range.
-bool ParseFloat(const std::string& text, float& out);
-bool ParseFloat(const std::string& text, double& out);
+bool ParseFloat(std::string_view text, float& out);
+bool ParseFloat(std::string_view text, double& out);
 }  // namespace internal
 
 template <class F>
@@ -352,21 +437,25 @@ struct Codec<F> {
     }
   }
   static bool Empty(F v) { return v == 0; }
-  static Error Read(const Value& v, F& out, DecodeContext& ctx) {
-    if (v.is_null()) return {};
-    if (!v.is_number()) return TypeError(v, Name(), ctx);
+  static Error Read(const Scalar& v, F& out, DecodeContext& ctx) {
+    if (v.kind == Kind::kNull) return {};
+    if (v.kind != Kind::kNumber) return TypeError(v, Name(), ctx);
     F parsed;
-    if (!internal::ParseFloat(v.text(), parsed)) return TypeError(v, Name(), ctx);
+    if (!internal::ParseFloat(v.text, parsed)) return TypeError(v, Name(), ctx);
     out = parsed;
     return {};
   }
+  static Error Read(const Value& v, F& out, DecodeContext& ctx) { return Read(Scalar::Of(v), out, ctx); }
 };
 
 template <>
 struct Codec<time::Time> {
   static std::string_view Name() { return "time"; }
   static void Write(Writer& w, const time::Time& t);
-  static Error Read(const Value& v, time::Time& out, DecodeContext& ctx);
+  static Error Read(const Scalar& v, time::Time& out, DecodeContext& ctx);
+  static Error Read(const Value& v, time::Time& out, DecodeContext& ctx) {
+    return Read(Scalar::Of(v), out, ctx);
+  }
 };
 
 template <>
@@ -374,7 +463,7 @@ struct Codec<RawMessage> {
   static std::string_view Name() { return "raw JSON"; }
   static void Write(Writer& w, const RawMessage& r) { w.Raw(r.text); }
   static bool Empty(const RawMessage& r) { return r.empty(); }
-  static Error Read(const Value& v, RawMessage& out, DecodeContext& ctx);
+  static Error Decode(Reader& r, RawMessage& out, DecodeContext& ctx);
 };
 
 template <>
@@ -382,10 +471,7 @@ struct Codec<Value> {
   static std::string_view Name() { return "value"; }
   static void Write(Writer& w, const Value& v) { w.Write(v); }
   static bool Empty(const Value& v) { return v.is_null(); }
-  static Error Read(const Value& v, Value& out, DecodeContext&) {
-    out = v;
-    return {};
-  }
+  static Error Decode(Reader& r, Value& out, DecodeContext&) { return ReadTree(r, out); }
 };
 
 template <class T>
@@ -399,31 +485,34 @@ struct Codec<std::optional<T>> {
     }
   }
   static bool Empty(const std::optional<T>& v) { return !v.has_value(); }
-  static Error Read(const Value& v, std::optional<T>& out, DecodeContext& ctx) {
-    if (v.is_null()) {
+  static Error Decode(Reader& r, std::optional<T>& out, DecodeContext& ctx) {
+    Kind kind;
+    if (Error err = r.Peek(kind)) return err;
+    if (kind == Kind::kNull) {
       out.reset();
-      return {};
+      return r.ReadNull();
     }
     if (!out) out.emplace();
-    return Codec<T>::Read(v, *out, ctx);
+    return internal::DecodeNext(r, *out, ctx);
   }
 };
 
 namespace internal {
+// Decodes an array into out, which it replaces.
 template <class Vec>
-Error ReadArray(const Value& v, Vec& out, DecodeContext& ctx) {
-  using T = typename Vec::value_type;
-  if (!v.is_array()) return TypeError(v, "list", ctx);
+Error DecodeArray(Reader& r, Vec& out, DecodeContext& ctx) {
+  if (Error err = r.BeginArray()) return err;
   out.clear();
-  out.reserve(v.items().size());
-  for (size_t i = 0; i < v.items().size(); ++i) {
-    out.emplace_back();
-    ctx.Push("[" + std::to_string(i) + "]");
-    Error err = Codec<T>::Read(v.items()[i], out.back(), ctx);
+  for (size_t i = 0;; ++i) {
+    bool more;
+    if (Error err = r.NextItem(more)) return err;
+    if (!more) return {};
+    auto& item = out.emplace_back();
+    ctx.PushIndex(i);
+    Error err = DecodeNext(r, item, ctx);
     ctx.Pop();
     if (err) return err;
   }
-  return {};
 }
 
 template <class Vec>
@@ -439,12 +528,15 @@ struct Codec<std::vector<T>> {
   static std::string_view Name() { return "list"; }
   static void Write(Writer& w, const std::vector<T>& v) { internal::WriteArray(w, v); }
   static bool Empty(const std::vector<T>& v) { return v.empty(); }
-  static Error Read(const Value& v, std::vector<T>& out, DecodeContext& ctx) {
-    if (v.is_null()) {
+  static Error Decode(Reader& r, std::vector<T>& out, DecodeContext& ctx) {
+    Kind kind;
+    if (Error err = r.Peek(kind)) return err;
+    if (kind == Kind::kNull) {
       out.clear();
-      return {};
+      return r.ReadNull();
     }
-    return internal::ReadArray(v, out, ctx);
+    if (kind != Kind::kArray) return Mismatch(r, "list", ctx);
+    return internal::DecodeArray(r, out, ctx);
   }
 };
 
@@ -459,12 +551,15 @@ struct Codec<List<T>> {
     }
   }
   static bool Empty(const List<T>& v) { return v.empty(); }
-  static Error Read(const Value& v, List<T>& out, DecodeContext& ctx) {
-    if (v.is_null()) {
+  static Error Decode(Reader& r, List<T>& out, DecodeContext& ctx) {
+    Kind kind;
+    if (Error err = r.Peek(kind)) return err;
+    if (kind == Kind::kNull) {
       out.set_null();
-      return {};
+      return r.ReadNull();
     }
-    Error err = internal::ReadArray(v, out, ctx);
+    if (kind != Kind::kArray) return Mismatch(r, "list", ctx);
+    Error err = internal::DecodeArray(r, out, ctx);
     if (!err) out.mark_set();
     return err;
   }
@@ -482,21 +577,28 @@ struct Codec<std::map<std::string, T>> {
     w.EndObject();
   }
   static bool Empty(const std::map<std::string, T>& m) { return m.empty(); }
-  static Error Read(const Value& v, std::map<std::string, T>& out, DecodeContext& ctx) {
-    if (v.is_null()) {
+  static Error Decode(Reader& r, std::map<std::string, T>& out, DecodeContext& ctx) {
+    Kind kind;
+    if (Error err = r.Peek(kind)) return err;
+    if (kind == Kind::kNull) {
       out.clear();
-      return {};
+      return r.ReadNull();
     }
-    if (!v.is_object()) return TypeError(v, Name(), ctx);
-    for (const auto& member : v.members()) {
+    if (kind != Kind::kObject) return Mismatch(r, Name(), ctx);
+    if (Error err = r.BeginObject()) return err;
+    for (;;) {
+      bool more;
+      std::string_view key_view;
+      if (Error err = r.NextMember(more, key_view)) return err;
+      if (!more) return {};
+      std::string key(key_view);
       T item{};
-      ctx.Push(member.key);
-      Error err = Codec<T>::Read(member.value, item, ctx);
+      ctx.Push(key);
+      Error err = internal::DecodeNext(r, item, ctx);
       ctx.Pop();
       if (err) return err;
-      out[member.key] = std::move(item);
+      out[std::move(key)] = std::move(item);
     }
-    return {};
   }
 };
 
@@ -534,17 +636,24 @@ struct Codec<T> {
     });
   }
 
-  static Error Read(const Value& v, T& out, DecodeContext& ctx) {
-    if (v.is_null()) return {};
-    if (!v.is_object()) return TypeError(v, Name(), ctx);
-    for (const auto& member : v.members()) {
+  static Error Decode(Reader& r, T& out, DecodeContext& ctx) {
+    Kind kind;
+    if (Error err = r.Peek(kind)) return err;
+    if (kind == Kind::kNull) return r.ReadNull();
+    if (kind != Kind::kObject) return Mismatch(r, Name(), ctx);
+    if (Error err = r.BeginObject()) return err;
+    for (;;) {
+      bool more;
+      std::string_view key;
+      if (Error err = r.NextMember(more, key)) return err;
+      if (!more) return {};
       bool found = false;
       Error err;
-      ReadKey(out, member.key, member.value, ctx, true, found, err);
-      if (!found) ReadKey(out, member.key, member.value, ctx, false, found, err);
+      DecodeKey(r, out, key, ctx, true, found, err);
+      if (!found) DecodeKey(r, out, key, ctx, false, found, err);
+      if (!found) err = r.Skip();
       if (err) return err;
     }
-    return {};
   }
 
   // Whether key names a field of T (or of its embedded records).
@@ -566,8 +675,10 @@ struct Codec<T> {
     return found;
   }
 
-  static void ReadKey(T& out, std::string_view key, const Value& v, DecodeContext& ctx, bool exact,
-                      bool& found, Error& err) {
+  // Takes the member's value into the field that key names, if any. The key
+  // is only looked at until the value is read.
+  static void DecodeKey(Reader& r, T& out, std::string_view key, DecodeContext& ctx, bool exact,
+                        bool& found, Error& err) {
     ForEachField<T>([&](const auto& f) {
       using M = typename std::decay_t<decltype(f)>::Member;
       if (found || f.no_json) return;
@@ -577,17 +688,17 @@ struct Codec<T> {
           using R = typename M::value_type;
           if (Codec<R>::HasKey(key, exact)) {
             if (!m) m.emplace();
-            Codec<R>::ReadKey(*m, key, v, ctx, exact, found, err);
+            Codec<R>::DecodeKey(r, *m, key, ctx, exact, found, err);
           }
         } else if constexpr (Record<M>) {
-          Codec<M>::ReadKey(m, key, v, ctx, exact, found, err);
+          Codec<M>::DecodeKey(r, m, key, ctx, exact, found, err);
         }
         return;
       }
       if (exact ? f.key == key : FoldEqual(f.key, key)) {
         found = true;
-        ctx.Push(std::string(f.key));
-        err = Codec<M>::Read(v, m, ctx);
+        ctx.PushKey(f.key);
+        err = internal::DecodeNext(r, m, ctx);
         ctx.Pop();
       }
     });
@@ -616,28 +727,27 @@ Result<std::string> MarshalIndent(const T& v) {
 // values). A syntax error leaves out untouched.
 template <class T>
 Error Unmarshal(std::string_view text, T& out) {
-  auto v = Parse(text);
-  if (!v.ok()) return v.error();
-  DecodeContext ctx(text);
-  return Codec<T>::Read(*v, out, ctx);
+  Reader r(text, Reader::Mode::kWhole);
+  return internal::DecodeTop(r, out);
 }
 
 // Decodes the first JSON value of text into out and returns the number of
 // bytes it took; what follows is left unread.
 template <class T>
 Result<size_t> DecodeFirst(std::string_view text, T& out) {
-  auto first = ParseFirst(text);
-  if (!first.ok()) return first.error();
-  DecodeContext ctx(text);
-  if (Error err = Codec<T>::Read(first->value, out, ctx)) return err;
-  return first->consumed;
+  Reader r(text, Reader::Mode::kFirst);
+  if (Error err = internal::DecodeTop(r, out)) return err;
+  return r.Offset();
 }
 
-// Decodes a Value tree (its raw fields re-encoded when it has no source).
+// Decodes a Value tree, through its compact text (so raw fields hold that).
 template <class T>
 Error FromValue(const Value& v, T& out) {
-  DecodeContext ctx;
-  return Codec<T>::Read(v, out, ctx);
+  Writer w;
+  w.Write(v);
+  auto text = w.Take();
+  if (!text.ok()) return text.error();
+  return Unmarshal(*text, out);
 }
 
 }  // namespace jovix::platform::json

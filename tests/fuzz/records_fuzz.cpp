@@ -1,5 +1,8 @@
 // Decodes arbitrary bytes as the API answers with the most nested records;
 // whatever decodes must write back to JSON that decodes and writes the same.
+// Read as a stream in small pieces, the bytes must decode to the same record
+// or fail the same way.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +13,7 @@
 #include "pkg/jovixsdk/legacy/records_templates.h"
 #include "pkg/jovixsdk/legacy/records_users.h"
 #include "pkg/jovixsdk/legacy/records_workspaces.h"
+#include "platform/json/decoder.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -39,11 +43,32 @@ void Check(std::string_view input) {
   if constexpr (std::is_same_v<T, legacy::WorkspaceProviders>) (void)v.ToGeneric();
 }
 
+template <class T>
+void CheckStream(std::string_view input) {
+  T whole{};
+  auto first = json::DecodeFirst(input, whole);
+  size_t step = input.empty() ? 1 : 1 + static_cast<unsigned char>(input.back()) % 5;
+  size_t pos = 0;
+  json::Decoder d([&](char* buf, size_t cap) -> jovix::Result<size_t> {
+    size_t n = std::min({step, cap, input.size() - pos});
+    std::copy_n(input.data() + pos, n, buf);
+    pos += n;
+    return n;
+  });
+  T streamed{};
+  jovix::Error err = d.Decode(streamed);
+  if (first.ok() == static_cast<bool>(err)) Fail("stream and text disagree", input);
+  auto a = json::Marshal(whole), b = json::Marshal(streamed);
+  if (a.ok() != b.ok() || (a.ok() && *a != *b)) Fail("stream decodes to another record", input);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   Check<legacy::Workspace>(input);
+  CheckStream<legacy::Workspace>(input);
+  CheckStream<legacy::WorkspaceProviders>(input);
   Check<legacy::ImageTag>(input);
   Check<legacy::Image>(input);
   Check<legacy::Organization>(input);

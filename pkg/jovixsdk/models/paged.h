@@ -136,16 +136,28 @@ struct PagedBodyCodec {
     Codec<models::PagedResponse>::WriteFields(w, b.paged_response);
     Codec<AllOf1>::WriteFields(w, b.all_of1);
   }
-  // Each half is read afresh from the whole value and replaces its part only
-  // once it has read cleanly.
-  static Error Read(const Value& v, Body& out, DecodeContext& ctx) {
+  // Each half is read afresh from the whole value's text and replaces its
+  // part only once it has read cleanly.
+  static Error Decode(Reader& r, Body& out, DecodeContext& ctx) {
+    Kind kind;
+    if (Error err = r.Peek(kind)) return err;
+    r.BeginCapture();
+    Error err = r.Skip();
+    std::string_view text = r.EndCapture();
+    if (err) return err;
     models::PagedResponse paged;
-    if (Error err = Codec<models::PagedResponse>::Read(v, paged, ctx)) return err;
+    if (Error err = ReadHalf(text, paged, ctx)) return err;
     out.paged_response = std::move(paged);
     AllOf1 typed;
-    if (Error err = Codec<AllOf1>::Read(v, typed, ctx)) return err;
+    if (Error err = ReadHalf(text, typed, ctx)) return err;
     out.all_of1 = std::move(typed);
     return {};
+  }
+
+  template <class Half>
+  static Error ReadHalf(std::string_view text, Half& out, DecodeContext& ctx) {
+    Reader half(text, Reader::Mode::kWhole);
+    return internal::DecodeNext(half, out, ctx);
   }
 };
 }  // namespace internal

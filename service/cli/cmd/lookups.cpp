@@ -50,6 +50,13 @@ Result<std::vector<legacy::Workspace>> getWorkspaces(const Context& ctx, const l
   for (const auto& org : lookupUserOrgs(*user, *orgs)) {
     auto ws = client.UserWorkspacesByOrganization(ctx, user->id, org.id);
     if (!ws) return errors::Wrap(ws.error(), fmt::format("get workspaces for {}", org.name));
+    // Grown to the exact size: a doubling list of thousands of records
+    // would hold up to twice their memory.
+    if (out.empty()) {
+      out = std::move(*ws);
+      continue;
+    }
+    out.reserve(out.size() + ws->size());
     for (auto& w : *ws) out.push_back(std::move(w));
   }
   return out;
