@@ -17,6 +17,8 @@ constexpr size_t kSackFixedSize = 16;
 constexpr size_t kWindowAt = 8;
 constexpr size_t kGapCountAt = 12;
 constexpr size_t kDupCountAt = 14;
+constexpr uint8_t kDataType = 0;
+constexpr size_t kDataHeaderSize = 16;
 
 uint32_t Load32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
@@ -33,16 +35,23 @@ void Store16(uint8_t* p, uint16_t v) {
   p[1] = static_cast<uint8_t>(v);
 }
 
-// Calls fn(offset) for each well-formed SACK chunk of the packet.
+// Calls fn(offset, length) for each well-formed chunk of the packet.
 template <typename Fn>
-void ForEachSack(std::span<const uint8_t> packet, Fn fn) {
+void ForEachChunk(std::span<const uint8_t> packet, Fn fn) {
   size_t at = kHeaderSize;
   while (at + 4 <= packet.size()) {
     uint16_t len = Load16(&packet[at + 2]);
     if (len < 4 || at + len > packet.size()) return;
-    if (packet[at] == kSackType && len >= kSackFixedSize) fn(at);
+    fn(at, len);
     at += (len + 3u) & ~3u;
   }
+}
+
+template <typename Fn>
+void ForEachSack(std::span<const uint8_t> packet, Fn fn) {
+  ForEachChunk(packet, [&](size_t at, uint16_t len) {
+    if (packet[at] == kSackType && len >= kSackFixedSize) fn(at);
+  });
 }
 
 void SetChecksum(std::span<uint8_t> packet) {
@@ -52,6 +61,14 @@ void SetChecksum(std::span<uint8_t> packet) {
 }
 
 }  // namespace
+
+size_t DataBytes(std::span<const uint8_t> packet) {
+  size_t n = 0;
+  ForEachChunk(packet, [&](size_t at, uint16_t len) {
+    if (packet[at] == kDataType && len > kDataHeaderSize) n += len - kDataHeaderSize;
+  });
+  return n;
+}
 
 bool HasSack(std::span<const uint8_t> packet) {
   bool found = false;

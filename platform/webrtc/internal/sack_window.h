@@ -11,6 +11,9 @@
 
 namespace jovix::platform::webrtc::internal {
 
+// The payload bytes of the DATA chunks in an SCTP packet.
+size_t DataBytes(std::span<const uint8_t> packet);
+
 // Whether an SCTP packet holds a SACK chunk.
 bool HasSack(std::span<const uint8_t> packet);
 

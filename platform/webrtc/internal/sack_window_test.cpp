@@ -62,7 +62,7 @@ TEST(SackWindow, LowersTheWindowOnlyAndKeepsThePacketValid) {
   }
 }
 
-TEST(SackWindow, LeavesOtherPacketsAndZeroChecksumsAlone) {
+TEST(SackWindow, CountsDataAndLeavesOtherPacketsAndZeroChecksumsAlone) {
   dcsctp::SctpPacket::Builder b(dcsctp::VerificationTag(1), dcsctp::DcSctpOptions());
   dcsctp::Data d(dcsctp::StreamID(1), dcsctp::SSN(0), dcsctp::MID(0), dcsctp::FSN(0), dcsctp::PPID(53),
                  std::vector<uint8_t>(10, 1), dcsctp::Data::IsBeginning(true), dcsctp::Data::IsEnd(true),
@@ -70,6 +70,9 @@ TEST(SackWindow, LeavesOtherPacketsAndZeroChecksumsAlone) {
   b.Add(dcsctp::DataChunk(dcsctp::TSN(1), std::move(d), false));
   auto data_only = b.Build();
   auto before = data_only;
+  EXPECT_EQ(DataBytes(data_only), 10u);
+  EXPECT_EQ(DataBytes(Packet(1, true)), 300u);
+  EXPECT_EQ(DataBytes(Packet(1, false)), 0u);
   EXPECT_FALSE(HasSack(data_only));
   EXPECT_FALSE(LimitSackWindow(data_only, 0));
   EXPECT_EQ(data_only, before);

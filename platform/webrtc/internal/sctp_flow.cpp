@@ -48,23 +48,36 @@ FlowSocket::~FlowSocket() {
   inner_.reset();  // its last callbacks still find us whole
 }
 
+void FlowSocket::ReceivePacket(rtc::ArrayView<const uint8_t> data) {
+  arrived_ += DataBytes(std::span<const uint8_t>(data.data(), data.size()));
+  inner_->ReceivePacket(data);
+}
+
+uint32_t FlowSocket::NextWindow() {
+  uint32_t w = window_->Open();
+  if (last_window_) {
+    uint32_t least = *last_window_ - static_cast<uint32_t>(std::min<size_t>(*last_window_, arrived_));
+    w = std::max(w, least);
+  }
+  last_window_ = w;
+  arrived_ = 0;
+  window_->Advertised(w);
+  return w;
+}
+
 dcsctp::SendPacketStatus FlowSocket::SendPacketWithStatus(rtc::ArrayView<const uint8_t> data) {
   std::span<const uint8_t> in(data.data(), data.size());
   if (!HasSack(in)) return outer_.SendPacketWithStatus(data);
   last_sack_ = LoneSack(in);
   std::vector<uint8_t> out(in.begin(), in.end());
-  uint32_t open = window_->Open();
-  LimitSackWindow(out, open);
-  window_->Advertised(open);
+  LimitSackWindow(out, NextWindow());
   return outer_.SendPacketWithStatus(out);
 }
 
 void FlowSocket::SendWindowUpdate() {
   if (!last_sack_ || inner_->state() != dcsctp::SocketState::kConnected) return;
   std::vector<uint8_t> out = *last_sack_;
-  uint32_t open = window_->Open();
-  LimitSackWindow(out, open);
-  window_->Advertised(open);
+  LimitSackWindow(out, NextWindow());
   (void)outer_.SendPacketWithStatus(out);
 }
 

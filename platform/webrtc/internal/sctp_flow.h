@@ -21,7 +21,7 @@ namespace jovix::platform::webrtc::internal {
 inline constexpr uint32_t kReceiveWindowBytes = 4 << 20;
 // The window never closes below one full DATA chunk: this library's own
 // sender, told 0 with nothing in flight, still sends a probe packet and then
-// counts its window below zero, which wraps around to 4 GiB.
+// counts its window below zero, which wraps around as well.
 inline constexpr uint32_t kMinWindowBytes = 1176;
 
 class FlowSocket;
@@ -67,9 +67,14 @@ class FlowSocket : public dcsctp::DcSctpSocketInterface, public dcsctp::DcSctpSo
 
   // Repeats the last SACK with the window open now.
   void SendWindowUpdate();
+  // The window to advertise: what the queues leave open, but never closing
+  // faster than data arrives. A sender may have the whole window before in
+  // flight, and this library's sender counts a window below what it has in
+  // flight as wrapped around to 4 GiB.
+  uint32_t NextWindow();
 
   // dcsctp::DcSctpSocketInterface
-  void ReceivePacket(rtc::ArrayView<const uint8_t> data) override { inner_->ReceivePacket(data); }
+  void ReceivePacket(rtc::ArrayView<const uint8_t> data) override;
   void HandleTimeout(dcsctp::TimeoutID id) override { inner_->HandleTimeout(id); }
   void Connect() override { inner_->Connect(); }
   void RestoreFromState(const dcsctp::DcSctpSocketHandoverState& s) override { inner_->RestoreFromState(s); }
@@ -136,6 +141,8 @@ class FlowSocket : public dcsctp::DcSctpSocketInterface, public dcsctp::DcSctpSo
   std::shared_ptr<ReceiveWindow> window_;
   dcsctp::DcSctpSocketCallbacks& outer_;
   std::optional<std::vector<uint8_t>> last_sack_;  // gap-free, for window updates
+  std::optional<uint32_t> last_window_;
+  size_t arrived_ = 0;  // DATA payload received since last_window_ was sent
   std::unique_ptr<dcsctp::DcSctpSocketInterface> inner_;
 };
 
