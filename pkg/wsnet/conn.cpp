@@ -73,8 +73,12 @@ Error dataChannelConn::Close() {
     }
   }
   flow_->cv.notify_all();
-  // Closing resets the stream, which drops what is not yet on the wire.
-  if (first) drain();
+  if (first) {
+    // Closing resets the stream, which drops what is not yet on the wire.
+    // A write under way is let finish first; later ones see the close.
+    std::lock_guard w(writeMutex_);
+    drain();
+  }
   dc_->Close();
   return {};
 }
