@@ -215,4 +215,3 @@ func runTunnel(ctx context.Context, base *url.URL, token, workspace string, remo
 		go pipe(ch, c)
 	}
 }
-
