@@ -12,6 +12,7 @@ import (
 	"strconv"
 	"strings"
 	"sync"
+	"time"
 
 	"github.com/hashicorp/yamux"
 	"github.com/pion/webrtc/v3"
@@ -78,7 +79,16 @@ func (a *agent) negotiate(s *yamux.Stream) {
 	fail := func(err error) {
 		_ = w.send(BrokerMessage{Error: err.Error()})
 		s.Close()
-		if pc != nil && pc.ConnectionState() != webrtc.PeerConnectionStateConnected {
+		if pc == nil {
+			return
+		}
+		// The client closes the signalling once it is connected, which can be
+		// a little before this side's DTLS handshake ends (more so through a
+		// relay): give that a moment instead of dropping a working connection.
+		if errors.Is(err, io.EOF) && waitConnected(pc, 5*time.Second) == nil {
+			return
+		}
+		if pc.ConnectionState() != webrtc.PeerConnectionStateConnected {
 			pc.Close()
 		}
 	}
