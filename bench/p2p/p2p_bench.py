@@ -130,13 +130,16 @@ def connect(addr):
 
 
 def timed(fn):
-    """MB/s of fn() moving its returned byte count, or None when it stalled."""
+    """MB/s of fn() moving its returned byte count, or "stalled" (nothing
+    moved for STALL seconds) or "cut short" (the stream ended early)."""
     t0 = time.perf_counter()
     try:
         n = fn()
+    except socket.timeout:
+        return "stalled"
     except (OSError, ConnectionError) as e:
-        print(f"  stalled: {e!r}", file=sys.stderr)
-        return None
+        print(f"  cut short: {e!r}", file=sys.stderr)
+        return "cut short"
     return n / (time.perf_counter() - t0) / 1e6
 
 
@@ -361,10 +364,10 @@ def run_scenario(args, scenario, binaries, home):
 
 
 def fmt(value, ref, unit_fmt):
-    if value is None:
-        return "hung"
+    if not isinstance(value, float):
+        return str(value)
     text = unit_fmt.format(value)
-    if ref:
+    if isinstance(ref, float):
         text += f" ({value / ref:.2f}x)"
     return text
 
@@ -387,7 +390,7 @@ def report(scenario, results):
         bound = MIB / (tcp["rtt_ms"] / 1000) / 1e6
         print(f"1 MiB per round trip ({tcp['rtt_ms']:.1f} ms): {bound:.1f} MB/s; sink/source as a share of it:")
         for name, r in results.items():
-            if name != "tcp/tcp" and r.get("sink") is not None and r.get("source") is not None:
+            if name != "tcp/tcp" and isinstance(r.get("sink"), float) and isinstance(r.get("source"), float):
                 print(f"  {name:<12} sink {r['sink'] / bound:.0%}, source {r['source'] / bound:.0%}")
 
 
@@ -412,6 +415,7 @@ def main():
             sys.exit(f"{b} not found: build the jovix, pion_peer and delay_line targets first")
     home = tempfile.mkdtemp(prefix="p2p-bench-")
     print(f"logs in {home}", file=sys.stderr)
+    print("load average at start: " + " ".join(f"{x:.1f}" for x in os.getloadavg()))
     for scenario in args.scenarios.split(","):
         report(scenario, run_scenario(args, scenario, binaries, home))
 
