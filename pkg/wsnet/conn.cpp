@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstring>
 #include <thread>
 
 namespace jovix::wsnet {
@@ -31,25 +30,9 @@ dataChannelConn::dataChannelConn(std::shared_ptr<webrtc::DataChannel> dc, std::o
 dataChannelConn::~dataChannelConn() { dc_->OnBufferedAmountLow(nullptr); }
 
 Result<size_t> dataChannelConn::Read(std::span<char> buf) {
-  std::lock_guard lk(readMutex_);
   if (buf.empty()) return size_t{0};
-  while (pendingOff_ >= pending_.size()) {
-    auto m = dc_->Read(platform::context::Background());
-    if (!m.ok()) {
-      if (errors::Is(m.error(), webrtc::ErrChannelClosed)) return size_t{0};
-      return m.error();
-    }
-    // An empty message carries nothing; 0 would read as the end.
-    pending_ = std::move(m->data);
-    pendingOff_ = 0;
-  }
-  size_t n = std::min(buf.size(), pending_.size() - pendingOff_);
-  std::memcpy(buf.data(), pending_.data() + pendingOff_, n);
-  pendingOff_ += n;
-  if (pendingOff_ >= pending_.size()) {
-    pending_.clear();
-    pendingOff_ = 0;
-  }
+  auto n = dc_->ReadSome(platform::context::Background(), buf);
+  if (!n.ok() && errors::Is(n.error(), webrtc::ErrChannelClosed)) return size_t{0};
   return n;
 }
 
@@ -64,23 +47,48 @@ Result<size_t> dataChannelConn::Write(std::string_view data) {
     flow_->cv.wait(g, [&] { return flow_->sendMore || flow_->closed; });
     flow_->sendMore = false;
   }
-  std::this_thread::sleep_for(std::chrono::microseconds(1));
+  {
+    // A close waits for what was written before it, not for more.
+    std::lock_guard g(flow_->m);
+    if (flow_->closed) return errors::Wrap(webrtc::ErrChannelClosed, "send");
+  }
+  // The short pause before each send; sleeping would round it up to tens of
+  // microseconds.
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(1);
+       std::chrono::steady_clock::now() < until;) {
+  }
   Error err = dc_->Send(data);
   if (err) return err;
   return data.size();
 }
 
 Error dataChannelConn::Close() {
+  bool first = false;
   {
     std::unique_lock closed(flow_->closedMutex);
     if (!flow_->closed) {
       std::lock_guard g(flow_->m);
-      flow_->closed = true;
+      flow_->closed = first = true;
     }
   }
   flow_->cv.notify_all();
+  // Closing resets the stream, which drops what is not yet on the wire.
+  if (first) drain();
   dc_->Close();
   return {};
+}
+
+void dataChannelConn::drain() {
+  using Clock = std::chrono::steady_clock;
+  uint64_t left = dc_->UnsentAmount();
+  auto moved = Clock::now();
+  while (left > 0 && dc_->State() == webrtc::ChannelState::kOpen) {
+    std::this_thread::sleep_for(kDrainPoll);
+    uint64_t now = dc_->UnsentAmount();
+    if (now < left) moved = Clock::now();
+    if (Clock::now() - moved > kDrainStall) return;
+    left = now;
+  }
 }
 
 }  // namespace jovix::wsnet

@@ -27,6 +27,10 @@ inline constexpr size_t maxMessageLength = 32768;
 inline constexpr uint64_t maxBufferedAmount = 1048576;
 // Where the channel reports that it has drained enough.
 inline constexpr uint64_t bufferedAmountLowThreshold = 524288;
+// Close delivers what was written first; it gives up once nothing has left
+// for this long (a peer that stopped reading).
+inline constexpr std::chrono::seconds kDrainStall{5};
+inline constexpr std::chrono::milliseconds kDrainPoll{2};
 
 // The address of a dialled stream: its network ("tcp") and address.
 struct Addr {
@@ -51,8 +55,9 @@ class dataChannelConn : public xio::ReadWriteCloser {
   Result<size_t> Read(std::span<char> buf) override;
   // Sends data as one message; refuses more than maxMessageLength bytes.
   Result<size_t> Write(std::string_view data) override;
-  // Releases a writer waiting for the buffer and closes the channel; every
-  // call closes it again.
+  // Releases a writer waiting for the buffer, waits until what was written
+  // has left (see kDrainStall) and closes the channel; every call closes it
+  // again.
   Error Close() override;
 
   const std::optional<Addr>& LocalAddr() const { return addr_; }
@@ -74,13 +79,12 @@ class dataChannelConn : public xio::ReadWriteCloser {
     bool sendMore = false;  // one wake-up at most
   };
 
+  void drain();
+
   std::optional<Addr> addr_;
   std::shared_ptr<platform::webrtc::DataChannel> dc_;
   std::shared_ptr<Flow> flow_;
   std::mutex writeMutex_;
-  std::mutex readMutex_;
-  std::string pending_;  // the rest of a message a short read left
-  size_t pendingOff_ = 0;
 };
 
 }  // namespace jovix::wsnet

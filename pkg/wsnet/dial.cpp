@@ -65,20 +65,29 @@ struct Dialer::Signal {
 };
 
 // The channels a state change away from "connected" closes.
+// The channels to close when the connection goes. Channels that are gone or
+// closed are let go as new ones come, so a long-lived dialer does not keep
+// every channel it ever opened.
 struct Dialer::Closers {
   std::mutex mu;
-  std::vector<std::shared_ptr<webrtc::DataChannel>> list;
-  void Add(std::shared_ptr<webrtc::DataChannel> ch) {
+  std::vector<std::weak_ptr<webrtc::DataChannel>> list;
+  void Add(const std::shared_ptr<webrtc::DataChannel>& ch) {
     std::lock_guard lk(mu);
-    list.push_back(std::move(ch));
+    std::erase_if(list, [](const std::weak_ptr<webrtc::DataChannel>& w) {
+      auto c = w.lock();
+      return !c || c->State() == webrtc::ChannelState::kClosed;
+    });
+    list.push_back(ch);
   }
   void CloseAll() {
-    std::vector<std::shared_ptr<webrtc::DataChannel>> taken;
+    std::vector<std::weak_ptr<webrtc::DataChannel>> taken;
     {
       std::lock_guard lk(mu);
       taken.swap(list);
     }
-    for (auto& ch : taken) ch->Close();
+    for (auto& w : taken) {
+      if (auto ch = w.lock()) ch->Close();
+    }
   }
 };
 
@@ -188,7 +197,7 @@ Result<std::unique_ptr<Dialer>> Dial(const Context& ctx, websocket::NetConn conn
 
   auto offer = pc->CreateOffer(ctx);
   if (!offer.ok()) return fail(errors::Wrap(offer.error(), "create offer"));
-  log.Debug(ctx, "created offer", slog::Field("offer", *offer));
+  log.Debug(ctx, "created offer", slog::Field("offer", maskedDescription{*offer}));
   if (Error err = pc->SetLocalDescription(ctx, *offer)) return fail(errors::Wrap(err, "set local offer"));
 
   BrokerMessage msg;
@@ -267,7 +276,7 @@ Error Dialer::negotiate(const Context& ctx) {
         return finish(errors::Wrap(e, "accept ice candidate: " + msg.Candidate));
       }
     } else if (msg.Answer) {
-      log_.Debug(ctx, "received answer", slog::Field("a", *msg.Answer));
+      log_.Debug(ctx, "received answer", slog::Field("a", maskedDescription{*msg.Answer}));
       if (Error e = rtc_->SetRemoteDescription(ctx, *msg.Answer)) return finish(errors::Wrap(e, "set answer"));
       for (const auto& c : pending) {
         if (Error e = rtc_->AddRemoteCandidate(c)) {
@@ -380,10 +389,16 @@ Error Dialer::Close() {
 int Dialer::ActiveConnections() {
   std::lock_guard lk(closers_->mu);
   int n = 0;
-  for (const auto& ch : closers_->list) {
-    if (ch != ctrl_ && ch->State() != webrtc::ChannelState::kClosed) ++n;
+  for (const auto& w : closers_->list) {
+    auto ch = w.lock();
+    if (ch && ch != ctrl_ && ch->State() != webrtc::ChannelState::kClosed) ++n;
   }
   return n;
+}
+
+size_t Dialer::TrackedChannels() {
+  std::lock_guard lk(closers_->mu);
+  return closers_->list.size();
 }
 
 }  // namespace jovix::wsnet

@@ -85,6 +85,9 @@ class Dialer {
   Error Close();
   // Stream connections opened and not yet closed.
   int ActiveConnections();
+  // Channels the dialer would close with the connection (the control channel
+  // among them): only those still open, plus closed ones not yet let go.
+  size_t TrackedChannels();
 
   struct Closers;
 

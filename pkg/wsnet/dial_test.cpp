@@ -142,6 +142,17 @@ TEST(DialerLink, DialsPingsAndOpensStreams) {
   EXPECT_EQ(d->ActiveConnections(), 1);
   EXPECT_FALSE((*c)->Close());
 
+  // Many short streams through one dialer leave nothing behind.
+  for (int i = 0; i < 300; ++i) {
+    auto s = d->DialContext(Within(15s), "tcp", echo.addr());
+    ASSERT_TRUE(s.ok()) << i << ": " << s.error().text();
+    ASSERT_TRUE((*s)->Write("x").ok());
+    ASSERT_EQ(*(*s)->Read(buf), 1u);
+    EXPECT_FALSE((*s)->Close());
+  }
+  EXPECT_EQ(d->ActiveConnections(), 0);
+  EXPECT_LE(d->TrackedChannels(), 3u);
+
   auto refused = d->DialContext(Within(15s), "tcp", "127.0.0.1:1");
   ASSERT_FALSE(refused.ok());
   auto* op = platform::errors::As<OpError>(refused.error());

@@ -435,11 +435,11 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
       });
     });
 
-    log.Debug(sctx, "set remote description", slog::Field("offer", *msg.Offer));
+    log.Debug(sctx, "set remote description", slog::Field("offer", maskedDescription{*msg.Offer}));
     if (Error err = pc->SetRemoteDescription(ctx, *msg.Offer)) return fail(errors::Wrap(err, "apply offer"));
     auto answer = pc->CreateAnswer(ctx);
     if (!answer.ok()) return fail(errors::Wrap(answer.error(), "create answer"));
-    log.Debug(sctx, "set local description", slog::Field("answer", *answer));
+    log.Debug(sctx, "set local description", slog::Field("answer", maskedDescription{*answer}));
     if (Error err = pc->SetLocalDescription(ctx, *answer)) return fail(errors::Wrap(err, "set local answer"));
     flush();
 

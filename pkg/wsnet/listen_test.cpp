@@ -195,6 +195,7 @@ TEST(ListenLink, ServesTheDialerOverTCPAndUDP) {
 
   DialOptions opts;
   opts.ICEServers = {};
+  opts.Log = fx.log();
   auto d = DialWebsocket(Within(30s), ConnectEndpoint(fx.fake->URL(), kWorkspace, fx.fake->token()), opts);
   ASSERT_TRUE(d.ok()) << d.error().text() << "\n" << fx.sink->All();
   EXPECT_FALSE((*d)->Ping(Within(15s)));
@@ -242,6 +243,16 @@ TEST(ListenLink, ServesTheDialerOverTCPAndUDP) {
   EXPECT_NE(logs.find("\"conn_id\":1"), std::string::npos) << logs;
   EXPECT_NE(logs.find("data channel initialized, tunneling"), std::string::npos) << logs;
   EXPECT_NE(logs.find("\"dc_proto\":\"udp:" + udp.addr() + "\""), std::string::npos) << logs;
+  // Both sides log the descriptions they exchange, never their ICE passwords.
+  for (const char* line : {"created offer", "received answer", "set remote description", "set local description"}) {
+    EXPECT_EQ(fx.sink->Count(line), 1) << line;
+  }
+  int passwords = 0;
+  for (size_t at = logs.find("a=ice-pwd:"); at != std::string::npos; at = logs.find("a=ice-pwd:", at + 1)) {
+    ++passwords;
+    EXPECT_EQ(logs.substr(at + 10, slog::Mask("x").size() + 2), slog::Mask("x") + "\\r") << logs.substr(at, 60);
+  }
+  EXPECT_GE(passwords, 4);
   EXPECT_FALSE((*l)->Close());
 }
 

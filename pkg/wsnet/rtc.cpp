@@ -19,19 +19,6 @@ namespace {
 
 constexpr std::chrono::seconds kOpenWait{15};
 
-// One engine (its three library threads) serves every peer connection alive
-// at a time; it stops once the last one is gone.
-Result<std::shared_ptr<rtc::Factory>> SharedFactory() {
-  static std::mutex mu;
-  static std::weak_ptr<rtc::Factory> current;
-  std::lock_guard lk(mu);
-  if (auto f = current.lock()) return f;
-  auto f = rtc::Factory::Create();
-  if (!f.ok()) return f.error();
-  current = *f;
-  return *f;
-}
-
 // Bounded by ctx's deadline when it has one, else by the default wait.
 std::pair<Context, pctx::CancelFunc> Bounded(const Context& ctx) {
   if (ctx.Deadline()) return pctx::WithCancel(ctx);
@@ -75,7 +62,9 @@ rtc::Config peerConnectionConfig(const std::vector<rtc::IceServer>& servers, con
 
 Result<std::shared_ptr<rtc::PeerConnection>> newPeerConnection(const std::vector<rtc::IceServer>& servers,
                                                                const turnProxyDialer* proxy) {
-  auto factory = SharedFactory();
+  // An engine of its own: its network thread and its bound on unread data
+  // serve this connection only, so one busy or stalled peer slows no other.
+  auto factory = rtc::Factory::Create();
   if (!factory.ok()) return factory.error();
   auto pc = rtc::PeerConnection::Create(*factory, peerConnectionConfig(servers, proxy));
   if (!pc.ok()) return pc.error();

@@ -101,10 +101,9 @@ std::vector<platform::webrtc::IceServer> maskedICEServers(const std::vector<plat
 namespace {
 
 // The session's ICE password authenticates its connectivity checks.
-void maskICEPassword(std::optional<platform::webrtc::SessionDescription>& desc) {
-  if (!desc) return;
+void maskICEPassword(platform::webrtc::SessionDescription& desc) {
   constexpr std::string_view key = "a=ice-pwd:";
-  std::string& sdp = desc->sdp;
+  std::string& sdp = desc.sdp;
   for (size_t at = sdp.find(key); at != std::string::npos; at = sdp.find(key, at)) {
     const size_t start = at + key.size();
     size_t end = sdp.find_first_of("\r\n", start);
@@ -120,8 +119,14 @@ void maskICEPassword(std::optional<platform::webrtc::SessionDescription>& desc) 
 Result<std::string> maskedMessage::MarshalJSON() const {
   BrokerMessage copy = msg;
   if (!copy.Servers.is_null()) copy.Servers = platform::json::List<platform::webrtc::IceServer>(maskedICEServers(copy.Servers));
-  maskICEPassword(copy.Offer);
-  maskICEPassword(copy.Answer);
+  if (copy.Offer) maskICEPassword(*copy.Offer);
+  if (copy.Answer) maskICEPassword(*copy.Answer);
+  return platform::json::Marshal(copy);
+}
+
+Result<std::string> maskedDescription::MarshalJSON() const {
+  platform::webrtc::SessionDescription copy = desc;
+  maskICEPassword(copy);
   return platform::json::Marshal(copy);
 }
 

@@ -94,6 +94,12 @@ struct maskedMessage {
   Result<std::string> MarshalJSON() const;
 };
 
+// A session description as JSON with its ICE passwords masked, for logs.
+struct maskedDescription {
+  platform::webrtc::SessionDescription desc;
+  Result<std::string> MarshalJSON() const;
+};
+
 // "localhost" for loopback addresses (brackets removed first), else the host
 // unchanged. Nothing is resolved.
 std::string canonicalizeHost(std::string_view host);

@@ -63,6 +63,8 @@ Result<std::unique_ptr<rtc::ByteStream>> turnProxyDialer::Dial(const Context& ct
   platform::context::ScopedCancel done(cancel);
   websocket::DialOptions opts;
   opts.headers.Set("Session-Token", token_);
+  // It carries encrypted DTLS records: compressing them only costs time.
+  opts.compression = false;
   auto conn = websocket::Dial(dctx, u, std::move(opts));
   if (!conn.ok()) {
     if (const auto* refused = errors::As<websocket::HandshakeError>(conn.error())) {

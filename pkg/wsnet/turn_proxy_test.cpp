@@ -103,6 +103,8 @@ TEST_F(TURNProxyThroughFake, CarriesTURNOverTheRelay) {
   std::string header;
   EXPECT_TRUE(tests_support::HasHeader((*reqs)[0], "Session-Token", &header));
   EXPECT_EQ(header, "sess-tok");
+  // Encrypted records do not compress: no permessage-deflate is offered.
+  EXPECT_FALSE(tests_support::HasHeader((*reqs)[0], "Sec-WebSocket-Extensions", &header)) << header;
 }
 
 TEST_F(TURNProxyThroughFake, RefusalIsAnHTTPError) {

@@ -1,5 +1,8 @@
 #include "platform/webrtc/data_channel.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/webrtc/internal/channel_impl.h"
 
 namespace jovix::platform::webrtc {
@@ -34,8 +37,14 @@ void ChannelCore::Emit(std::function<void()> ChannelCore::*which) {
   });
 }
 
+void ChannelCore::Observe(::webrtc::DataChannelInterface* dc) {
+  dc_ = dc;
+  OnStateChange();
+}
+
 void ChannelCore::OnStateChange() {
   auto st = dc_->state();
+  SetState(st);
   if (st == ::webrtc::DataChannelInterface::kOpen) {
     {
       std::lock_guard lk(mu);
@@ -49,46 +58,62 @@ void ChannelCore::OnStateChange() {
   }
 }
 
+void ChannelCore::SetState(::webrtc::DataChannelInterface::DataState s) {
+  switch (s) {
+    case ::webrtc::DataChannelInterface::kConnecting: state = ChannelState::kConnecting; break;
+    case ::webrtc::DataChannelInterface::kOpen: state = ChannelState::kOpen; break;
+    case ::webrtc::DataChannelInterface::kClosing: state = ChannelState::kClosing; break;
+    case ::webrtc::DataChannelInterface::kClosed: state = ChannelState::kClosed; break;
+  }
+}
+
 void ChannelCore::MarkClosed() {
   {
     std::lock_guard lk(mu);
     if (closed) return;
     closed = true;
   }
+  buffered = 0;  // a closed channel drops its send queue
   cv.notify_all();
   Emit(&ChannelCore::on_close);
 }
 
 void ChannelCore::OnMessage(const ::webrtc::DataBuffer& buffer) {
-  bool hold = false;
   {
     std::lock_guard lk(mu);
     if (shut) return;
-    queue.push_back(Message{std::string(buffer.data.cdata<char>(), buffer.data.size()), buffer.binary});
-    queued_bytes += buffer.data.size();
-    if (queued_bytes >= kReceiveQueueBytes && !holding) hold = holding = true;
+    queue.push_back(Received{buffer.data, buffer.binary});
+    window_->Queued(buffer.data.size());
   }
   cv.notify_all();
-  if (!hold) return;
-  // Messages reach us on the signalling thread after the network thread has
-  // taken them off the wire; holding the network thread until the reader
-  // catches up is what stops the transport from reading more.
-  network_->PostTask([self = shared_from_this()] {
-    std::unique_lock lk(self->mu);
-    self->cv.wait(lk, [&] { return self->queued_bytes < kReceiveQueueBytes || self->shut || self->closed; });
-    self->holding = false;
-  });
 }
 
 void ChannelCore::OnBufferedAmountChange(uint64_t sent) {
-  uint64_t now = dc_->buffered_amount();
-  uint64_t before = now + sent;
+  uint64_t before = buffered.load();
+  while (!buffered.compare_exchange_weak(before, before - std::min(before, sent))) {
+  }
+  uint64_t now = before - std::min(before, sent);
   uint64_t thr;
   {
     std::lock_guard lk(mu);
     thr = low_threshold;
   }
   if (before > thr && now <= thr) Emit(&ChannelCore::on_low);
+}
+
+void ChannelCore::WaitQueue(std::unique_lock<std::mutex>& lk, const Context& ctx) {
+  cv.wait(lk, [&] {
+    // An empty message carries nothing for a byte reader.
+    while (!queue.empty() && queue.front().data.size() == 0) queue.pop_front();
+    return !queue.empty() || closed || shut || ctx.Done();
+  });
+}
+
+void ChannelCore::Take(size_t n) {
+  Received& head = queue.front();
+  head.taken += n;
+  if (head.taken == head.data.size()) queue.pop_front();
+  window_->Taken(n);
 }
 
 Result<Message> ChannelCore::Read(const Context& ctx) {
@@ -99,12 +124,29 @@ Result<Message> ChannelCore::Read(const Context& ctx) {
   std::unique_lock lk(mu);
   cv.wait(lk, [&] { return !queue.empty() || closed || shut || ctx.Done(); });
   if (!queue.empty()) {
-    Message m = std::move(queue.front());
-    queue.pop_front();
-    queued_bytes -= m.data.size();
-    lk.unlock();
-    cv.notify_all();
+    const Received& head = queue.front();
+    Message m{std::string(head.data.cdata<char>() + head.taken, head.data.size() - head.taken), head.binary};
+    Take(m.data.size());
     return m;
+  }
+  if (closed || shut) return ErrChannelClosed;
+  return ctx.Err();
+}
+
+Result<size_t> ChannelCore::ReadSome(const Context& ctx, std::span<char> buf) {
+  if (buf.empty()) return size_t{0};
+  auto reg = ctx.OnDone([this] {
+    { std::lock_guard lk(mu); }
+    cv.notify_all();
+  });
+  std::unique_lock lk(mu);
+  WaitQueue(lk, ctx);
+  if (!queue.empty()) {
+    const Received& head = queue.front();
+    size_t n = std::min(buf.size(), head.data.size() - head.taken);
+    std::memcpy(buf.data(), head.data.cdata<char>() + head.taken, n);
+    Take(n);
+    return n;
   }
   if (closed || shut) return ErrChannelClosed;
   return ctx.Err();
@@ -127,6 +169,10 @@ void ChannelCore::Shutdown() {
     std::lock_guard lk(mu);
     shut = true;
     on_low = on_open = on_close = nullptr;
+    size_t held = 0;
+    for (const Received& r : queue) held += r.data.size() - r.taken;
+    queue.clear();
+    window_->Taken(held);
   }
   cv.notify_all();
 }
@@ -145,13 +191,13 @@ std::shared_ptr<DataChannel> WrapChannel(std::shared_ptr<Factory::Impl> factory,
                                          rtc::scoped_refptr<::webrtc::DataChannelInterface> dc,
                                          std::weak_ptr<internal::ChannelCore>* core_out) {
   auto impl = std::make_unique<DataChannel::Impl>();
-  impl->core = std::make_shared<internal::ChannelCore>(factory->network.get(), std::move(sink), dc.get());
+  impl->core = std::make_shared<internal::ChannelCore>(factory->window, std::move(sink));
   *core_out = impl->core;
   impl->factory = std::move(factory);
   impl->dc = dc;
   dc->RegisterObserver(impl->core.get());
   // The channel may have opened before the observer was in place.
-  if (dc->state() == ::webrtc::DataChannelInterface::kOpen) impl->core->OnStateChange();
+  impl->core->Observe(dc.get());
   return std::make_shared<DataChannel>(std::move(impl));
 }
 
@@ -168,33 +214,42 @@ ChannelState DataChannel::State() const {
     std::lock_guard lk(impl_->core->mu);
     if (impl_->core->closed) return ChannelState::kClosed;
   }
-  switch (impl_->dc->state()) {
-    case ::webrtc::DataChannelInterface::kConnecting: return ChannelState::kConnecting;
-    case ::webrtc::DataChannelInterface::kOpen: return ChannelState::kOpen;
-    case ::webrtc::DataChannelInterface::kClosing: return ChannelState::kClosing;
-    case ::webrtc::DataChannelInterface::kClosed: return ChannelState::kClosed;
-  }
-  return ChannelState::kClosed;
+  return impl_->core->state;
 }
 
 Error DataChannel::Send(std::string_view data, bool binary) {
   if (State() != ChannelState::kOpen) {
     return errors::Wrap(ErrChannelClosed, "send");
   }
-  if (impl_->dc->buffered_amount() + data.size() > internal::kMaxBufferedSend) {
+  auto& buffered = impl_->core->buffered;
+  // Counted before the library can report the message sent.
+  if (buffered.fetch_add(data.size()) + data.size() > internal::kMaxBufferedSend) {
+    buffered -= data.size();
     return errors::New("send: data channel send buffer full");
   }
   ::webrtc::DataBuffer buf(rtc::CopyOnWriteBuffer(data.data(), data.size()), binary);
   if (!impl_->dc->Send(buf)) {
-    if (impl_->dc->state() != ::webrtc::DataChannelInterface::kOpen) return errors::Wrap(ErrChannelClosed, "send");
+    impl_->core->OnBufferedAmountChange(data.size());
+    if (State() != ChannelState::kOpen) return errors::Wrap(ErrChannelClosed, "send");
     return errors::New("send: data channel refused the message");
   }
   return {};
 }
 
 Result<Message> DataChannel::Read(const Context& ctx) { return impl_->core->Read(ctx); }
+Result<size_t> DataChannel::ReadSome(const Context& ctx, std::span<char> buf) {
+  return impl_->core->ReadSome(ctx, buf);
+}
 Error DataChannel::WaitOpen(const Context& ctx) { return impl_->core->WaitOpen(ctx); }
-uint64_t DataChannel::BufferedAmount() const { return impl_->dc->buffered_amount(); }
+uint64_t DataChannel::BufferedAmount() const { return impl_->core->buffered; }
+
+uint64_t DataChannel::UnsentAmount() const {
+  int id = impl_->dc->id();
+  uint64_t queued = impl_->core->buffered;
+  if (id < 0) return queued;
+  auto* factory = impl_->factory.get();
+  return queued + factory->network->BlockingCall([&] { return factory->window->Unsent(id); });
+}
 
 void DataChannel::SetBufferedAmountLowThreshold(uint64_t threshold) {
   std::lock_guard lk(impl_->core->mu);
@@ -222,8 +277,7 @@ void DataChannel::OnClose(std::function<void()> fn) {
 }
 
 void DataChannel::Close() {
-  // Reported at once, and a network thread held for this channel's full
-  // queue is let go before the library needs it for the closing handshake.
+  // Reported at once: a reader need not wait for the closing handshake.
   impl_->core->MarkClosed();
   impl_->dc->Close();
 }

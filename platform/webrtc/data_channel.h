@@ -1,13 +1,13 @@
 // One SCTP data channel, read and written as whole messages. Received
-// messages wait in a bounded queue (4 MiB); while it is full the factory's
-// network thread waits for the reader, which pauses every connection of that
-// factory: the library offers no per-channel way to stop reading. Events are
-// delivered on the owning peer connection's own callback thread.
+// messages wait in a queue; what the factory's queues hold closes the receive
+// window the peer's sender sees (see Factory). Events are delivered on the
+// owning peer connection's own callback thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,11 +52,19 @@ class DataChannel {
   // queue is empty; the context's error when it ends first.
   Result<Message> Read(const Context& ctx);
 
+  // Up to buf.size() bytes of the next message; the rest of a longer one on
+  // the next calls. Empty messages are skipped. Errors as Read's.
+  Result<size_t> ReadSome(const Context& ctx, std::span<char> buf);
+
   // Blocks until the channel is open (ok), closed (ErrChannelClosed) or the
   // context ends.
   Error WaitOpen(const Context& ctx);
 
   uint64_t BufferedAmount() const;
+  // What we still hold of the messages sent: the buffered amount and what
+  // the transport has not yet put on the wire for this channel. A close drops
+  // it, so wait for 0 before closing to deliver everything.
+  uint64_t UnsentAmount() const;
   // The low event fires when the buffered amount falls from above the
   // threshold to at or below it.
   void SetBufferedAmountLowThreshold(uint64_t threshold);

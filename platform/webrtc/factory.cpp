@@ -38,6 +38,8 @@ Error Factory::Impl::Start() {
   deps.worker_thread = worker.get();
   deps.signaling_thread = signaling.get();
   deps.task_queue_factory = ::webrtc::CreateDefaultTaskQueueFactory();
+  window = std::make_shared<internal::ReceiveWindow>(network.get(), internal::kReceiveWindowBytes);
+  deps.sctp_factory = std::make_unique<internal::FlowSctpFactory>(network.get(), window);
   pcf = ::webrtc::CreateModularPeerConnectionFactory(std::move(deps));
   if (!pcf) return errors::New("create webrtc peer connection factory");
   return {};

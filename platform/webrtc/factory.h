@@ -1,6 +1,8 @@
-// The process-wide WebRTC engine: the library's network, worker and
-// signalling threads and its peer connection factory. Peer connections and
-// data channels keep it alive; it stops its threads when the last one goes.
+// A WebRTC engine: the library's network, worker and signalling threads and
+// its peer connection factory. Peer connections and data channels keep it
+// alive; it stops its threads when the last one goes. Received data waiting
+// to be read is bounded per factory, so give each peer connection its own:
+// one slow reader then holds back only its own connection.
 #pragma once
 
 #include <memory>

@@ -232,7 +232,7 @@ struct PeerConnection::Impl : public lib::PeerConnectionObserver {
 PeerConnection::Impl::~Impl() {
   sink->Cut();
   dispatcher->Stop();
-  // First, so that a network thread held for a full receive queue is let go.
+  // First, so that blocked readers return before the connection goes.
   CloseChannels();
   factory->signaling->BlockingCall([this] { *alive = false; });
   if (pc) {

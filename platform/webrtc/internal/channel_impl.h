@@ -1,7 +1,8 @@
 // The state behind a DataChannel: the library channel, its observer with the
-// bounded receive queue, and the refs that keep the library's threads alive.
+// receive queue, and the refs that keep the library's threads alive.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -14,35 +15,43 @@
 
 namespace jovix::platform::webrtc::internal {
 
-// Bytes the receive queue may hold before the network thread is held back.
-inline constexpr size_t kReceiveQueueBytes = 4 << 20;
 // The library closes a channel whose send buffer passes 16 MiB; refuse
 // earlier so the caller gets an error instead of a dead channel.
 inline constexpr uint64_t kMaxBufferedSend = 15 << 20;
 
+// A received message as the library handed it over (no copy), with how much
+// of it a reader has taken.
+struct Received {
+  rtc::CopyOnWriteBuffer data;
+  bool binary = true;
+  size_t taken = 0;
+};
+
 class ChannelCore : public ::webrtc::DataChannelObserver,
                     public std::enable_shared_from_this<ChannelCore> {
  public:
-  ChannelCore(rtc::Thread* network, std::shared_ptr<EventSink> sink,
-              ::webrtc::DataChannelInterface* dc)
-      : network_(network), sink_(std::move(sink)), dc_(dc) {}
+  ChannelCore(std::shared_ptr<ReceiveWindow> window, std::shared_ptr<EventSink> sink)
+      : window_(std::move(window)), sink_(std::move(sink)) {}
 
+  // Library callbacks, on the signalling thread; they never wait.
   void OnStateChange() override;
   void OnMessage(const ::webrtc::DataBuffer& buffer) override;
   void OnBufferedAmountChange(uint64_t sent) override;
 
+  // Once registered: the state the channel starts from.
+  void Observe(::webrtc::DataChannelInterface* dc);
+
   Result<Message> Read(const Context& ctx);
+  Result<size_t> ReadSome(const Context& ctx, std::span<char> buf);
   Error WaitOpen(const Context& ctx);
-  // Wakes readers and the held-back network thread for good.
+  // Wakes readers for good and gives the queued bytes back to the window.
   void Shutdown();
   // The connection under the channel has gone: report the close.
   void MarkClosed();
 
   std::mutex mu;
   std::condition_variable cv;
-  std::deque<Message> queue;
-  size_t queued_bytes = 0;
-  bool holding = false;  // a task holds the network thread until the queue drains
+  std::deque<Received> queue;
   bool closed = false;   // the channel reached closed
   bool shut = false;     // our handle is gone
   bool opened = false;
@@ -50,14 +59,23 @@ class ChannelCore : public ::webrtc::DataChannelObserver,
   uint64_t low_threshold = 0;
   std::function<void()> on_low, on_open, on_close;
 
+  // Kept from the callbacks, so that writes need not ask the library.
+  std::atomic<ChannelState> state{ChannelState::kConnecting};
+  std::atomic<uint64_t> buffered{0};
+
   // Runs the handler on the connection's callback thread.
   void Emit(std::function<void()> ChannelCore::*which);
 
  private:
+  void SetState(::webrtc::DataChannelInterface::DataState s);
+  // Waits for a message, closing or the context's end; with mu held.
+  void WaitQueue(std::unique_lock<std::mutex>& lk, const Context& ctx);
+  // Hands n bytes of the head message out; with mu held.
+  void Take(size_t n);
 
-  rtc::Thread* network_;
+  ::webrtc::DataChannelInterface* dc_ = nullptr;  // valid while registered
+  std::shared_ptr<ReceiveWindow> window_;
   std::shared_ptr<EventSink> sink_;
-  ::webrtc::DataChannelInterface* dc_;  // valid while registered
 };
 
 }  // namespace jovix::platform::webrtc::internal

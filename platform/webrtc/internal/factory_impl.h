@@ -6,6 +6,7 @@
 
 #include "platform/webrtc/factory.h"
 #include "platform/webrtc/internal/lib.h"
+#include "platform/webrtc/internal/sctp_flow.h"
 
 namespace jovix::platform::webrtc {
 
@@ -18,6 +19,7 @@ struct Factory::Impl {
   std::unique_ptr<rtc::Thread> worker;
   std::unique_ptr<rtc::Thread> signaling;
   std::unique_ptr<rtc::BasicNetworkManager> network_manager;  // lives on `network`
+  std::shared_ptr<internal::ReceiveWindow> window;
   rtc::scoped_refptr<::webrtc::PeerConnectionFactoryInterface> pcf;
 };
 

@@ -1,0 +1,95 @@
+#include "platform/webrtc/internal/sctp_flow.h"
+
+#include <algorithm>
+
+#include "platform/webrtc/internal/sack_window.h"
+#include "system_wrappers/include/clock.h"
+
+namespace jovix::platform::webrtc::internal {
+
+void ReceiveWindow::Taken(size_t n) {
+  queued_ -= n;
+  // A sender facing a closed window only probes now and then: tell it at
+  // once when the reader has made room again.
+  if (advertised_ >= limit_ / 4 || Open() < limit_ / 2) return;
+  if (update_posted_.exchange(true)) return;
+  network_->PostTask([weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->SendUpdates();
+  });
+}
+
+uint32_t ReceiveWindow::Open() const {
+  size_t queued = queued_;
+  uint32_t open = queued >= limit_ ? 0 : static_cast<uint32_t>(limit_ - queued);
+  return std::max(open, kMinWindowBytes);
+}
+
+void ReceiveWindow::SendUpdates() {
+  update_posted_ = false;
+  for (FlowSocket* s : sockets_) s->SendWindowUpdate();
+}
+
+uint64_t ReceiveWindow::Unsent(int stream_id) const {
+  uint64_t n = 0;
+  for (const FlowSocket* s : sockets_) n += s->buffered_amount(dcsctp::StreamID(static_cast<uint16_t>(stream_id)));
+  return n;
+}
+
+FlowSocket::FlowSocket(std::shared_ptr<ReceiveWindow> window, absl::string_view log_prefix,
+                       dcsctp::DcSctpSocketCallbacks& outer, std::unique_ptr<dcsctp::PacketObserver> observer,
+                       const dcsctp::DcSctpOptions& options)
+    : window_(std::move(window)), outer_(outer) {
+  inner_ = dcsctp::DcSctpSocketFactory().Create(log_prefix, *this, std::move(observer), options);
+  window_->Attach(this);
+}
+
+FlowSocket::~FlowSocket() {
+  window_->Detach(this);
+  inner_.reset();  // its last callbacks still find us whole
+}
+
+dcsctp::SendPacketStatus FlowSocket::SendPacketWithStatus(rtc::ArrayView<const uint8_t> data) {
+  std::span<const uint8_t> in(data.data(), data.size());
+  if (!HasSack(in)) return outer_.SendPacketWithStatus(data);
+  last_sack_ = LoneSack(in);
+  std::vector<uint8_t> out(in.begin(), in.end());
+  uint32_t open = window_->Open();
+  LimitSackWindow(out, open);
+  window_->Advertised(open);
+  return outer_.SendPacketWithStatus(out);
+}
+
+void FlowSocket::SendWindowUpdate() {
+  if (!last_sack_ || inner_->state() != dcsctp::SocketState::kConnected) return;
+  std::vector<uint8_t> out = *last_sack_;
+  uint32_t open = window_->Open();
+  LimitSackWindow(out, open);
+  window_->Advertised(open);
+  (void)outer_.SendPacketWithStatus(out);
+}
+
+namespace {
+
+class FlowSocketFactory : public dcsctp::DcSctpSocketFactory {
+ public:
+  explicit FlowSocketFactory(std::shared_ptr<ReceiveWindow> window) : window_(std::move(window)) {}
+  std::unique_ptr<dcsctp::DcSctpSocketInterface> Create(absl::string_view log_prefix,
+                                                        dcsctp::DcSctpSocketCallbacks& callbacks,
+                                                        std::unique_ptr<dcsctp::PacketObserver> observer,
+                                                        const dcsctp::DcSctpOptions& options) override {
+    return std::make_unique<FlowSocket>(window_, log_prefix, callbacks, std::move(observer), options);
+  }
+
+ private:
+  std::shared_ptr<ReceiveWindow> window_;
+};
+
+}  // namespace
+
+std::unique_ptr<cricket::SctpTransportInternal> FlowSctpFactory::CreateSctpTransport(
+    rtc::PacketTransportInternal* t) {
+  return std::make_unique<::webrtc::DcSctpTransport>(network_, t, ::webrtc::Clock::GetRealTimeClock(),
+                                                     std::make_unique<FlowSocketFactory>(window_));
+}
+
+}  // namespace jovix::platform::webrtc::internal
