@@ -105,13 +105,8 @@ def echo_both_ways(port, total):
     return fault or state["error"] or ""
 
 
-# The pion pair shows that the test itself holds for a sound peer. Ours still
-# stalls (its network thread waits in the receive path and the link drops);
-# strict, so the fix shows up as a failure here until the mark goes.
-@pytest.mark.parametrize("kind", [
-    pytest.param("ours", marks=pytest.mark.xfail(strict=True, reason="our agent stalls under two-way bulk traffic")),
-    "pion",
-])
+# The pion pair shows that the test itself holds for a sound peer.
+@pytest.mark.parametrize("kind", ["ours", "pion"])
 def test_two_way_bulk_echo_then_a_new_session_then_sigterm(link, kind):
     link.deployment("direct")
     agent = link.start_agent(kind)

@@ -13,11 +13,7 @@ from p2plink import RELAYS, link  # noqa: F401
 
 HEADER = 16  # b"send 0000100000\n": the service writes that many bytes and closes
 SIZES = [100_000, 4 << 20]
-# Our tunnel and agent still close a channel with data queued on it, so every
-# pairing with one of them loses tails; strict, so the fix shows up as a
-# failure here until this mark goes.
-TAILS_LOST = pytest.mark.xfail(strict=True, reason="our peer drops the data queued on a channel it closes")
-PAIRS = [pytest.param(d, a, id=f"{d}-tunnel-{a}-agent", marks=TAILS_LOST)
+PAIRS = [pytest.param(d, a, id=f"{d}-tunnel-{a}-agent")
          for d, a in [("ours", "ours"), ("ours", "pion"), ("pion", "ours")]]  # (dialer, agent)
 
 
