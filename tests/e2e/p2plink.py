@@ -4,9 +4,8 @@ the pion peer) forwarding a local port to a service run by the test, directly
 or through a TURN relay (coturn over UDP, or the deployment's TURN proxy)."""
 
 import os
-import subprocess
 import socket
-import time
+import subprocess
 
 import pytest
 
@@ -117,6 +116,13 @@ class Link:
         assert p.poll() is None, p.log()
         return local
 
+    def relayed(self):
+        """Whether the peers' traffic went through the relay of the scenario."""
+        if not self.turns:
+            return True
+        log = self.turns[0].log(whole=True)
+        return "ALLOCATE processed, success" in log and "CHANNEL_BIND processed, success" in log
+
     def logs(self):
         text = [f"--- {p.args[0]} {p.args[1]}\n{p.log()[-3000:]}" for p in self.procs if hasattr(p, "log")]
         if self.agent is not None and self.agent not in self.procs:
@@ -137,8 +143,3 @@ def link(jovix, fake_factory, sample_state, netns, own_agent, tmp_path):
     lk = Link(jovix, fake_factory, sample_state, netns, own_agent, tmp_path)
     yield lk
     lk.close()
-
-
-def deadline_after(seconds):
-    end = time.monotonic() + seconds
-    return lambda: end - time.monotonic()

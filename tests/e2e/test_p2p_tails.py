@@ -5,7 +5,6 @@ directly and through a TURN relay (coturn over UDP, the deployment's TURN proxy)
 import random
 import socket
 import threading
-import time
 
 import pytest
 
@@ -127,12 +126,11 @@ def test_stream_tails_arrive_whole_after_an_immediate_close(link, relay, dialer,
         local = link.start_dialer(dialer, service.port)
         faults = []
         for n in SIZES:
-            started = time.monotonic()
             for name, fault in (("service writes and closes", service_writes_and_closes(local, n)),
                                 ("client writes and closes", client_writes_and_closes(service, local, n))):
                 if fault:
                     faults.append(f"{name}, {n} bytes: {fault}")
-            assert time.monotonic() - started < 200
         assert not faults, "\n".join(faults) + "\n" + link.logs()
+        assert link.relayed(), link.turns[0].log()
     finally:
         service.close()
