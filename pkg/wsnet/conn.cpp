@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace jovix::wsnet {
@@ -81,13 +82,17 @@ Error dataChannelConn::Close() {
 void dataChannelConn::drain() {
   using Clock = std::chrono::steady_clock;
   uint64_t left = dc_->UnsentAmount();
-  auto moved = Clock::now();
+  uint64_t mark = left;
+  auto marked = Clock::now();
   while (left > 0 && dc_->State() == webrtc::ChannelState::kOpen) {
     std::this_thread::sleep_for(kDrainPoll);
-    uint64_t now = dc_->UnsentAmount();
-    if (now < left) moved = Clock::now();
-    if (Clock::now() - moved > kDrainStall) return;
-    left = now;
+    left = dc_->UnsentAmount();
+    if (mark - std::min(mark, left) >= kDrainProgress) {
+      mark = left;
+      marked = Clock::now();
+    } else if (Clock::now() - marked > kDrainStall) {
+      return;
+    }
   }
 }
 

@@ -27,9 +27,11 @@ inline constexpr size_t maxMessageLength = 32768;
 inline constexpr uint64_t maxBufferedAmount = 1048576;
 // Where the channel reports that it has drained enough.
 inline constexpr uint64_t bufferedAmountLowThreshold = 524288;
-// Close delivers what was written first; it gives up once nothing has left
-// for this long (a peer that stopped reading).
+// Close delivers what was written first; it gives up when less than
+// kDrainProgress has left within kDrainStall (a peer that stopped reading,
+// whose closed window lets a probe through now and then).
 inline constexpr std::chrono::seconds kDrainStall{5};
+inline constexpr uint64_t kDrainProgress = 64 * 1024;
 inline constexpr std::chrono::milliseconds kDrainPoll{2};
 
 // The address of a dialled stream: its network ("tcp") and address.

@@ -6,7 +6,11 @@
 #include <random>
 #include <thread>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "pkg/wsnet/link_test_util.h"
+#include "pkg/wsnet/listen_dial.h"
 
 namespace jovix::wsnet {
 namespace {
@@ -152,6 +156,172 @@ TEST(DataChannelConnLink, CloseReleasesAWriterWaitingForTheBuffer) {
   EXPECT_TRUE(done);
   EXPECT_TRUE(last);
   rch->Close();
+}
+
+std::string Pattern(size_t n, unsigned seed) {
+  std::string data(n, '\0');
+  std::mt19937 rng(seed);
+  for (auto& c : data) c = static_cast<char>(rng());
+  return data;
+}
+
+// Reads until the end of the stream.
+std::string ReadAll(dataChannelConn& c) {
+  std::string got;
+  std::vector<char> buf(maxMessageLength);
+  for (;;) {
+    auto n = c.Read(buf);
+    if (!n.ok() || *n == 0) return got;
+    got.append(buf.data(), *n);
+  }
+}
+
+// One side echoes with a single thread, as a copy through a local service
+// does: while its write waits for the send buffer, it reads nothing. The
+// other side writes and reads at once. Every byte comes back in order.
+TEST(DataChannelConnLink, OneThreadEchoOfBulkTrafficCompletes) {
+  JOVIX_NEEDS_LINK();
+  LinkPair p;
+  auto ch = *p.a->CreateDataChannel("proxy", {"tcp:127.0.0.1:22", true});
+  ASSERT_NO_FATAL_FAILURE(p.Connect());
+  auto rch = p.inbox.Next();
+  ASSERT_TRUE(rch);
+  ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+  dataChannelConn client(ch, Addr{"tcp", "127.0.0.1:22"});
+  dataChannelConn agent(rch, std::nullopt);
+
+  std::jthread echo([&] {
+    std::vector<char> buf(maxMessageLength);
+    for (;;) {
+      auto n = agent.Read(buf);
+      if (!n.ok() || *n == 0) return;
+      if (!agent.Write(std::string_view(buf.data(), *n)).ok()) return;
+    }
+  });
+  const std::string data = Pattern(48 << 20, 5);
+  std::jthread writer([&] {
+    for (size_t off = 0; off < data.size(); off += maxMessageLength) {
+      if (!client.Write(std::string_view(data).substr(off, maxMessageLength)).ok()) return;
+    }
+  });
+  // Whatever fails below, the closed conns end both threads before they are joined.
+  struct CloseOnExit {
+    dataChannelConn& a;
+    dataChannelConn& b;
+    ~CloseOnExit() {
+      (void)a.Close();
+      (void)b.Close();
+    }
+  } release{client, agent};
+  // A hung echo shows as a stalled read: give up on it from here.
+  std::atomic<size_t> received{0};
+  std::jthread watchdog([&](std::stop_token st) {
+    size_t last = 0;
+    for (int quiet = 0; quiet < 100 && !st.stop_requested(); ++quiet) {
+      std::this_thread::sleep_for(100ms);
+      if (received != last) quiet = 0;
+      last = received;
+    }
+    if (st.stop_requested()) return;
+    rch->Close();
+    ch->Close();
+  });
+  std::string got;
+  std::vector<char> buf(maxMessageLength);
+  while (got.size() < data.size()) {
+    auto n = client.Read(buf);
+    if (!n.ok() || *n == 0) break;
+    got.append(buf.data(), *n);
+    received = got.size();
+  }
+  watchdog.request_stop();
+  ASSERT_EQ(got.size(), data.size()) << "the echo stalled";
+  EXPECT_TRUE(got == data);
+}
+
+// What is written right before a close all arrives, then the end; in both
+// directions, for a short answer and for more than the buffers hold.
+TEST(DataChannelConnLink, WriteThenCloseDeliversEveryByte) {
+  JOVIX_NEEDS_LINK();
+  struct Case {
+    const char* name;
+    bool from_dialer;
+    size_t size;
+  } cases[] = {
+      {"dialer, 100000 bytes", true, 100000},
+      {"agent, 100000 bytes", false, 100000},
+      {"dialer, 8 MiB", true, 8 << 20},
+      {"agent, 8 MiB", false, 8 << 20},
+  };
+  for (const auto& c : cases) {
+    LinkPair p;
+    auto ch = *p.a->CreateDataChannel("proxy", {"tcp:127.0.0.1:22", true});
+    ASSERT_NO_FATAL_FAILURE(p.Connect());
+    auto rch = p.inbox.Next();
+    ASSERT_TRUE(rch);
+    ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+    dataChannelConn dialer(ch, Addr{"tcp", "127.0.0.1:22"});
+    dataChannelConn agent(rch, std::nullopt);
+    dataChannelConn& w = c.from_dialer ? dialer : agent;
+    dataChannelConn& r = c.from_dialer ? agent : dialer;
+
+    const std::string data = Pattern(c.size, 9);
+    std::string got;
+    std::jthread reader([&] { got = ReadAll(r); });
+    for (size_t off = 0; off < data.size(); off += maxMessageLength) {
+      ASSERT_TRUE(w.Write(std::string_view(data).substr(off, maxMessageLength)).ok()) << c.name;
+    }
+    EXPECT_FALSE(w.Close());
+    reader.join();
+    EXPECT_EQ(got.size(), data.size()) << c.name;
+    EXPECT_TRUE(got == data) << c.name;
+  }
+}
+
+// The tunnel's join of a local socket and a stream: whichever end stops
+// first, what it wrote before reaches the other end whole.
+TEST(DataChannelConnLink, BicopyDeliversWhatWasWrittenBeforeEitherEndStops) {
+  JOVIX_NEEDS_LINK();
+  for (bool local_ends : {true, false}) {
+    SCOPED_TRACE(local_ends ? "the local socket ends" : "the agent's side closes");
+    LinkPair p;
+    auto ch = *p.a->CreateDataChannel("proxy", {"tcp:127.0.0.1:22", true});
+    ASSERT_NO_FATAL_FAILURE(p.Connect());
+    auto rch = p.inbox.Next();
+    ASSERT_TRUE(rch);
+    ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+    dataChannelConn stream(ch, Addr{"tcp", "127.0.0.1:22"});
+    dataChannelConn agent(rch, std::nullopt);
+    int sp[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sp), 0);
+    netConn local(sp[0]);
+    std::jthread bicopy([&] { xio::Bicopy(platform::context::Background(), local, stream); });
+
+    const std::string data = Pattern(8 << 20, 11);
+    std::string got;
+    if (local_ends) {
+      std::jthread reader([&] { got = ReadAll(agent); });
+      for (size_t off = 0; off < data.size();) {
+        ssize_t n = ::send(sp[1], data.data() + off, data.size() - off, MSG_NOSIGNAL);
+        ASSERT_GT(n, 0);
+        off += static_cast<size_t>(n);
+      }
+      ::shutdown(sp[1], SHUT_WR);
+    } else {
+      std::jthread reader([&] {
+        char buf[65536];
+        for (ssize_t n; (n = ::read(sp[1], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+      });
+      for (size_t off = 0; off < data.size(); off += maxMessageLength) {
+        ASSERT_TRUE(agent.Write(std::string_view(data).substr(off, maxMessageLength)).ok());
+      }
+      EXPECT_FALSE(agent.Close());
+    }
+    bicopy.join();
+    EXPECT_EQ(got.size(), data.size());
+    EXPECT_TRUE(got == data);
+    ::close(sp[1]);
+  }
 }
 
 }  // namespace

@@ -166,6 +166,55 @@ TEST(Link, SlowReaderHoldsBackTheSender) {
   stop = true;
 }
 
+// While one side leaves a channel unread, everything else of that side
+// still runs: it sends on another channel, and the peer's data waits in the
+// peer's buffers, not in ours. Every byte arrives once reading resumes.
+TEST(Link, StalledReaderLeavesTheOtherDirectionFlowing) {
+  Pair p;
+  auto ab = *p.a->CreateDataChannel("a-to-b", {"", true});
+  auto from_b = *p.a->CreateDataChannel("b-to-a", {"", true});
+  ASSERT_NO_FATAL_FAILURE(p.Connect());
+  auto r1 = p.inbox.Next(), r2 = p.inbox.Next();
+  ASSERT_TRUE(r1 && r2);
+  if (r1->Label() != "a-to-b") std::swap(r1, r2);
+  auto& stalled = r1;  // b never reads it until the end
+  auto& to_a = r2;     // b writes, a reads
+  ASSERT_FALSE(ab->WaitOpen(Within(5s)));
+
+  auto send = [](DataChannel& ch, uint64_t bytes, std::atomic<bool>& stop) {
+    std::string msg(32 * 1024, '\0');
+    for (uint64_t seq = 0; seq * msg.size() < bytes && !stop; ++seq) {
+      std::memcpy(msg.data(), &seq, sizeof(seq));
+      while (ch.BufferedAmount() + msg.size() >= (1u << 20) && !stop) std::this_thread::sleep_for(1ms);
+      if (stop || ch.Send(msg)) return;
+    }
+  };
+  std::atomic<bool> stop{false};
+  std::jthread flood([&] { send(*ab, UINT64_MAX, stop); });
+  std::this_thread::sleep_for(500ms);  // b's side of a-to-b fills up
+
+  constexpr uint64_t kBack = 16u << 20;
+  std::jthread back([&] { send(*to_a, kBack, stop); });
+  uint64_t got = 0;
+  for (uint64_t seq = 0; got < kBack; ++seq) {
+    auto m = from_b->Read(Within(10s));
+    ASSERT_TRUE(m.ok()) << "b's writes stalled after " << got << " bytes: " << m.error().text();
+    uint64_t v;
+    std::memcpy(&v, m->data.data(), sizeof(v));
+    ASSERT_EQ(v, seq);
+    got += m->data.size();
+  }
+  stop = true;
+  flood.join();
+  for (uint64_t seq = 0;; ++seq) {
+    auto m = stalled->Read(Within(2s));
+    if (!m.ok()) break;
+    uint64_t v;
+    std::memcpy(&v, m->data.data(), sizeof(v));
+    ASSERT_EQ(v, seq);
+  }
+}
+
 TEST(Link, BufferedAmountLowFiresOnTheWayDown) {
   Pair p;
   auto ch = *p.a->CreateDataChannel("bulk", {"", true});

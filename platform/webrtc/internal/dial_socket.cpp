@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include "platform/webrtc/internal/turn_framing.h"
+#include "rtc_base/async_socket.h"
+#include "rtc_base/async_udp_socket.h"
 
 namespace jovix::platform::webrtc::internal {
 
@@ -155,6 +157,37 @@ int DialSocket::Close() {
   std::lock_guard lk(mu_);
   if (stream_) stream_->Close();
   return 0;
+}
+
+namespace {
+
+// A bound UDP socket whose address is read once.
+class BoundUdpSocket : public rtc::AsyncSocketAdapter {
+ public:
+  explicit BoundUdpSocket(rtc::Socket* s) : rtc::AsyncSocketAdapter(s), local_(s->GetLocalAddress()) {}
+  rtc::SocketAddress GetLocalAddress() const override { return local_; }
+
+ private:
+  const rtc::SocketAddress local_;
+};
+
+}  // namespace
+
+rtc::AsyncPacketSocket* DialSocketFactory::CreateUdpSocket(const rtc::SocketAddress& local_address,
+                                                           uint16_t min_port, uint16_t max_port) {
+  std::unique_ptr<rtc::Socket> s(network_->socketserver()->CreateSocket(local_address.family(), SOCK_DGRAM));
+  if (!s) return nullptr;
+  int bound = -1;
+  if (min_port == 0 && max_port == 0) {
+    bound = s->Bind(local_address);
+  } else {
+    for (uint32_t port = min_port; bound < 0 && port <= max_port; ++port) {
+      bound = s->Bind(rtc::SocketAddress(local_address.ipaddr(), static_cast<int>(port)));
+    }
+  }
+  if (bound < 0) return nullptr;
+  auto adapter = std::make_unique<BoundUdpSocket>(s.release());  // owns the socket now
+  return std::make_unique<rtc::AsyncUDPSocket>(adapter.release()).release();  // the caller's
 }
 
 rtc::AsyncPacketSocket* DialSocketFactory::CreateClientTcpSocket(

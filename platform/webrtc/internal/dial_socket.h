@@ -61,13 +61,17 @@ class DialSocket : public rtc::AsyncPacketSocket {
   std::jthread reader_;
 };
 
-// The library's socket factory with outgoing TURN/TCP connections replaced.
+// The library's socket factory with outgoing TURN/TCP connections replaced,
+// and UDP sockets that know their bound address: the library asks for it with
+// every packet it sends, one getsockname each.
 class DialSocketFactory : public rtc::BasicPacketSocketFactory {
  public:
   DialSocketFactory(rtc::Thread* network, TcpDialer dialer)
       : rtc::BasicPacketSocketFactory(network->socketserver()), network_(network),
         dialer_(std::move(dialer)) {}
 
+  rtc::AsyncPacketSocket* CreateUdpSocket(const rtc::SocketAddress& local_address, uint16_t min_port,
+                                          uint16_t max_port) override;
   rtc::AsyncPacketSocket* CreateClientTcpSocket(
       const rtc::SocketAddress& local_address, const rtc::SocketAddress& remote_address,
       const rtc::ProxyInfo& proxy_info, const std::string& user_agent,
