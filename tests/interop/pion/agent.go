@@ -131,14 +131,13 @@ func (a *agent) negotiate(s *yamux.Stream) {
 		a.mu.Lock()
 		a.pcs = append(a.pcs, pc)
 		a.mu.Unlock()
-		offer := m
 		pc.OnConnectionStateChange(func(st webrtc.PeerConnectionState) {
 			if st == webrtc.PeerConnectionStateConnecting {
 				s.Close()
 			}
 		})
 		flush := relayCandidates(pc, w)
-		pc.OnDataChannel(func(dc *webrtc.DataChannel) { serveChannel(dc, &offer) })
+		pc.OnDataChannel(serveChannel)
 		if err := pc.SetRemoteDescription(*m.Offer); err != nil {
 			fail(fmt.Errorf("apply offer: %w", err))
 			return
@@ -167,12 +166,12 @@ func (a *agent) negotiate(s *yamux.Stream) {
 	}
 }
 
-func serveChannel(dc *webrtc.DataChannel, offer *BrokerMessage) {
+func serveChannel(dc *webrtc.DataChannel) {
 	dc.OnOpen(func() {
 		if dc.Protocol() == "control" {
 			go echoControl(dc)
 		} else {
-			go serveProxy(dc, offer)
+			go serveProxy(dc)
 		}
 	})
 }
@@ -212,7 +211,7 @@ func dialAddress(proto string) (string, string, error) {
 	return network, addr, nil
 }
 
-func serveProxy(dc *webrtc.DataChannel, _ *BrokerMessage) {
+func serveProxy(dc *webrtc.DataChannel) {
 	ch, err := newChannel(dc)
 	if err != nil {
 		return
