@@ -260,6 +260,7 @@ TEST(DataChannelConnLink, WriteThenCloseDeliversEveryByte) {
     auto rch = p.inbox.Next();
     ASSERT_TRUE(rch);
     ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+    ASSERT_FALSE(rch->WaitOpen(Within(5s)));
     dataChannelConn dialer(ch, Addr{"tcp", "127.0.0.1:22"});
     dataChannelConn agent(rch, std::nullopt);
     dataChannelConn& w = c.from_dialer ? dialer : agent;
@@ -268,9 +269,11 @@ TEST(DataChannelConnLink, WriteThenCloseDeliversEveryByte) {
     const std::string data = Pattern(c.size, 9);
     std::string got;
     std::jthread reader([&] { got = ReadAll(r); });
-    for (size_t off = 0; off < data.size(); off += maxMessageLength) {
-      ASSERT_TRUE(w.Write(std::string_view(data).substr(off, maxMessageLength)).ok()) << c.name;
+    Error failed;
+    for (size_t off = 0; off < data.size() && !failed; off += maxMessageLength) {
+      if (auto n = w.Write(std::string_view(data).substr(off, maxMessageLength)); !n.ok()) failed = n.error();
     }
+    EXPECT_FALSE(failed) << c.name << ": " << failed.text();
     EXPECT_FALSE(w.Close());
     reader.join();
     EXPECT_EQ(got.size(), data.size()) << c.name;
@@ -290,6 +293,7 @@ TEST(DataChannelConnLink, BicopyDeliversWhatWasWrittenBeforeEitherEndStops) {
     auto rch = p.inbox.Next();
     ASSERT_TRUE(rch);
     ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+    ASSERT_FALSE(rch->WaitOpen(Within(5s)));
     dataChannelConn stream(ch, Addr{"tcp", "127.0.0.1:22"});
     dataChannelConn agent(rch, std::nullopt);
     int sp[2];

@@ -89,24 +89,16 @@ void ChannelCore::OnMessage(const ::webrtc::DataBuffer& buffer) {
 }
 
 void ChannelCore::OnBufferedAmountChange(uint64_t sent) {
-  uint64_t before = buffered.load();
-  while (!buffered.compare_exchange_weak(before, before - std::min(before, sent))) {
-  }
-  uint64_t now = before - std::min(before, sent);
+  uint64_t before = buffered.load(), now;
+  do {
+    now = before - std::min(before, sent);
+  } while (!buffered.compare_exchange_weak(before, now));
   uint64_t thr;
   {
     std::lock_guard lk(mu);
     thr = low_threshold;
   }
   if (before > thr && now <= thr) Emit(&ChannelCore::on_low);
-}
-
-void ChannelCore::WaitQueue(std::unique_lock<std::mutex>& lk, const Context& ctx) {
-  cv.wait(lk, [&] {
-    // An empty message carries nothing for a byte reader.
-    while (!queue.empty() && queue.front().data.size() == 0) queue.pop_front();
-    return !queue.empty() || closed || shut || ctx.Done();
-  });
 }
 
 void ChannelCore::Take(size_t n) {
@@ -140,7 +132,11 @@ Result<size_t> ChannelCore::ReadSome(const Context& ctx, std::span<char> buf) {
     cv.notify_all();
   });
   std::unique_lock lk(mu);
-  WaitQueue(lk, ctx);
+  cv.wait(lk, [&] {
+    // An empty message carries nothing for a byte reader.
+    while (!queue.empty() && queue.front().data.size() == 0) queue.pop_front();
+    return !queue.empty() || closed || shut || ctx.Done();
+  });
   if (!queue.empty()) {
     const Received& head = queue.front();
     size_t n = std::min(buf.size(), head.data.size() - head.taken);
@@ -195,9 +191,20 @@ std::shared_ptr<DataChannel> WrapChannel(std::shared_ptr<Factory::Impl> factory,
   *core_out = impl->core;
   impl->factory = std::move(factory);
   impl->dc = dc;
-  dc->RegisterObserver(impl->core.get());
-  // The channel may have opened before the observer was in place.
-  impl->core->Observe(dc.get());
+  // On the signalling thread, where its state changes: the state read here
+  // cannot overtake a newer one, and an opening before the observer was in
+  // place is not missed.
+  auto* core = impl->core.get();
+  auto observe = [&] {
+    dc->RegisterObserver(core);
+    core->Observe(dc.get());
+  };
+  // A blocking call from the signalling thread onto itself trips a check.
+  if (impl->factory->signaling->IsCurrent()) {
+    observe();
+  } else {
+    impl->factory->signaling->BlockingCall(observe);
+  }
   return std::make_shared<DataChannel>(std::move(impl));
 }
 

@@ -38,7 +38,7 @@ class ChannelCore : public ::webrtc::DataChannelObserver,
   void OnMessage(const ::webrtc::DataBuffer& buffer) override;
   void OnBufferedAmountChange(uint64_t sent) override;
 
-  // Once registered: the state the channel starts from.
+  // Once registered, on the signalling thread: the state it starts from.
   void Observe(::webrtc::DataChannelInterface* dc);
 
   Result<Message> Read(const Context& ctx);
@@ -68,8 +68,6 @@ class ChannelCore : public ::webrtc::DataChannelObserver,
 
  private:
   void SetState(::webrtc::DataChannelInterface::DataState s);
-  // Waits for a message, closing or the context's end; with mu held.
-  void WaitQueue(std::unique_lock<std::mutex>& lk, const Context& ctx);
   // Hands n bytes of the head message out; with mu held.
   void Take(size_t n);
 
@@ -89,8 +87,8 @@ struct DataChannel::Impl {
   std::shared_ptr<internal::ChannelCore> core;
 };
 
-// Wraps a library channel; registers the observer at once (call on the
-// signalling thread for channels the peer opened, so no message is missed).
+// Wraps a library channel and registers the observer (call on the signalling
+// thread for channels the peer opened, so no message is missed).
 std::shared_ptr<DataChannel> WrapChannel(std::shared_ptr<Factory::Impl> factory,
                                          std::shared_ptr<internal::EventSink> sink,
                                          rtc::scoped_refptr<::webrtc::DataChannelInterface> dc,
