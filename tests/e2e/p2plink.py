@@ -123,6 +123,24 @@ class Link:
         log = self.turns[0].log(whole=True)
         return "ALLOCATE processed, success" in log and "CHANNEL_BIND processed, success" in log
 
+    def stacks(self):
+        """Every thread's stack of our running processes (for a stalled transfer)."""
+        out = []
+        ours = [p for p in self.procs if p.args[0] == self.jovix.binary]
+        if self.agent is not None and self.agent not in self.procs:
+            ours.append(self.agent)
+        for p in ours:
+            if p.poll() is not None:
+                continue
+            try:
+                r = subprocess.run(["gdb", "-p", str(p.pid), "-batch", "-ex", "thread apply all bt 16"],
+                                   capture_output=True, text=True, timeout=90)
+                text = "\n".join(line for line in r.stdout.splitlines() if line.startswith(("#", "Thread")))
+            except (OSError, subprocess.TimeoutExpired) as e:
+                text = f"no stacks: {e!r}"
+            out.append(f"--- stacks of {' '.join(map(str, p.args[1:3]))} (pid {p.pid})\n{text}")
+        return "\n".join(out)
+
     def logs(self):
         text = [f"--- {p.args[0]} {p.args[1]}\n{p.log()[-3000:]}" for p in self.procs if hasattr(p, "log")]
         if self.agent is not None and self.agent not in self.procs:

@@ -114,6 +114,8 @@ def test_two_way_bulk_echo_then_a_new_session_then_sigterm(link, kind):
     try:
         local = link.start_dialer(kind, service.port)
         fault = echo_both_ways(local, TOTAL)
+        if "stalled" in fault:
+            fault += "\n" + link.stacks()
         assert not fault, fault + "\n" + link.logs()
 
         # A new peer connection on the same agent.
