@@ -12,6 +12,8 @@ packages=(
   openssh-server openssh-client rsync coturn socat iproute2 nftables
   zsh fish
   golang-go golang-github-hashicorp-yamux-dev
+  golang-github-pion-webrtc.v3-dev golang-github-pion-turn.v2-dev golang-nhooyr-websocket-dev
+  iptables libnetfilter-queue-dev
   clang-16 libclang-rt-16-dev
   unicode-data
   gdb binutils

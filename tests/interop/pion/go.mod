@@ -1,0 +1,3 @@
+module jovix.test/pionpeer
+
+go 1.19
