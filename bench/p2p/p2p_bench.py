@@ -35,6 +35,7 @@ import netns  # noqa: E402
 from netns import NetnsPair  # noqa: E402
 from coturn import Coturn  # noqa: E402
 import control  # noqa: E402
+from sockets import TCPServer, free_port, listening  # noqa: E402
 
 AGENT_TOKEN = "sample-agent-token-dev"
 WORKSPACE_DEV = "60a1b2c3d4e5f60718293a01"
@@ -101,27 +102,12 @@ def serve_one(c):
 
 
 def serve(host):
-    srv = socket.socket()
-    srv.bind((host, 0))
-    srv.listen(64)
-    print(srv.getsockname()[1], flush=True)
-    while True:
-        c, _ = srv.accept()
-        threading.Thread(target=serve_one, args=(c,), daemon=True).start()
+    srv = TCPServer(serve_one, host)
+    print(srv.port, flush=True)
+    threading.Event().wait()
 
 
 # Client (namespace b) --------------------------------------------------------------
-
-def listening(port):
-    want = f":{port:04X}"
-    for name in ("/proc/net/tcp", "/proc/net/tcp6"):
-        with open(name) as f:
-            for line in f.readlines()[1:]:
-                fields = line.split()
-                if fields[1].endswith(want) and fields[3] == "0A":
-                    return True
-    return False
-
 
 def connect(addr):
     c = socket.create_connection(addr, timeout=STALL)
@@ -280,14 +266,6 @@ def udp_drops(net):
         a = count(f.read())
     b = count(net.run("b", ["cat", "/proc/net/snmp"], stdout=subprocess.PIPE, text=True).stdout)
     return a + b
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 def run_scenario(args, scenario, binaries, home):

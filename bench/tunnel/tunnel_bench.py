@@ -27,6 +27,7 @@ sys.path.insert(0, os.path.join(REPO, "tests", "tools"))
 sys.path.insert(0, os.path.join(REPO, "tests", "fakedeploy"))
 from netns import NetnsPair  # noqa: E402
 import control  # noqa: E402
+from sockets import free_port  # noqa: E402
 
 AGENT_TOKEN = "sample-agent-token-dev"
 WORKSPACE_DEV = "60a1b2c3d4e5f60718293a01"
@@ -137,14 +138,6 @@ def client(port, mib, echoes):
 
 
 # Orchestration --------------------------------------------------------------------
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
 
 def run(args):
     binary = os.path.abspath(os.path.join(args.build, "cmd", "jovix", "jovix"))

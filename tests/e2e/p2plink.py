@@ -4,13 +4,13 @@ the pion peer) forwarding a local port to a service run by the test, directly
 or through a TURN relay (coturn over UDP, or the deployment's TURN proxy)."""
 
 import os
-import socket
 import subprocess
 
 import pytest
 
 from conftest import AGENT_TOKEN, WORKSPACE_DEV, build_dir, wait_until
 from coturn import Coturn
+from sockets import free_port, listening
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PION_SOURCE = os.path.join(REPO, "tests", "interop", "pion")
@@ -27,26 +27,6 @@ def pion_binary():
         if r.returncode != 0:
             pytest.fail(f"building the pion peer failed:\n{r.stderr}")
     return out
-
-
-def listening(port):
-    """Whether this namespace has a TCP socket listening on the port."""
-    want = f":{port:04X} "
-    for name in ("/proc/net/tcp", "/proc/net/tcp6"):
-        with open(name) as f:
-            for line in f.readlines()[1:]:
-                fields = line.split()
-                if (fields[1] + " ").endswith(want) and fields[3] == "0A":
-                    return True
-    return False
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 class Link:

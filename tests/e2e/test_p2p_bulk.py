@@ -14,6 +14,7 @@ import pytest
 
 from conftest import catches_signal, wait_until
 from p2plink import link  # noqa: F401
+from sockets import TCPServer
 
 MIB = 1 << 20
 TOTAL = 256 * MIB
@@ -25,24 +26,12 @@ def block(base, i):
     return struct.pack(">Q", i) + base[8:]
 
 
-class SlowEcho:
+class SlowEcho(TCPServer):
     """Echoes every connection, reading 64 KiB at a time with a pause after
     each read and a longer one every 32 MiB, so that data piles up in front of it."""
 
     def __init__(self):
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen()
-        self.port = self.sock.getsockname()[1]
-        threading.Thread(target=self._accept, daemon=True).start()
-
-    def _accept(self):
-        while True:
-            try:
-                c, _ = self.sock.accept()
-            except OSError:
-                return
-            threading.Thread(target=self._echo, args=(c,), daemon=True).start()
+        super().__init__(self._echo)
 
     @staticmethod
     def _echo(c):
@@ -62,9 +51,6 @@ class SlowEcho:
                     seen += len(data)
             except OSError:
                 return
-
-    def close(self):
-        self.sock.close()
 
 
 def echo_both_ways(port, total):

@@ -9,6 +9,7 @@ import threading
 import pytest
 
 from p2plink import RELAYS, link  # noqa: F401
+from sockets import TCPServer
 
 HEADER = 16  # b"send 0000100000\n": the service writes that many bytes and closes
 SIZES = [100_000, 4 << 20]
@@ -30,27 +31,15 @@ def recv_exact(c, n):
     return bytes(buf)
 
 
-class TailService:
+class TailService(TCPServer):
     """"send N": writes N bytes and closes at once. "recv N": reads to the end
     of the stream and keeps what came. A connection that sends nothing (a
     dialer's probe stream) is dropped."""
 
     def __init__(self):
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen()
-        self.port = self.sock.getsockname()[1]
         self.received = {}
         self.cond = threading.Condition()
-        threading.Thread(target=self._accept, daemon=True).start()
-
-    def _accept(self):
-        while True:
-            try:
-                c, _ = self.sock.accept()
-            except OSError:
-                return
-            threading.Thread(target=self._serve, args=(c,), daemon=True).start()
+        super().__init__(self._serve)
 
     def _serve(self, c):
         with c:
@@ -80,9 +69,6 @@ class TailService:
         with self.cond:
             self.cond.wait_for(lambda: n in self.received, timeout=timeout)
             return self.received.pop(n, None)
-
-    def close(self):
-        self.sock.close()
 
 
 def describe(got, want):

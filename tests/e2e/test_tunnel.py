@@ -11,27 +11,16 @@ import threading
 import pytest
 
 from conftest import AGENT_TOKEN, wait_until
+from sockets import TCPServer
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 AGENT = os.path.join(REPO, "tests", "interop", "wsnet", "aiortc_agent.py")
 
 
-class EchoServer:
+class EchoServer(TCPServer):
     def __init__(self):
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen()
-        self.port = self.sock.getsockname()[1]
-        threading.Thread(target=self._serve, daemon=True).start()
-
-    def _serve(self):
-        while True:
-            try:
-                c, _ = self.sock.accept()
-            except OSError:
-                return
-            threading.Thread(target=self._echo, args=(c,), daemon=True).start()
+        super().__init__(self._echo)
 
     @staticmethod
     def _echo(c):
