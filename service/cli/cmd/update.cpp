@@ -198,7 +198,7 @@ Error runUpdate(Command& cmd, const ArgList&) {
   u.fs = osFS();
   u.httpClient = newHTTPGetter(std::chrono::seconds(10));
   u.osF = [] { return std::string("linux"); };
-  u.archF = buildArch;
+  u.archF = [] { return std::string(version::TargetArch()); };
   u.versionF = [] { return std::string(version::Version); };
   const char* api = std::getenv(kReleasesAPIEnv);
   u.releasesAPI = api && *api ? api : kReleasesAPI;
@@ -454,20 +454,6 @@ std::string releaseTag(const semver::Version& v) {
   std::string tag = fmt::format("{}.{}.{}", v.major, v.minor, v.patch);
   if (!v.prerelease.empty()) tag += "-" + v.Prerelease();
   return tag + hotfixVersion(v);
-}
-
-std::string buildArch() {
-#if defined(__x86_64__)
-  return "amd64";
-#elif defined(__aarch64__)
-  return "arm64";
-#elif defined(__i386__)
-  return "386";
-#elif defined(__arm__)
-  return "arm";
-#else
-  return "";
-#endif
 }
 
 namespace {

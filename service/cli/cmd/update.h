@@ -112,8 +112,6 @@ struct releaseAssets {
 Result<releaseAssets> queryGithubAssetURL(const Context& ctx, getter& client, const std::string& apiBase,
                                           const platform::semver::Version& v, const std::string& osName,
                                           const std::string& archName);
-// The processor this program was built for, as archF gives it.
-std::string buildArch();
 
 // Checks data against the SHA-256 line for name in a sha256sum-style list.
 Error verifyChecksum(std::string_view checksums, const std::string& name, std::string_view data);

@@ -11,6 +11,32 @@ namespace jovix::version {
 
 const std::string_view Version = JOVIX_VERSION;
 
+const char* TargetOS() {
+#if defined(__linux__)
+  return "linux";
+#elif defined(__APPLE__)
+  return "darwin";
+#elif defined(_WIN32)
+  return "windows";
+#else
+  return "unknown";
+#endif
+}
+
+const char* TargetArch() {
+#if defined(__x86_64__) || defined(_M_X64)
+  return "amd64";
+#elif defined(__aarch64__)
+  return "arm64";
+#elif defined(__i386__)
+  return "386";
+#elif defined(__arm__)
+  return "arm";
+#else
+  return "unknown";
+#endif
+}
+
 namespace {
 std::string_view DropV(std::string_view s) {
   if (!s.empty() && s.front() == 'v') s.remove_prefix(1);

@@ -8,6 +8,11 @@ namespace jovix::version {
 
 extern const std::string_view Version;
 
+// The system and processor this program was built for, in the release
+// names' words ("linux", "amd64"); "unknown" for others.
+const char* TargetOS();
+const char* TargetArch();
+
 // Whether the deployment's API version fits Version: the API version, less
 // one leading "v", begins with Version's major.minor (also less its "v").
 // A Version with fewer than three dot-separated parts never fits.
