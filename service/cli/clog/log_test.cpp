@@ -9,6 +9,7 @@
 
 #include "platform/errors/errors.h"
 #include "service/cli/clog/capture_test.h"
+#include "tests/support/hostile_text.h"
 
 namespace jovix::clog {
 namespace {
@@ -60,27 +61,15 @@ TEST(Log, ColouredFatal) {
 // shown escaped, with colour on and off; the message's own colours and the
 // bold word of a cause line stay live.
 TEST(Log, ReceivedControlCharactersAreShownEscaped) {
-  struct Case {
-    std::string text;
-    const char* shown;
-  };
-  const Case cases[] = {
-      {"\x1b[2J", "^[[2J"},
-      {"\x1b]52;c;ZWNobyBvd25lZA==\x07", "^[]52;c;ZWNobyBvd25lZA==^G"},
-      {"\x1b]0;title\x1b\\", "^[]0;title^[\\"},
-      {"ok\rFAKE", "ok^MFAKE"},
-      {std::string("nul\0x", 5), "nul^@x"},
-      {"\xc2\x9b" "31m", "M-^[31m"},
-      {"del\x7f", "del^?"},
-      {"two\tcells\nand lines", "two\tcells\nand lines"},  // layout of multi-line error texts stays
-  };
+  auto cases = testsupport::HostileTexts();
+  cases.push_back({"two\tcells\nand lines", "two\tcells\nand lines"});  // layout of multi-line error texts stays
   for (const auto& c : cases) {
-    std::string shown = c.shown;
+    const std::string& shown = c.shown;
     {
       ColorScope off(false);
       Capture cap;
-      Log(errors::Wrap(errors::New(c.text), "get workspaces"));
-      Log(Error("stop workspace " + c.text, Causef("{}", c.text), c.text));
+      Log(errors::Wrap(errors::New(c.raw), "get workspaces"));
+      Log(Error("stop workspace " + c.raw, Causef("{}", c.raw), c.raw));
       EXPECT_EQ(cap.Text(), "fatal: get workspaces: " + shown + "\r\n\n" + "error: stop workspace " + shown +
                                 "\r\n  | cause: " + shown + "\r\n  | " + shown + "\r\n\n")
           << shown;
@@ -88,7 +77,7 @@ TEST(Log, ReceivedControlCharactersAreShownEscaped) {
     {
       ColorScope on(true);
       Capture cap;
-      Log(Fatal(c.text, Causef("{}", c.text)));
+      Log(Fatal(c.raw, Causef("{}", c.raw)));
       EXPECT_EQ(cap.Text(), "\x1b[31mfatal\x1b[0m: \x1b[1m" + shown + "\x1b[0m\r\n" +
                                 "  \x1b[31m|\x1b[0m \x1b[1mcause:\x1b[0m " + shown + "\r\n\n")
           << shown;

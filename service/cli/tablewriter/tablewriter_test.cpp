@@ -8,6 +8,7 @@
 
 #include "platform/text/utf8.h"
 #include "platform/time/time.h"
+#include "tests/support/hostile_text.h"
 
 namespace jovix::tablewriter {
 namespace {
@@ -189,30 +190,18 @@ struct NamedRow {
 // Names a hostile deployment can give: the cells show their controls escaped,
 // and the columns are as wide as the escaped text, so the table still lines up.
 TEST(TableWriterTest, ControlCharactersInValuesAreEscapedAndAligned) {
-  struct Case {
-    std::string name;
-    const char* shown;
-  };
-  const Case cases[] = {
-      {"\x1b[2Jclear", "^[[2Jclear"},
-      {"\x1b]52;c;ZWNobyBvd25lZA==\x07", "^[]52;c;ZWNobyBvd25lZA==^G"},
-      {"\x1b]0;title\x1b\\", "^[]0;title^[\\"},
-      {"ok\rFAKE", "ok^MFAKE"},
-      {std::string("nul\0x", 5), "nul^@x"},
-      {"\xc2\x9b" "31m", "M-^[31m"},
-      {"del\x7f", "del^?"},
-      {"tab\tnew\nline", "tab^Inew^Jline"},
-  };
+  auto cases = testsupport::HostileTexts();
+  cases.push_back({"tab\tnew\nline", "tab^Inew^Jline"});  // a cell is one line
   std::vector<NamedRow> rows;
   size_t width = std::string("Name").size();
   for (const auto& c : cases) {
-    rows.push_back({c.name, "ON"});
-    width = std::max(width, std::string(c.shown).size());
+    rows.push_back({c.raw, "ON"});
+    width = std::max(width, c.shown.size());
   }
   std::string want = Pad("Name", width + 4) + Pad("Status", 10) + "\n";
   for (const auto& c : cases) want += Pad(c.shown, width + 4) + Pad("ON", 10) + "\n";
   EXPECT_EQ(Table(rows), want);
-  EXPECT_EQ(StructValues(rows[0]), "^[[2Jclear\tON\t");
+  EXPECT_EQ(StructValues(rows[0]), "^[[2J\tON\t");
 }
 
 TEST(TabWriterTest, ColumnBlocksAndRunes) {
