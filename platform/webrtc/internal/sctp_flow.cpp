@@ -35,10 +35,39 @@ uint64_t ReceiveWindow::Unsent(int stream_id) const {
   return n;
 }
 
+// Forwards to the transport's timeout and tells the socket which delayed-ack
+// timers run. The library's delayed ack never lasts longer than
+// delayed_ack_max_timeout, which lies below its least retransmission timeout.
+class AckTimeout : public dcsctp::Timeout {
+ public:
+  AckTimeout(FlowSocket& socket, std::unique_ptr<dcsctp::Timeout> inner) : socket_(socket), inner_(std::move(inner)) {}
+  ~AckTimeout() override { Forget(); }
+
+  void Start(dcsctp::DurationMs duration, dcsctp::TimeoutID id) override {
+    inner_->Start(duration, id);
+    Forget();
+    if (*duration <= *socket_.ack_delay_) socket_.ack_timers_.emplace_back(this, id);
+  }
+  void Stop() override {
+    inner_->Stop();
+    Forget();
+  }
+  // Takes the expiry off the transport's timer: the socket is told at once.
+  void Expire() { Stop(); }
+
+ private:
+  void Forget() {
+    std::erase_if(socket_.ack_timers_, [this](const auto& t) { return t.first == this; });
+  }
+
+  FlowSocket& socket_;
+  std::unique_ptr<dcsctp::Timeout> inner_;
+};
+
 FlowSocket::FlowSocket(std::shared_ptr<ReceiveWindow> window, absl::string_view log_prefix,
                        dcsctp::DcSctpSocketCallbacks& outer, std::unique_ptr<dcsctp::PacketObserver> observer,
                        const dcsctp::DcSctpOptions& options)
-    : window_(std::move(window)), outer_(outer) {
+    : window_(std::move(window)), outer_(outer), ack_delay_(options.delayed_ack_max_timeout) {
   inner_ = dcsctp::DcSctpSocketFactory().Create(log_prefix, *this, std::move(observer), options);
   window_->Attach(this);
 }
@@ -46,6 +75,24 @@ FlowSocket::FlowSocket(std::shared_ptr<ReceiveWindow> window, absl::string_view 
 FlowSocket::~FlowSocket() {
   window_->Detach(this);
   inner_.reset();  // its last callbacks still find us whole
+}
+
+std::unique_ptr<dcsctp::Timeout> FlowSocket::CreateTimeout(::webrtc::TaskQueueBase::DelayPrecision p) {
+  return std::make_unique<AckTimeout>(*this, outer_.CreateTimeout(p));
+}
+
+std::unique_ptr<dcsctp::Timeout> FlowSocket::CreateTimeout() {
+  return std::make_unique<AckTimeout>(*this, outer_.CreateTimeout());
+}
+
+void FlowSocket::HandleTimeout(dcsctp::TimeoutID id) {
+  bool is_ack = std::erase_if(ack_timers_, [id](const auto& t) { return t.second == id; }) > 0;
+  if (!is_ack && !ack_timers_.empty()) {
+    auto [timeout, ack] = ack_timers_.front();
+    timeout->Expire();
+    inner_->HandleTimeout(ack);
+  }
+  inner_->HandleTimeout(id);
 }
 
 void FlowSocket::ReceivePacket(rtc::ArrayView<const uint8_t> data) {

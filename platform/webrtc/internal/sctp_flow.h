@@ -25,6 +25,7 @@ inline constexpr uint32_t kReceiveWindowBytes = 4 << 20;
 inline constexpr uint32_t kMinWindowBytes = 1176;
 
 class FlowSocket;
+class AckTimeout;
 
 class ReceiveWindow : public std::enable_shared_from_this<ReceiveWindow> {
  public:
@@ -75,7 +76,7 @@ class FlowSocket : public dcsctp::DcSctpSocketInterface, public dcsctp::DcSctpSo
 
   // dcsctp::DcSctpSocketInterface
   void ReceivePacket(rtc::ArrayView<const uint8_t> data) override;
-  void HandleTimeout(dcsctp::TimeoutID id) override { inner_->HandleTimeout(id); }
+  void HandleTimeout(dcsctp::TimeoutID id) override;
   void Connect() override { inner_->Connect(); }
   void RestoreFromState(const dcsctp::DcSctpSocketHandoverState& s) override { inner_->RestoreFromState(s); }
   void Shutdown() override { inner_->Shutdown(); }
@@ -107,10 +108,8 @@ class FlowSocket : public dcsctp::DcSctpSocketInterface, public dcsctp::DcSctpSo
   // dcsctp::DcSctpSocketCallbacks
   void SendPacket(rtc::ArrayView<const uint8_t> data) override { (void)SendPacketWithStatus(data); }
   dcsctp::SendPacketStatus SendPacketWithStatus(rtc::ArrayView<const uint8_t> data) override;
-  std::unique_ptr<dcsctp::Timeout> CreateTimeout(::webrtc::TaskQueueBase::DelayPrecision p) override {
-    return outer_.CreateTimeout(p);
-  }
-  std::unique_ptr<dcsctp::Timeout> CreateTimeout() override { return outer_.CreateTimeout(); }
+  std::unique_ptr<dcsctp::Timeout> CreateTimeout(::webrtc::TaskQueueBase::DelayPrecision p) override;
+  std::unique_ptr<dcsctp::Timeout> CreateTimeout() override;
   dcsctp::TimeMs TimeMillis() override { return outer_.TimeMillis(); }
   uint32_t GetRandomInt(uint32_t low, uint32_t high) override { return outer_.GetRandomInt(low, high); }
   void OnMessageReceived(dcsctp::DcSctpMessage m) override { outer_.OnMessageReceived(std::move(m)); }
@@ -138,8 +137,18 @@ class FlowSocket : public dcsctp::DcSctpSocketInterface, public dcsctp::DcSctpSo
   void OnLifecycleEnd(dcsctp::LifecycleId id) override { outer_.OnLifecycleEnd(id); }
 
  private:
+  friend class AckTimeout;
+
   std::shared_ptr<ReceiveWindow> window_;
   dcsctp::DcSctpSocketCallbacks& outer_;
+  // The delayed-ack timers now running. This library bundles a pending SACK
+  // into the first packet it sends and then skips every retransmission that
+  // no longer fits beside it: a lost full-size chunk waits for as long as
+  // the peer keeps a SACK pending (a peer probing our closed window does so
+  // all the time). A pending SACK therefore goes out alone before any other
+  // timer, the retransmission timer above all, is handled.
+  std::vector<std::pair<AckTimeout*, dcsctp::TimeoutID>> ack_timers_;
+  const dcsctp::DurationMs ack_delay_;
   std::optional<std::vector<uint8_t>> last_sack_;  // gap-free, for window updates
   std::optional<uint32_t> last_window_;
   size_t arrived_ = 0;  // DATA payload received since last_window_ was sent
