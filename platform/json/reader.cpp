@@ -498,4 +498,13 @@ std::string_view Reader::EndCapture() {
   return Span(begin, Abs());
 }
 
+Error Reader::Capture(std::string_view& text) {
+  Kind kind;
+  if (Error err = Peek(kind)) return err;
+  BeginCapture();
+  Error err = Skip();
+  text = EndCapture();
+  return err;
+}
+
 }  // namespace jovix::platform::json

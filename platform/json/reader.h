@@ -91,6 +91,9 @@ class Reader {
   // once the value is taken (valid until the next call). One at a time.
   void BeginCapture();
   std::string_view EndCapture();
+  // Takes the next value, checked, and gives its exact text (valid until
+  // the next call).
+  Error Capture(std::string_view& text);
 
   // Offset of the next byte from the start of the top-level value.
   size_t Offset() const { return dropped_ + pos_ - base_; }

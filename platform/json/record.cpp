@@ -144,12 +144,8 @@ Error Codec<time::Time>::Read(const Scalar& v, time::Time& out, DecodeContext& c
 }
 
 Error Codec<RawMessage>::Decode(Reader& r, RawMessage& out, DecodeContext&) {
-  Kind kind;
-  if (Error err = r.Peek(kind)) return err;
-  r.BeginCapture();
-  Error err = r.Skip();
-  std::string_view text = r.EndCapture();
-  if (err) return err;
+  std::string_view text;
+  if (Error err = r.Capture(text)) return err;
   out.text.assign(text);
   return {};
 }

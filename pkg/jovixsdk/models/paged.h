@@ -139,12 +139,8 @@ struct PagedBodyCodec {
   // Each half is read afresh from the whole value's text and replaces its
   // part only once it has read cleanly.
   static Error Decode(Reader& r, Body& out, DecodeContext& ctx) {
-    Kind kind;
-    if (Error err = r.Peek(kind)) return err;
-    r.BeginCapture();
-    Error err = r.Skip();
-    std::string_view text = r.EndCapture();
-    if (err) return err;
+    std::string_view text;
+    if (Error err = r.Capture(text)) return err;
     models::PagedResponse paged;
     if (Error err = ReadHalf(text, paged, ctx)) return err;
     out.paged_response = std::move(paged);
