@@ -60,11 +60,8 @@ TEST(DataChannelConn, RefusesOversizedWritesAndIgnoresDeadlines) {
 TEST(DataChannelConnLink, CarriesBytesWithinTheBufferLimitAndShortReadsLoseNothing) {
   JOVIX_NEEDS_LINK();
   LinkPair p;
-  auto ch = *p.a->CreateDataChannel("proxy", {"tcp:127.0.0.1:22", true});
-  ASSERT_NO_FATAL_FAILURE(p.Connect());
-  auto rch = p.inbox.Next();
-  ASSERT_TRUE(rch);
-  ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+  std::shared_ptr<webrtc::DataChannel> ch, rch;
+  ASSERT_NO_FATAL_FAILURE(p.ConnectWithProxyChannel(ch, rch));
   dataChannelConn w(ch, Addr{"tcp", "127.0.0.1:22"});
   dataChannelConn r(rch, std::nullopt);
 
@@ -118,11 +115,9 @@ TEST(DataChannelConnLink, CarriesBytesWithinTheBufferLimitAndShortReadsLoseNothi
 TEST(DataChannelConnLink, CloseReleasesAWriterWaitingForTheBuffer) {
   JOVIX_NEEDS_LINK();
   LinkPair p;
-  auto ch = *p.a->CreateDataChannel("proxy", {"tcp:127.0.0.1:22", true});
-  ASSERT_NO_FATAL_FAILURE(p.Connect());
-  auto rch = p.inbox.Next();  // never read: the receive queue fills up
-  ASSERT_TRUE(rch);
-  ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+  std::shared_ptr<webrtc::DataChannel> ch, rch;
+  // rch is never read: its receive queue fills up
+  ASSERT_NO_FATAL_FAILURE(p.ConnectWithProxyChannel(ch, rch));
   dataChannelConn w(ch, Addr{"tcp", "x:1"});
 
   std::atomic<bool> done{false};
@@ -182,11 +177,8 @@ std::string ReadAll(dataChannelConn& c) {
 TEST(DataChannelConnLink, OneThreadEchoOfBulkTrafficCompletes) {
   JOVIX_NEEDS_LINK();
   LinkPair p;
-  auto ch = *p.a->CreateDataChannel("proxy", {"tcp:127.0.0.1:22", true});
-  ASSERT_NO_FATAL_FAILURE(p.Connect());
-  auto rch = p.inbox.Next();
-  ASSERT_TRUE(rch);
-  ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+  std::shared_ptr<webrtc::DataChannel> ch, rch;
+  ASSERT_NO_FATAL_FAILURE(p.ConnectWithProxyChannel(ch, rch));
   dataChannelConn client(ch, Addr{"tcp", "127.0.0.1:22"});
   dataChannelConn agent(rch, std::nullopt);
 
@@ -255,11 +247,8 @@ TEST(DataChannelConnLink, WriteThenCloseDeliversEveryByte) {
   };
   for (const auto& c : cases) {
     LinkPair p;
-    auto ch = *p.a->CreateDataChannel("proxy", {"tcp:127.0.0.1:22", true});
-    ASSERT_NO_FATAL_FAILURE(p.Connect());
-    auto rch = p.inbox.Next();
-    ASSERT_TRUE(rch);
-    ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+    std::shared_ptr<webrtc::DataChannel> ch, rch;
+    ASSERT_NO_FATAL_FAILURE(p.ConnectWithProxyChannel(ch, rch));
     ASSERT_FALSE(rch->WaitOpen(Within(5s)));
     dataChannelConn dialer(ch, Addr{"tcp", "127.0.0.1:22"});
     dataChannelConn agent(rch, std::nullopt);
@@ -288,11 +277,8 @@ TEST(DataChannelConnLink, BicopyDeliversWhatWasWrittenBeforeEitherEndStops) {
   for (bool local_ends : {true, false}) {
     SCOPED_TRACE(local_ends ? "the local socket ends" : "the agent's side closes");
     LinkPair p;
-    auto ch = *p.a->CreateDataChannel("proxy", {"tcp:127.0.0.1:22", true});
-    ASSERT_NO_FATAL_FAILURE(p.Connect());
-    auto rch = p.inbox.Next();
-    ASSERT_TRUE(rch);
-    ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+    std::shared_ptr<webrtc::DataChannel> ch, rch;
+    ASSERT_NO_FATAL_FAILURE(p.ConnectWithProxyChannel(ch, rch));
     ASSERT_FALSE(rch->WaitOpen(Within(5s)));
     dataChannelConn stream(ch, Addr{"tcp", "127.0.0.1:22"});
     dataChannelConn agent(rch, std::nullopt);

@@ -74,6 +74,17 @@ struct LinkPair {
     ASSERT_FALSE(a->WaitConnected(ctx));
     ASSERT_FALSE(b->WaitConnected(ctx));
   }
+
+  // Connects with one proxy channel: the dialer's end, open, and the end the
+  // answering side received.
+  void ConnectWithProxyChannel(std::shared_ptr<platform::webrtc::DataChannel>& dialer,
+                               std::shared_ptr<platform::webrtc::DataChannel>& answerer) {
+    dialer = *a->CreateDataChannel("proxy", {"tcp:127.0.0.1:22", true});
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    answerer = inbox.Next();
+    ASSERT_TRUE(answerer);
+    ASSERT_FALSE(dialer->WaitOpen(Within(5s)));
+  }
 };
 
 }  // namespace jovix::wsnet::testing
