@@ -122,7 +122,8 @@ TEST(Channel, RecvUntilOutcomes) {
   Channel<std::string> ch(2);
   std::string v;
   EXPECT_TRUE(errors::Is(ch.RecvUntil(Context(), Clock::now() + 10ms, v), ErrTimedOut));
-  EXPECT_TRUE(errors::Is(ch.RecvUntil(Context(), Clock::now() - 1s, v), ErrTimedOut));  // passed already
+  // A deadline that has passed already.
+  EXPECT_TRUE(errors::Is(ch.RecvUntil(Context(), Clock::now() - 1s, v), ErrTimedOut));
 
   ASSERT_FALSE(ch.Send(Context(), "a"));
   ASSERT_FALSE(ch.RecvUntil(Context(), Clock::now() - 1s, v));  // a queued value needs no wait

@@ -271,10 +271,11 @@ TEST_F(RemoteTest, WorkPrintsOneLinePerChange) {
   clog::testing::ColorScope color(false);
   clog::testing::Capture cap;
   Put(remote_ / "code/old.txt", "x");
-  sync_.work(ctx_, timedEvent{std::chrono::steady_clock::now(), {(local_ / "old.txt").string(), fswatch::Remove}});
+  const auto now = std::chrono::steady_clock::now();
+  sync_.work(ctx_, timedEvent{now, {(local_ / "old.txt").string(), fswatch::Remove}});
   Sync bad = sync_;
   bad.Workspace.id = "no-such-workspace";
-  bad.work(ctx_, timedEvent{std::chrono::steady_clock::now(), {(local_ / "x.txt").string(), fswatch::Remove}});
+  bad.work(ctx_, timedEvent{now, {(local_ / "x.txt").string(), fswatch::Remove}});
   std::string text = cap.Text();
   EXPECT_FALSE(fs::exists(remote_ / "code/old.txt"));
   EXPECT_NE(text.find("success: remove old.txt ("), std::string::npos) << text;
@@ -300,7 +301,8 @@ TEST_F(RemoteTest, BatchOfRemovalsCancelsCreateThenRemove) {
 class FakeRsync {
  public:
   explicit FakeRsync(const std::string& body) : dir_(MakeTemp("jovix-rsync")) {
-    Put(dir_ / "rsync", "#!/bin/sh\necho \"$*\" >> '" + (dir_ / "calls").string() + "'\n" + body + "\n");
+    const std::string calls = (dir_ / "calls").string();
+    Put(dir_ / "rsync", "#!/bin/sh\necho \"$*\" >> '" + calls + "'\n" + body + "\n");
     fs::permissions(dir_ / "rsync", fs::perms::owner_all);
     const char* path = std::getenv("PATH");
     saved_ = path ? path : "";
