@@ -3,7 +3,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -20,6 +19,7 @@
 #include "platform/json/decoder.h"
 #include "platform/json/record.h"
 #include "platform/sync/channel.h"
+#include "platform/sync/task_group.h"
 #include "platform/url/url.h"
 #include "platform/websocket/websocket.h"
 #include "platform/yamux/session.h"
@@ -40,54 +40,6 @@ namespace {
 // How long a connection still being set up when its signalling ends may take
 // to connect before it is closed.
 constexpr std::chrono::seconds kSettleAfterSignalling{5};
-
-// Threads of the listener. A finished thread is joined by the next Go, so a
-// long-running agent does not pile them up; JoinAll waits for the rest.
-class Tasks {
- public:
-  ~Tasks() { JoinAll(); }
-
-  void Go(std::function<void()> fn) {
-    std::vector<std::jthread> done;
-    std::lock_guard lk(mu_);
-    for (uint64_t id : finished_) {
-      auto it = running_.find(id);
-      if (it != running_.end()) {
-        done.push_back(std::move(it->second));
-        running_.erase(it);
-      }
-    }
-    finished_.clear();
-    uint64_t id = next_++;
-    running_.emplace(id, std::jthread([this, id, fn = std::move(fn)] {
-                       fn();
-                       std::lock_guard g(mu_);
-                       finished_.push_back(id);
-                     }));
-    // done's threads have ended or are about to: joining them is quick, and
-    // happens after the lock is released (reverse declaration order).
-    (void)done;
-  }
-
-  void JoinAll() {
-    while (true) {
-      std::map<uint64_t, std::jthread> all;
-      {
-        std::lock_guard lk(mu_);
-        all.swap(running_);
-        finished_.clear();
-      }
-      if (all.empty()) return;
-      all.clear();
-    }
-  }
-
- private:
-  std::mutex mu_;
-  std::map<uint64_t, std::jthread> running_;
-  std::vector<uint64_t> finished_;
-  uint64_t next_ = 0;
-};
 
 // The broker WebSocket as the byte stream under the yamux session.
 class brokerStream : public yamux::ByteStream {
@@ -137,7 +89,9 @@ struct listener::State {
   std::vector<std::shared_ptr<yamux::Session>> oldMux;
 
   std::atomic<int64_t> nextConnNumber{0};
-  Tasks tasks;
+  // A finished thread is joined by the next Go, so a long-running agent does
+  // not pile them up.
+  platform::sync::TaskGroup tasks;
   std::jthread reconnect;
 
   bool isClosed() {
@@ -602,7 +556,7 @@ listener::~listener() {
   }
   if (mux) (void)mux->Close();
   for (auto& old : s_->oldMux) (void)old->Close();
-  s_->tasks.JoinAll();
+  (void)s_->tasks.Wait();
   std::vector<std::shared_ptr<rtc::PeerConnection>> pcs;
   {
     std::lock_guard lk(s_->connClosersMut);
@@ -610,7 +564,7 @@ listener::~listener() {
   }
   pcs.clear();
   // Callbacks that ran while the connections went may have started tasks.
-  s_->tasks.JoinAll();
+  (void)s_->tasks.Wait();
 }
 
 }  // namespace jovix::wsnet

@@ -1,10 +1,6 @@
 #include "platform/sync/semaphore.h"
 
-#include "platform/sync/channel.h"
-
 namespace jovix::platform::sync {
-
-const Error ErrClosed = errors::New("channel closed");
 
 Error WeightedSemaphore::Acquire(const Context& ctx, int64_t n) {
   auto reg = ctx.OnDone([this] {

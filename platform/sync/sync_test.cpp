@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "platform/sync/channel.h"
@@ -31,6 +34,127 @@ TEST(TaskGroup, NoErrorWhenAllSucceed) {
   for (int i = 0; i < 8; ++i) g.Go([&] { ++n; return Error{}; });
   EXPECT_FALSE(g.Wait());
   EXPECT_EQ(n, 8);
+}
+
+TEST(TaskGroup, JoinsFinishedThreadsAsNewOnesStart) {
+  TaskGroup g;
+  for (int i = 0; i < 20; ++i) {
+    auto token = std::make_shared<int>(i);
+    std::weak_ptr<int> gone = token;
+    g.Go([token] {});
+    token.reset();
+    // The previous task had finished: only the one just started is held.
+    EXPECT_EQ(g.Threads(), 1u) << i;
+    // A task's captures go only after it has been marked finished.
+    while (!gone.expired()) std::this_thread::yield();
+  }
+  EXPECT_FALSE(g.Wait());
+  EXPECT_EQ(g.Threads(), 0u);
+}
+
+TEST(TaskGroup, WaitJoinsTasksStartedByTasks) {
+  TaskGroup g;
+  std::atomic<int> ran = 0;
+  std::function<void(int)> spawn = [&](int depth) {
+    std::this_thread::sleep_for(5ms);
+    ++ran;
+    if (depth > 0) g.Go([&spawn, depth] { spawn(depth - 1); });
+  };
+  g.Go([&] { spawn(4); });
+  EXPECT_FALSE(g.Wait());
+  EXPECT_EQ(ran, 5);
+  EXPECT_EQ(g.Threads(), 0u);
+}
+
+TEST(TaskGroup, DestructorJoinsWhatIsLeft) {
+  std::atomic<bool> finished = false;
+  {
+    TaskGroup g;
+    g.Go([&] {
+      std::this_thread::sleep_for(20ms);
+      finished = true;
+    });
+  }
+  EXPECT_TRUE(finished);
+}
+
+TEST(TaskGroup, ContextEndsWithWait) {
+  TaskGroup g(context::Background());
+  g.Go([] { return Error{}; });
+  EXPECT_FALSE(g.Wait());
+  EXPECT_TRUE(g.context().Done());
+}
+
+TEST(Channel, TrySendNeverWaits) {
+  Channel<int> buffered(1);
+  EXPECT_FALSE(buffered.TrySend(1));
+  EXPECT_TRUE(errors::Is(buffered.TrySend(2), ErrFull));
+  EXPECT_EQ(*buffered.Recv(), 1);  // the refused value was not queued
+  EXPECT_FALSE(buffered.TrySend(3));
+  buffered.Close();
+  EXPECT_TRUE(errors::Is(buffered.TrySend(4), ErrClosed));
+  EXPECT_EQ(*buffered.Recv(), 3);
+  EXPECT_FALSE(buffered.Recv());
+
+  Channel<int> rendezvous;
+  EXPECT_TRUE(errors::Is(rendezvous.TrySend(1), ErrFull));  // nobody receives
+  rendezvous.Close();
+  EXPECT_TRUE(errors::Is(rendezvous.TrySend(1), ErrClosed));
+}
+
+TEST(Channel, TrySendHandsToWaitingReceiver) {
+  Channel<int> ch;
+  std::optional<int> got;
+  std::jthread t([&] { got = ch.Recv(); });
+  // Refused until the receiver waits; then taken by it.
+  Error err;
+  while (errors::Is(err = ch.TrySend(9), ErrFull)) std::this_thread::yield();
+  EXPECT_FALSE(err);
+  t.join();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, 9);
+  // With the receiver gone nothing takes a value.
+  EXPECT_TRUE(errors::Is(ch.TrySend(10), ErrFull));
+}
+
+TEST(Channel, RecvUntilOutcomes) {
+  using Clock = std::chrono::steady_clock;
+  Channel<std::string> ch(2);
+  std::string v;
+  EXPECT_TRUE(errors::Is(ch.RecvUntil(Context(), Clock::now() + 10ms, v), ErrTimedOut));
+  // A deadline that has passed already.
+  EXPECT_TRUE(errors::Is(ch.RecvUntil(Context(), Clock::now() - 1s, v), ErrTimedOut));
+
+  ASSERT_FALSE(ch.Send(Context(), "a"));
+  ASSERT_FALSE(ch.RecvUntil(Context(), Clock::now() - 1s, v));  // a queued value needs no wait
+  EXPECT_EQ(v, "a");
+
+  ASSERT_FALSE(ch.Send(Context(), "b"));
+  ch.Close();
+  ASSERT_FALSE(ch.RecvUntil(Context(), Clock::now() + 1h, v));  // drained after close
+  EXPECT_EQ(v, "b");
+  EXPECT_TRUE(errors::Is(ch.RecvUntil(Context(), Clock::now() + 1h, v), ErrClosed));
+}
+
+TEST(Channel, RecvUntilWakesForValueAndCancellation) {
+  using Clock = std::chrono::steady_clock;
+  Channel<int> ch;
+  int v = 0;
+  std::jthread sender([&] { EXPECT_FALSE(ch.Send(Context(), 4)); });
+  ASSERT_FALSE(ch.RecvUntil(Context(), Clock::now() + 1h, v));
+  EXPECT_EQ(v, 4);
+
+  auto [ctx, cancel] = context::WithCancel(context::Background());
+  std::jthread canceller([&, cancel = cancel] {
+    std::this_thread::sleep_for(10ms);
+    cancel();
+  });
+  EXPECT_TRUE(errors::Is(ch.RecvUntil(ctx, Clock::now() + 1h, v), context::Canceled));
+  // An ended context wins over a queued value, as for Recv.
+  Channel<int> buffered(1);
+  ASSERT_FALSE(buffered.TrySend(1));
+  EXPECT_TRUE(errors::Is(buffered.RecvUntil(ctx, Clock::now() + 1h, v), context::Canceled));
+  EXPECT_FALSE(buffered.Recv(ctx));
 }
 
 TEST(Channel, RendezvousSendWaitsForReceiver) {

@@ -8,28 +8,44 @@ TaskGroup::TaskGroup(const Context& parent) {
   cancel_ = cancel;
 }
 
-TaskGroup::~TaskGroup() { Wait(); }
+TaskGroup::~TaskGroup() { (void)Wait(); }
 
 void TaskGroup::Go(std::function<Error()> task) {
+  // Declared before the lock, so the finished threads are joined after it is
+  // released. They have returned from their task: joining them is quick.
+  std::vector<std::jthread> done;
   std::lock_guard lk(m_);
-  threads_.emplace_back([this, task = std::move(task)] {
-    Error err = task();
-    if (!err) return;
-    {
-      std::lock_guard inner(m_);
-      if (first_) return;
-      first_ = err;
-    }
-    cancel_();
-  });
+  for (uint64_t id : finished_) {
+    auto it = threads_.find(id);
+    if (it == threads_.end()) continue;  // taken by Wait already
+    done.push_back(std::move(it->second));
+    threads_.erase(it);
+  }
+  finished_.clear();
+  uint64_t id = next_++;
+  threads_.emplace(id, std::jthread([this, id, task = std::move(task)] {
+                     if (Error err = task()) Fail(err);
+                     std::lock_guard g(m_);
+                     finished_.push_back(id);
+                   }));
+}
+
+void TaskGroup::Fail(Error err) {
+  {
+    std::lock_guard lk(m_);
+    if (first_) return;
+    first_ = err;
+  }
+  cancel_();
 }
 
 Error TaskGroup::Wait() {
   for (;;) {
-    std::vector<std::jthread> running;
+    std::map<uint64_t, std::jthread> running;
     {
       std::lock_guard lk(m_);
       running.swap(threads_);
+      finished_.clear();
     }
     if (running.empty()) break;
     running.clear();  // joins; tasks may have started more
@@ -37,6 +53,11 @@ Error TaskGroup::Wait() {
   cancel_();
   std::lock_guard lk(m_);
   return first_;
+}
+
+size_t TaskGroup::Threads() const {
+  std::lock_guard lk(m_);
+  return threads_.size();
 }
 
 }  // namespace jovix::platform::sync

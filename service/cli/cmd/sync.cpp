@@ -84,7 +84,7 @@ Error runSync(Command& cmd, const ArgList& args, bool init) {
   s.IsInteractiveOutput = showInteractiveOutput;
 
   std::string localVersion = rsyncVersion();
-  auto remoteVersion = s.Version();
+  auto remoteVersion = s.Version(ctx);
   if (!remoteVersion) {
     clog::LogInfo("unable to determine remote rsync version: proceeding cautiously");
   } else if (*remoteVersion != localVersion) {
@@ -93,7 +93,7 @@ Error runSync(Command& cmd, const ArgList& args, bool init) {
   }
 
   for (;;) {
-    Error err = s.Run();
+    Error err = s.Run(ctx);
     if (errors::Is(err, sync::ErrRestartSync)) continue;
     return err;
   }

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
-#include <list>
 #include <thread>
 
 #include "lib/xcli/xcli.h"
@@ -13,6 +12,7 @@
 #include "pkg/wsnet/signal.h"
 #include "platform/cli/args.h"
 #include "platform/json/record.h"
+#include "platform/sync/task_group.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/message.h"
 #include "service/cli/cmd/client.h"
@@ -27,6 +27,7 @@ namespace pctx = platform::context;
 namespace webrtc = platform::webrtc;
 using platform::cli::ArgList;
 using platform::cli::Command;
+using platform::sync::TaskGroup;
 
 namespace {
 
@@ -35,47 +36,6 @@ using namespace std::chrono_literals;
 constexpr uint16_t kSSHPort = 12213;
 constexpr auto kLastConnectionPeriod = 60s;
 constexpr auto kUDPIdle = std::chrono::minutes(5);
-
-// Threads of one tunnel run; all are joined when the run ends, after its
-// context has been cancelled (which closes what they copy).
-class taskList {
- public:
-  ~taskList() { Join(); }
-  void Go(std::function<void()> fn) {
-    std::lock_guard lk(mu_);
-    // Finished tasks are joined as new ones come, so the list stays short.
-    for (auto it = tasks_.begin(); it != tasks_.end();) {
-      if (it->done->load()) {
-        it->t.join();
-        it = tasks_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    tasks_.push_back(Task{std::thread([fn = std::move(fn), done] {
-                            fn();
-                            done->store(true);
-                          }),
-                          done});
-  }
-  void Join() {
-    std::list<Task> all;
-    {
-      std::lock_guard lk(mu_);
-      all.swap(tasks_);
-    }
-    for (auto& t : all) t.t.join();
-  }
-
- private:
-  struct Task {
-    std::thread t;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::mutex mu_;
-  std::list<Task> tasks_;
-};
 
 struct tunneler {
   slog::Logger log;
@@ -88,12 +48,12 @@ struct tunneler {
   uint16_t localPort = 0;
   bool stdio = false;
 
-  Error start(const Context& ctx, Command& cmd, taskList& tasks);
-  Error proxyTCP(const Context& ctx, wsnet::Dialer& dialer, taskList& tasks);
-  Error proxyUDP(const Context& ctx, wsnet::Dialer& dialer, taskList& tasks);
+  Error start(const Context& ctx, Command& cmd, TaskGroup& tasks);
+  Error proxyTCP(const Context& ctx, wsnet::Dialer& dialer, TaskGroup& tasks);
+  Error proxyUDP(const Context& ctx, wsnet::Dialer& dialer, TaskGroup& tasks);
 };
 
-Error tunneler::start(const Context& ctx, Command& cmd, taskList& tasks) {
+Error tunneler::start(const Context& ctx, Command& cmd, TaskGroup& tasks) {
   log.Debug(ctx, "Connecting to workspace...");
   slog::Logger dialLog = log.Named("wsnet");
   std::string broker = wsnet::ConnectEndpoint(brokerAddr, workspace.id, token);
@@ -147,7 +107,7 @@ Error tunneler::start(const Context& ctx, Command& cmd, taskList& tasks) {
   return {};
 }
 
-Error tunneler::proxyTCP(const Context& ctx, wsnet::Dialer& dialer, taskList& tasks) {
+Error tunneler::proxyTCP(const Context& ctx, wsnet::Dialer& dialer, TaskGroup& tasks) {
   auto l = tcpListener::Listen(localPort);
   if (!l.ok()) return errors::Wrap(l.error(), "listen");
   for (;;) {
@@ -161,7 +121,7 @@ Error tunneler::proxyTCP(const Context& ctx, wsnet::Dialer& dialer, taskList& ta
   }
 }
 
-Error tunneler::proxyUDP(const Context& ctx, wsnet::Dialer& dialer, taskList& tasks) {
+Error tunneler::proxyUDP(const Context& ctx, wsnet::Dialer& dialer, TaskGroup& tasks) {
   auto l = udpListener::Listen(localPort);
   if (!l.ok()) return errors::Wrap(l.error(), fmt::format("listen udp: 127.0.0.1:{}", localPort));
   std::shared_ptr<udpListener> listener = *l;
@@ -184,13 +144,15 @@ Error runTunnel(Command& cmd, const ArgList& args) {
   // The tunnel runs under a context of its own, not the command's; it ends
   // only when the run returns, so that every task is joined.
   auto [ctx, cancel] = pctx::WithCancel(pctx::Background());
-  taskList tasks;
+  // Its threads are joined when the run ends, after its context has been
+  // cancelled (which closes what they copy).
+  TaskGroup tasks;
   struct Stop {
     pctx::CancelFunc cancel;
-    taskList& tasks;
+    TaskGroup& tasks;
     ~Stop() {
       cancel();
-      tasks.Join();
+      (void)tasks.Wait();
     }
   } stop{cancel, tasks};
 

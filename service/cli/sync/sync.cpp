@@ -6,19 +6,17 @@
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <optional>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "platform/process/process.h"
+#include "platform/sync/channel.h"
 #include "platform/sync/semaphore.h"
+#include "platform/sync/task_group.h"
 #include "platform/text/control.h"
 #include "platform/text/duration.h"
 #include "service/cli/activity/activity.h"
@@ -45,52 +43,6 @@ constexpr auto kSetupLimit = 60s;
 constexpr auto kVersionLimit = 10s;
 constexpr int64_t kMaxConcurrentFiles = 8;
 constexpr uint32_t kWatchOps = fswatch::Create | fswatch::Remove | fswatch::Write | fswatch::Rename;
-
-// A bounded queue whose producers never wait: a full queue refuses.
-template <class T>
-class DropQueue {
- public:
-  bool TryPush(T v) {
-    {
-      std::lock_guard lk(m_);
-      if (closed_ || q_.size() >= kQueueSize) return false;
-      q_.push_back(std::move(v));
-    }
-    cv_.notify_all();
-    return true;
-  }
-  void Close() {
-    {
-      std::lock_guard lk(m_);
-      closed_ = true;
-    }
-    cv_.notify_all();
-  }
-  // The next value, waiting at most until deadline (forever when unset);
-  // nothing on time-out or once closed and drained (then *closed is set).
-  std::optional<T> Pop(std::optional<Clock::time_point> deadline, bool* closed) {
-    std::unique_lock lk(m_);
-    auto ready = [&] { return !q_.empty() || closed_; };
-    if (deadline) {
-      cv_.wait_until(lk, *deadline, ready);
-    } else {
-      cv_.wait(lk, ready);
-    }
-    if (q_.empty()) {
-      *closed = closed_;
-      return std::nullopt;
-    }
-    T v = std::move(q_.front());
-    q_.pop_front();
-    return v;
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::deque<T> q_;
-  bool closed_ = false;
-};
 
 std::string BaseName(const std::string& p) {
   std::string s = p;
@@ -235,7 +187,7 @@ std::vector<timedEvent> eventCache::ConcurrentEvents() const {
 
 // Steps ---------------------------------------------------------------------
 
-Error Sync::syncPaths(const std::string& src, const std::string& dst) const {
+Error Sync::syncPaths(const Context& ctx, const std::string& src, const std::string& dst) const {
   std::vector<std::string> argv = {"rsync"};
   if (const char* dbg = std::getenv("DEBUG_RSYNC"); dbg && *dbg) argv.push_back("--progress");
   for (std::string a : {std::string("-zz"), std::string("-a"), std::string("--delete"), std::string("-e"),
@@ -249,7 +201,7 @@ Error Sync::syncPaths(const std::string& src, const std::string& dst) const {
   opts.err = process::Stdio::Null();
   auto p = process::Process::Start(opts);
   if (!p.ok()) return errors::Wrap(p.error(), "rsync");
-  auto st = p->Wait();
+  auto st = p->Wait(ctx);  // killed when the run is cancelled
   if (!st.ok()) return errors::Wrap(st.error(), "rsync");
   if (st->success()) return {};
   Error failed = errors::Wrap(process::StatusError(*st), "rsync");
@@ -296,16 +248,16 @@ Result<std::string> Sync::convertPath(const std::string& local) const {
   return Clean(RemoteDir.empty() ? r : RemoteDir + "/" + r);
 }
 
-Error Sync::initSync() const {
+Error Sync::initSync(const Context& ctx) const {
   clog::LogInfo(fmt::format("doing initial sync ({} -> {})", LocalDir, RemoteDir));
   auto start = Clock::now();
-  if (Error err = syncPaths(LocalDir + "/.", RemoteDir); err) return err;
+  if (Error err = syncPaths(ctx, LocalDir + "/.", RemoteDir); err) return err;
   clog::LogSuccess(fmt::format("finished initial sync ({})",
                                platform::text::DurationString(Truncate(Clock::now() - start, 1ms))));
   return {};
 }
 
-Error Sync::handleCreate(const std::string& path) const {
+Error Sync::handleCreate(const Context& ctx, const std::string& path) const {
   auto target = convertPath(path);
   if (!target.ok()) return target.error();
   // A folder's contents go into the matching remote folder, not into a
@@ -315,39 +267,39 @@ Error Sync::handleCreate(const std::string& path) const {
   struct stat st{};
   std::string src = path;
   if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && BaseName(path) != ".") src += "/.";
-  Error err = syncPaths(src, *target);
+  Error err = syncPaths(ctx, src, *target);
   if (err && !Exists(path)) return {};  // it vanished meanwhile
   return err;
 }
 
-Error Sync::handleDelete(const std::string& path) const {
+Error Sync::handleDelete(const Context& ctx, const std::string& path) const {
   auto target = convertPath(path);
   if (!target.ok()) return target.error();
-  auto [ctx, cancel] = platform::context::WithTimeout(Context(), kSetupLimit);
+  auto [limited, cancel] = platform::context::WithTimeout(ctx, kSetupLimit);
   platform::context::ScopedCancel release(cancel);
-  return remoteCmd(ctx, "rm", {"-rf", *target});
+  return remoteCmd(limited, "rm", {"-rf", *target});
 }
 
-Error Sync::handleRename(const std::string& path) const {
+Error Sync::handleRename(const Context& ctx, const std::string& path) const {
   struct stat st{};
   // The path's own status: a link moved in is no folder, even when it
   // points to one.
   if (::lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return handleDelete(path);
+    if (errno == ENOENT || errno == ENOTDIR) return handleDelete(ctx, path);
     return errors::New(fmt::format("stat {}: {}", path, Reason(errno)));
   }
-  if (S_ISDIR(st.st_mode)) return handleCreate(path + "/.");
-  return handleCreate(path);
+  if (S_ISDIR(st.st_mode)) return handleCreate(ctx, path + "/.");
+  return handleCreate(ctx, path);
 }
 
-void Sync::work(const timedEvent& ev) const {
+void Sync::work(const Context& ctx, const timedEvent& ev) const {
   const auto& info = ev.EventInfo;
   Error err;
   switch (info.op) {
     case fswatch::Create:
-    case fswatch::Write: err = handleCreate(info.path); break;
-    case fswatch::Remove: err = handleDelete(info.path); break;
-    case fswatch::Rename: err = handleRename(info.path); break;
+    case fswatch::Write: err = handleCreate(ctx, info.path); break;
+    case fswatch::Remove: err = handleDelete(ctx, info.path); break;
+    case fswatch::Rename: err = handleRename(ctx, info.path); break;
     default: clog::LogInfo(fmt::format("unhandled event {} {}", fswatch::OpName(info.op), info.path));
   }
   std::string line = fmt::format("{} {} ({})", fswatch::OpName(info.op), BaseName(info.path),
@@ -359,36 +311,37 @@ void Sync::work(const timedEvent& ev) const {
   clog::LogSuccess(line);
 }
 
-void Sync::workEventGroup(const std::vector<timedEvent>& batch) const {
+void Sync::workEventGroup(const Context& ctx, const std::vector<timedEvent>& batch) const {
   eventCache cache;
   for (const auto& ev : batch) cache.Add(ev);
-  for (const auto& ev : cache.SequentialEvents()) work(ev);
+  for (const auto& ev : cache.SequentialEvents()) work(ctx, ev);
 
   platform::sync::WeightedSemaphore sem(kMaxConcurrentFiles);
-  std::vector<std::jthread> tasks;
+  platform::sync::TaskGroup tasks;  // joined before sem goes
   for (const auto& ev : cache.ConcurrentEvents()) {
     setConsoleTitle("🚀 updating " + BaseName(ev.EventInfo.path), IsInteractiveOutput);
-    (void)sem.Acquire(Context(), 1);
-    tasks.emplace_back([this, ev, &sem] {
-      work(ev);
+    if (sem.Acquire(ctx, 1)) break;  // cancelled: start no more
+    tasks.Go([this, ctx, ev, &sem] {
+      work(ctx, ev);
       sem.Release(1);
     });
   }
-  // jthreads join here.
 }
 
-Error Sync::Run() const {
-  DropQueue<fswatch::Event> notifications;
-  DropQueue<timedEvent> stamped;
+Error Sync::Run(const Context& ctx) const {
+  platform::sync::Channel<fswatch::Event> notifications(kQueueSize);
+  platform::sync::Channel<timedEvent> stamped(kQueueSize);
   std::atomic<uint64_t> dropped{0};
   auto drop = [&dropped] {
     if (dropped.fetch_add(1) == 0) clog::LogInfo("dropped event, sync should restart soon");
   };
+  // A step that failed because the run was cancelled reports the cancellation.
+  auto ended = [&ctx](Error err) { return ctx.Done() ? ctx.Err() : err; };
 
   // A notification that finds the queue full, or one the kernel lost, means
   // a change would go unsynced: it counts as a drop, so the run restarts.
   auto watcher = fswatch::Watcher::Start(LocalDir, kWatchOps, [&](const fswatch::Event& ev) {
-    if (ev.op == fswatch::Overflow || !notifications.TryPush(ev)) drop();
+    if (ev.op == fswatch::Overflow || notifications.TrySend(ev)) drop();
   });
   if (!watcher.ok()) return errors::Wrap(watcher.error(), "create watch");
 
@@ -396,7 +349,7 @@ Error Sync::Run() const {
   // Stops the notifications and the forwarder on every way out.
   struct Stop {
     std::unique_ptr<fswatch::Watcher>& w;
-    DropQueue<fswatch::Event>& q;
+    platform::sync::Channel<fswatch::Event>& q;
     std::jthread& t;
     ~Stop() {
       w.reset();
@@ -406,27 +359,24 @@ Error Sync::Run() const {
   } stop{*watcher, notifications, forwarder};
 
   {
-    auto [ctx, cancel] = platform::context::WithTimeout(Context(), kSetupLimit);
+    auto [setup, cancel] = platform::context::WithTimeout(ctx, kSetupLimit);
     platform::context::ScopedCancel release(cancel);
     // The empty folder is the remote home, which is there already.
     if (!RemoteDir.empty()) {
-      if (Error err = remoteCmd(ctx, "mkdir", {"-p", RemoteDir}); err) {
-        return errors::Wrap(err, "create remote directory");
+      if (Error err = remoteCmd(setup, "mkdir", {"-p", RemoteDir}); err) {
+        return ended(errors::Wrap(err, "create remote directory"));
       }
     }
     activity::Pusher pusher(Workspace.id, "sync", Client);
-    pusher.Push(ctx);
+    pusher.Push(setup);
     setConsoleTitle("⏳ syncing project", IsInteractiveOutput);
-    if (Error err = initSync(); err) return err;
+    if (Error err = initSync(ctx); err) return ended(err);
     if (Init) return {};
 
     clog::LogInfo(fmt::format("watching {} for changes", LocalDir));
     forwarder = std::jthread([&] {
-      bool closed = false;
-      for (;;) {
-        auto ev = notifications.Pop(std::nullopt, &closed);
-        if (!ev) break;
-        if (!stamped.TryPush(timedEvent{Clock::now(), std::move(*ev)})) drop();
+      while (auto ev = notifications.Recv()) {
+        if (stamped.TrySend(timedEvent{Clock::now(), std::move(*ev)})) drop();
       }
       stamped.Close();
     });
@@ -435,28 +385,29 @@ Error Sync::Run() const {
     auto nextTick = Clock::now() + kTick;
     for (;;) {
       setConsoleTitle("🛰 watching filesystem", IsInteractiveOutput);
-      bool closed = false;
-      auto ev = stamped.Pop(nextTick, &closed);
-      if (ev) {
+      timedEvent ev;
+      Error got = stamped.RecvUntil(ctx, nextTick, ev);
+      if (!got) {
         if (dropped.load() != 0) return ErrRestartSync;
-        batch.push_back(std::move(*ev));
+        batch.push_back(std::move(ev));
         continue;
       }
-      if (closed) return errors::New("watch ended");
+      if (errors::Is(got, platform::sync::ErrClosed)) return errors::New("watch ended");
+      if (!errors::Is(got, platform::sync::ErrTimedOut)) return got;  // cancelled
       // A tick. Ticks missed while a batch was handled are not made up.
       auto now = Clock::now();
       nextTick = std::max(nextTick + kTick, now + 1ms);
       if (batch.empty()) continue;
       if (now - batch.front().CreatedAt > kMaxBatchAge) return ErrRestartSync;
-      workEventGroup(batch);
-      pusher.Push(Context());
+      workEventGroup(ctx, batch);
+      pusher.Push(ctx);
       batch.clear();
     }
   }
 }
 
-Result<std::string> Sync::Version() const {
-  auto [ctx, cancel] = platform::context::WithTimeout(Context(), kVersionLimit);
+Result<std::string> Sync::Version(const Context& parent) const {
+  auto [ctx, cancel] = platform::context::WithTimeout(parent, kVersionLimit);
   platform::context::ScopedCancel release(cancel);
   auto conn = jovixutil::DialWorkspaceWsep(ctx, *Client, Workspace);
   if (!conn.ok()) return errors::Wrap(conn.error(), "dial workspace executor");

@@ -58,21 +58,22 @@ struct Sync {
   bool IsInteractiveOutput = false;  // console titles only then
 
   // Sets up, transfers everything once and, unless Init, applies changes
-  // until it is overloaded (ErrRestartSync). Never returns otherwise.
-  Error Run() const;
+  // until it is overloaded (ErrRestartSync) or ctx ends (its error; a running
+  // rsync is killed). Never returns otherwise.
+  Error Run(const Context& ctx) const;
   // The protocol-version text of the workspace's rsync (its line feed kept).
-  Result<std::string> Version() const;
+  Result<std::string> Version(const Context& ctx) const;
 
   // The steps, exposed for their tests.
-  Error initSync() const;
-  Error syncPaths(const std::string& src, const std::string& dst) const;
+  Error initSync(const Context& ctx) const;
+  Error syncPaths(const Context& ctx, const std::string& src, const std::string& dst) const;
   Error remoteCmd(const Context& ctx, const std::string& prog, const std::vector<std::string>& args) const;
   Result<std::string> convertPath(const std::string& local) const;
-  Error handleCreate(const std::string& path) const;
-  Error handleDelete(const std::string& path) const;
-  Error handleRename(const std::string& path) const;
-  void work(const timedEvent& ev) const;
-  void workEventGroup(const std::vector<timedEvent>& batch) const;
+  Error handleCreate(const Context& ctx, const std::string& path) const;
+  Error handleDelete(const Context& ctx, const std::string& path) const;
+  Error handleRename(const Context& ctx, const std::string& path) const;
+  void work(const Context& ctx, const timedEvent& ev) const;
+  void workEventGroup(const Context& ctx, const std::vector<timedEvent>& batch) const;
 };
 
 // Copies one local file into the workspace: into remoteDir when that is a

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ namespace jovix::sync {
 namespace {
 
 namespace fs = std::filesystem;
+namespace errors = platform::errors;
 namespace fswatch = platform::fswatch;
 using namespace std::chrono_literals;
 
@@ -257,10 +259,10 @@ TEST_F(RemoteTest, DeletesAndVanishedRenamesRemoveRemotely) {
   Put(remote_ / "code/dir/inner/f", "x");
   Put(remote_ / "code/file", "y");
   Put(remote_ / "code/keep", "z");
-  ASSERT_FALSE(sync_.handleDelete((local_ / "dir").string()));
+  ASSERT_FALSE(sync_.handleDelete(ctx_, (local_ / "dir").string()));
   EXPECT_FALSE(fs::exists(remote_ / "code/dir"));
   // A rename whose path is gone locally is the old name: removed remotely.
-  ASSERT_FALSE(sync_.handleRename((local_ / "file").string()));
+  ASSERT_FALSE(sync_.handleRename(ctx_, (local_ / "file").string()));
   EXPECT_FALSE(fs::exists(remote_ / "code/file"));
   EXPECT_TRUE(fs::exists(remote_ / "code/keep"));
 }
@@ -269,10 +271,11 @@ TEST_F(RemoteTest, WorkPrintsOneLinePerChange) {
   clog::testing::ColorScope color(false);
   clog::testing::Capture cap;
   Put(remote_ / "code/old.txt", "x");
-  sync_.work(timedEvent{std::chrono::steady_clock::now(), {(local_ / "old.txt").string(), fswatch::Remove}});
+  const auto now = std::chrono::steady_clock::now();
+  sync_.work(ctx_, timedEvent{now, {(local_ / "old.txt").string(), fswatch::Remove}});
   Sync bad = sync_;
   bad.Workspace.id = "no-such-workspace";
-  bad.work(timedEvent{std::chrono::steady_clock::now(), {(local_ / "x.txt").string(), fswatch::Remove}});
+  bad.work(ctx_, timedEvent{now, {(local_ / "x.txt").string(), fswatch::Remove}});
   std::string text = cap.Text();
   EXPECT_FALSE(fs::exists(remote_ / "code/old.txt"));
   EXPECT_NE(text.find("success: remove old.txt ("), std::string::npos) << text;
@@ -286,11 +289,73 @@ TEST_F(RemoteTest, BatchOfRemovalsCancelsCreateThenRemove) {
   auto now = std::chrono::steady_clock::now();
   // "b" was created and removed within the batch: nothing is done for it,
   // so its remote copy stays.
-  sync_.workEventGroup({{now, {(local_ / "a").string(), fswatch::Remove}},
-                        {now, {(local_ / "b").string(), fswatch::Create}},
-                        {now, {(local_ / "b").string(), fswatch::Remove}}});
+  sync_.workEventGroup(ctx_, {{now, {(local_ / "a").string(), fswatch::Remove}},
+                              {now, {(local_ / "b").string(), fswatch::Create}},
+                              {now, {(local_ / "b").string(), fswatch::Remove}}});
   EXPECT_FALSE(fs::exists(remote_ / "code/a"));
   EXPECT_TRUE(fs::exists(remote_ / "code/b"));
+}
+
+// An "rsync" first on the path for the engine's transfers: it records its
+// arguments, one call a line, then runs body. The path is put back after.
+class FakeRsync {
+ public:
+  explicit FakeRsync(const std::string& body) : dir_(MakeTemp("jovix-rsync")) {
+    const std::string calls = (dir_ / "calls").string();
+    Put(dir_ / "rsync", "#!/bin/sh\necho \"$*\" >> '" + calls + "'\n" + body + "\n");
+    fs::permissions(dir_ / "rsync", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    saved_ = path ? path : "";
+    ::setenv("PATH", (dir_.string() + ":" + saved_).c_str(), 1);
+  }
+  ~FakeRsync() {
+    ::setenv("PATH", saved_.c_str(), 1);
+    fs::remove_all(dir_);
+  }
+  // Waits (at most 10 s) for a call whose arguments hold text.
+  bool WaitForCall(const std::string& text) const {
+    for (int i = 0; i < 1000; ++i) {
+      if (Slurp(dir_ / "calls").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+ private:
+  fs::path dir_;
+  std::string saved_;
+};
+
+TEST_F(RemoteTest, RunAppliesChangesUntilCancelled) {
+  FakeRsync rsync("exit 0");
+  clog::testing::Capture cap;
+  auto [ctx, cancel] = platform::context::WithCancel(platform::context::Background());
+  Error got;
+  std::jthread run([&, ctx = ctx] { got = sync_.Run(ctx); });
+  ASSERT_TRUE(rsync.WaitForCall(local_.string() + "/."));  // the initial transfer
+  EXPECT_TRUE(fs::is_directory(remote_ / "code"));
+  Put(local_ / "new.txt", "x");
+  EXPECT_TRUE(rsync.WaitForCall(":code/new.txt"));
+  cancel();
+  run.join();
+  EXPECT_TRUE(errors::Is(got, platform::context::Canceled)) << got.text();
+  EXPECT_NE(cap.Text().find("watching " + local_.string() + " for changes"), std::string::npos);
+}
+
+TEST_F(RemoteTest, CancelledRunEndsARunningTransfer) {
+  FakeRsync rsync("exec sleep 60");
+  clog::testing::Capture cap;
+  auto [ctx, cancel] = platform::context::WithCancel(platform::context::Background());
+  Error got;
+  std::jthread run([&, ctx = ctx] { got = sync_.Run(ctx); });
+  ASSERT_TRUE(rsync.WaitForCall(local_.string() + "/."));
+  cancel();
+  run.join();
+  EXPECT_TRUE(errors::Is(got, platform::context::Canceled)) << got.text();
+  EXPECT_EQ(cap.Text().find("finished initial sync"), std::string::npos);  // it was killed
+
+  // Cancelled before it starts: the first remote step reports the cancellation.
+  EXPECT_TRUE(errors::Is(sync_.Run(ctx), platform::context::Canceled));
 }
 
 TEST_F(RemoteTest, VersionOfTheRemoteRsync) {
@@ -298,13 +363,13 @@ TEST_F(RemoteTest, VersionOfTheRemoteRsync) {
   ASSERT_TRUE(local.ok());
   auto want = ParseProtocolVersion(local->out);
   ASSERT_TRUE(want.ok());
-  auto got = sync_.Version();
+  auto got = sync_.Version(ctx_);
   ASSERT_TRUE(got.ok()) << got.error().text();
   EXPECT_EQ(*got, *want);
 
   Sync s = sync_;
   s.Workspace.id = "no-such-workspace";
-  auto bad = s.Version();
+  auto bad = s.Version(ctx_);
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().text().rfind("dial workspace executor: ", 0), 0u) << bad.error().text();
 }
