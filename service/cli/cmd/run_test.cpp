@@ -16,8 +16,11 @@
 #include "service/cli/cmd/providers.h"
 #include "service/cli/cmd/root.h"
 #include "service/cli/cmd/satellites.h"
+#include "service/cli/cmd/sync.h"
 #include "service/cli/cmd/testing/fake_factory.h"
 #include "service/cli/cmd/tokens.h"
+#include "service/cli/cmd/tunnel.h"
+#include "service/cli/cmd/urls.h"
 #include "service/cli/cmd/users.h"
 #include "service/cli/cmd/workspaces.h"
 
@@ -171,6 +174,24 @@ TEST(CommandRun, FailuresComeBackWithTheirContext) {
          return runProvidersLs(Context(), {"human", "gcp"}, f, io);
        },
        "unknown --type value \"gcp\""},
+      {"port zero",
+       [&](const IOStreams& io) {
+         return runURLsCreate(Context(), {"dev", "0", "private", "", "http"}, f, io);
+       },
+       "Port must be > 0"},
+      {"access level",
+       [&](const IOStreams& io) {
+         return runURLsCreate(Context(), {"dev", "8080", "nobody", "", "http"}, f, io);
+       },
+       "invalid access level \"NOBODY\""},
+      {"remote without workspace",
+       [&](const IOStreams& io) { return runSync(Context(), {"/tmp", "nocolon", false}, f, io); },
+       "remote malformatted"},
+      {"tunnel port",
+       [&](const IOStreams& io) {
+         return runTunnel(Context(), {"dev", "99999", "3000", false, false}, f, io);
+       },
+       "parse remote port: strconv.ParseUint: parsing \"99999\": value out of range"},
   };
   for (auto& c : cases) {
     Streams s;
@@ -270,6 +291,68 @@ TEST_F(CommandTree, EditSendsAnAutoOffOnlyWhenGiven) {
   ASSERT_TRUE(edits[1].workspace_auto_off_threshold);
   EXPECT_EQ(edits[1].workspace_auto_off_threshold->nanoseconds, 0);
   EXPECT_FALSE(edits[2].workspace_auto_off_threshold);
+}
+
+TEST_F(CommandTree, CreateFlagsOfEveryKindReachTheRequest) {
+  Tree t;
+  oneOrgWith(t.fake, {});
+  auto& on = t.fake.legacy->on;
+  on.OrganizationImages = [](const Context&, sv org) -> Result<std::vector<legacy::Image>> {
+    legacy::Image img;
+    img.id = "img1";
+    img.organization_id = std::string(org);
+    img.repository = "ubuntu";
+    img.default_cpu_cores = 4;
+    img.default_memory_gb = 8;
+    img.default_disk_gb = 30;
+    return std::vector<legacy::Image>{img};
+  };
+  on.WorkspaceProviders = [](const Context&) -> Result<legacy::WorkspaceProviders> {
+    legacy::GenericProvider local;
+    local.fields.id = "p1";
+    local.fields.name = "local";
+    local.fields.built_in = true;
+    legacy::WorkspaceProviders all;
+    all.docker.push_back(local);
+    return all;
+  };
+  std::vector<legacy::CreateWorkspaceRequest> made;
+  on.CreateWorkspace = [&](const Context&, const legacy::CreateWorkspaceRequest& req)
+      -> Result<legacy::Workspace> {
+    made.push_back(req);
+    return workspace("w9", req.name, "CREATING");
+  };
+
+  ASSERT_FALSE(t.Run({"workspaces", "create", "box", "--image", "ubuntu", "--tag", "v2", "--cpu",
+                      "1.5", "-m", "3", "--disk", "40", "--gpus", "1", "--container-based-vm",
+                      "--enable-autostart", "--auto-off", "2h"}));
+  // Without resources the image's defaults apply.
+  ASSERT_FALSE(t.Run({"ws", "create", "small", "-i", "ubuntu"}));
+  ASSERT_EQ(made.size(), 2u);
+  const auto& big = made[0];
+  EXPECT_EQ(big.name, "box");
+  EXPECT_EQ(big.image_id, "img1");
+  EXPECT_EQ(big.org_id, "o1");
+  EXPECT_EQ(big.image_tag, "v2");
+  EXPECT_FLOAT_EQ(big.cpu_cores, 1.5f);
+  EXPECT_FLOAT_EQ(big.memory_gb, 3.0f);
+  EXPECT_EQ(big.disk_gb, 40);
+  EXPECT_EQ(big.gpus, 1);
+  EXPECT_TRUE(big.use_container_vm);
+  EXPECT_TRUE(big.enable_auto_start);
+  EXPECT_EQ(big.resource_pool_id, "p1");
+  EXPECT_EQ(big.workspace_auto_off_threshold.nanoseconds,
+            std::chrono::nanoseconds(std::chrono::hours(2)).count());
+  EXPECT_EQ(big.for_user_id, "");
+  const auto& small = made[1];
+  EXPECT_EQ(small.image_tag, "latest");
+  EXPECT_FLOAT_EQ(small.cpu_cores, 4.0f);
+  EXPECT_FLOAT_EQ(small.memory_gb, 8.0f);
+  EXPECT_EQ(small.disk_gb, 30);
+  EXPECT_EQ(small.gpus, 0);
+  EXPECT_FALSE(small.use_container_vm);
+  EXPECT_FALSE(small.enable_auto_start);
+  EXPECT_EQ(small.workspace_auto_off_threshold.nanoseconds, 0);
 }
 
 TEST_F(CommandTree, EveryCommandAsksTheFactoryItWasMadeWith) {
