@@ -21,6 +21,7 @@
 #include "platform/text/duration.h"
 #include "service/cli/bootstrap/bootstrap.h"
 #include "service/cli/clog/clog.h"
+#include "service/cli/cmd/client.h"
 #include "service/cli/cmd/root.h"
 
 namespace jovix::cmd {

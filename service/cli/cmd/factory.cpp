@@ -1,5 +1,6 @@
 #include "service/cli/cmd/factory.h"
 
+#include "pkg/jovixsdk/jovixsdk.h"
 #include "service/cli/cmd/client.h"
 #include "service/cli/cmd/session.h"
 

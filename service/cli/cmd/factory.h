@@ -12,10 +12,16 @@
 #include <string>
 #include <type_traits>
 
-#include "pkg/jovixsdk/jovixsdk.h"
 #include "platform/cli/command.h"
 #include "platform/context/context.h"
 #include "platform/errors/errors.h"
+
+namespace jovix::jovixsdk {
+class JovixClient;
+}
+namespace jovix::legacy {
+class Client;
+}
 
 namespace jovix::cmd {
 

@@ -8,6 +8,7 @@
 #include "platform/text/control.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/clog.h"
+#include "service/cli/cmd/client.h"
 #include "service/cli/cmd/root.h"
 #include "service/cli/tablewriter/tabwriter.h"
 

@@ -11,6 +11,7 @@
 #include "platform/process/process.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/clog.h"
+#include "service/cli/cmd/client.h"
 #include "service/cli/cmd/lookups.h"
 #include "service/cli/cmd/ssh_common.h"
 

@@ -15,6 +15,7 @@
 #include "platform/fsutil/fsutil.h"
 #include "platform/process/process.h"
 #include "service/cli/clog/clog.h"
+#include "service/cli/cmd/client.h"
 #include "service/cli/cmd/lookups.h"
 #include "service/cli/cmd/root.h"
 #include "service/cli/sync/sync.h"

@@ -3,6 +3,7 @@
 #include "lib/xcli/xcli.h"
 #include "service/cli/clog/log.h"
 #include "service/cli/clog/message.h"
+#include "service/cli/cmd/client.h"
 #include "service/cli/cmd/cmdutil.h"
 #include "service/cli/cmd/images.h"
 #include "service/cli/cmd/lookups.h"

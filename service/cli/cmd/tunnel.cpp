@@ -15,6 +15,7 @@
 #include "platform/json/record.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/message.h"
+#include "service/cli/cmd/client.h"
 #include "service/cli/cmd/lookups.h"
 #include "service/cli/cmd/root.h"
 #include "slog/sloggers/sloghuman/sloghuman.h"

@@ -13,6 +13,7 @@
 #include "platform/json/record.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/clog.h"
+#include "service/cli/cmd/client.h"
 #include "service/cli/cmd/cmdutil.h"
 #include "service/cli/cmd/lookups.h"
 

@@ -6,6 +6,7 @@
 #include "lib/xcli/xcli.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/clog.h"
+#include "service/cli/cmd/client.h"
 #include "service/cli/cmd/cmdutil.h"
 #include "service/cli/cmd/lookups.h"
 #include "service/cli/cmd/workspace_edit.h"

@@ -7,6 +7,7 @@
 #include "platform/term/prompt.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/clog.h"
+#include "service/cli/cmd/client.h"
 #include "service/cli/cmd/cmdutil.h"
 #include "service/cli/cmd/lookups.h"
 #include "service/cli/cmd/workspaces.h"

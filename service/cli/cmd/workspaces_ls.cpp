@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "service/cli/clog/log.h"
+#include "service/cli/cmd/client.h"
 #include "service/cli/cmd/cmdutil.h"
 #include "service/cli/cmd/lookups.h"
 #include "service/cli/cmd/workspaces.h"

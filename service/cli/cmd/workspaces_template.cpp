@@ -16,6 +16,7 @@
 #include "platform/text/quote.h"
 #include "service/cli/clog/clog.h"
 #include "service/cli/cmd/api_error.h"
+#include "service/cli/cmd/client.h"
 #include "service/cli/cmd/lookups.h"
 #include "service/cli/cmd/workspaces.h"
 #include "service/cli/jovixutil/providers.h"

@@ -1,5 +1,7 @@
 #include "service/cli/cmd/testing/fake_factory.h"
 
+#include "pkg/jovixsdk/jovixsdk.h"
+
 namespace jovix::cmd::testing {
 
 namespace {
