@@ -209,9 +209,9 @@ def test_endpoint_auth_header_goes_with_every_request(jovix, fake, opener):
 def test_logout_twice(jovix, fake, opener):
     assert login(jovix, fake.url, ADA, opener).code == 0
     r = jovix.run("logout", deployment=None)
-    assert r.code == 0 and "success: logged out" in r.err, r
+    assert r.code == 0 and r.err == "success: logged out\r\n", r
     r = jovix.run("logout", deployment=None)
-    assert r.code == 0 and "info: no active session" in r.err, r
+    assert r.code == 0 and r.err == "info: no active session\r\n", r
     assert read_session(jovix, "url")[0] == fake.url.encode()
 
 

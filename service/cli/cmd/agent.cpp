@@ -72,11 +72,13 @@ std::string lowerFirst(std::string s) {
   return s;
 }
 
-Error runStart(Command& cmd, const ArgList&) {
-  Context ctx = cmd.Context();
+}  // namespace
+
+Error runAgentStart(const Context& ctx, const AgentStartOptions& o, const Factory& f,
+                    const IOStreams&) {
   slog::Logger log = slog::Make(sloghuman::Sink(sloghuman::Stderr())).Leveled(slog::LevelDebug);
 
-  std::string logFile = *cmd.GetString("log-file");
+  const std::string& logFile = o.logFile;
   if (!logFile.empty()) {
     int fd = ::open(logFile.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -93,7 +95,7 @@ Error runStart(Command& cmd, const ArgList&) {
   if (const char* v = std::getenv("JOVIX_AGENT_URL")) {
     rawURL = v;
   } else {
-    auto configured = readConfigVariable(&cmd, "jovix-url", "JOVIX_URL", &config::URL);
+    auto configured = f.URL();
     if (!configured.ok()) {
       return errors::New("must login, pass --jovix-url flag, set JOVIX_AGENT_URL or the JOVIX_URL env variable");
     }
@@ -102,7 +104,7 @@ Error runStart(Command& cmd, const ArgList&) {
   auto u = platform::url::Parse(rawURL);
   if (!u.ok()) return errors::Wrap(u.error(), "parse url");
 
-  std::string token = *cmd.GetString("token");
+  std::string token = o.token;
   if (token.empty()) {
     const char* v = std::getenv("JOVIX_AGENT_TOKEN");
     if (v == nullptr) return errors::New("must pass --token or set the JOVIX_AGENT_TOKEN env variable");
@@ -121,9 +123,7 @@ Error runStart(Command& cmd, const ArgList&) {
   return {};
 }
 
-}  // namespace
-
-std::unique_ptr<Command> startCmd() {
+std::unique_ptr<Command> startCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "start --jovix-url=<jovix_url> --token=<token> --log-file=<path>";
   c->Short = "starts the jovix agent";
@@ -139,19 +139,20 @@ std::unique_ptr<Command> startCmd() {
       "# if the file already exists, it will be truncated\n"
       "jovix agent start --log-file=/tmp/jovix-agent.log\n";
   c->Args = platform::cli::ArbitraryArgs;
-  c->Flags().String(nullptr, "token", "", "", "jovix agent token");
-  c->Flags().String(nullptr, "log-file", "", "", "write a copy of logs to file");
-  c->Run = runStart;
+  auto o = std::make_shared<AgentStartOptions>();
+  c->Flags().String(&o->token, "token", "", "", "jovix agent token");
+  c->Flags().String(&o->logFile, "log-file", "", "", "write a copy of logs to file");
+  c->Run = bindRun(o, mk, runAgentStart);
   return c;
 }
 
-std::unique_ptr<Command> agentCmd() {
+std::unique_ptr<Command> agentCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "agent";
   c->Short = "Run the workspace agent";
   c->Long = "Connect to Jovix and start running a p2p agent";
   c->Hidden = true;
-  c->AddCommand(startCmd());
+  c->AddCommand(startCmd(mk));
   return c;
 }
 

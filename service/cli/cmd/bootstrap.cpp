@@ -22,6 +22,7 @@
 #include "service/cli/bootstrap/bootstrap.h"
 #include "service/cli/clog/clog.h"
 #include "service/cli/cmd/client.h"
+#include "service/cli/cmd/root.h"
 
 namespace jovix::cmd {
 
@@ -122,21 +123,22 @@ std::string trimTrailingNewlines(std::string s) {
   return s;
 }
 
-Error runBootstrap(Command& cmd, const ArgList&) {
-  std::string dir = *cmd.GetString("dir");
+}  // namespace
+
+Error runBootstrap(const Context& ctx, const BootstrapOptions& o, const Factory& f,
+                   const IOStreams&) {
+  const std::string& dir = o.dir;
   if (dir.empty()) return clog::Error("Must include tavpack location", clog::Tipf("Use --dir=LOCATION"));
 
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, false);
+  auto facade = f.Client(ctx, false);
   if (!facade) return facade.error();
 
   bootstrap::PullOptions opts;
-  auto verboseFlag = cmd.GetBool("verbose");
-  if (verboseFlag && *verboseFlag) opts.ReportProgress = reportProgress;
+  if (o.verbose) opts.ReportProgress = reportProgress;
   if (Error err = bootstrap::PullTavpack(ctx, *(*facade)->Legacy(), dir, opts)) {
     return clog::Error("Failed to pull tavpack", err.text());
   }
-  if (*cmd.GetBool("assets-only")) return {};
+  if (o.assetsOnly) return {};
 
   std::string initPath = joinPath(dir, "init");
   std::string cliDir = joinPath(dir, "jovix-cli");
@@ -152,7 +154,7 @@ Error runBootstrap(Command& cmd, const ArgList&) {
   // Cancelled (killing what still runs) before the tasks are joined.
   platform::context::ScopedCancel stopDaemons(cancelDaemons);
 
-  if (!*cmd.GetBool("skip-ssh")) {
+  if (!o.skipSSH) {
     // It runs to its end before any daemon starts, so its one failure is
     // read from a queue of its own.
     platform::sync::Channel<Error> sshErrs(1);
@@ -202,9 +204,7 @@ Error runBootstrap(Command& cmd, const ArgList&) {
   return clog::Error("Failed to launch daemons");
 }
 
-}  // namespace
-
-std::unique_ptr<Command> bootstrapCmd() {
+std::unique_ptr<Command> bootstrapCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "bootstrap";
   c->Hidden = true;
@@ -212,10 +212,14 @@ std::unique_ptr<Command> bootstrapCmd() {
   c->Long =
       "Will pull tavpack from the jovixd deployment and install them to the directory specified. Then start all "
       "required daemons for a running workspace. This includes the networking agent, tavrun, ssh agent, and plexide.";
-  c->Run = runBootstrap;
-  c->Flags().String(nullptr, "dir", "", "", "location where tavpack were extracted");
-  c->Flags().Bool(nullptr, "assets-only", "", false, "indicate to just download assets and do not run daemons");
-  c->Flags().Bool(nullptr, "skip-ssh", "", false, "skips attempting to launch ssh-agent daemon");
+  auto o = std::make_shared<BootstrapOptions>();
+  c->Run = bindRun(o, mk, runBootstrap,
+                   [](BootstrapOptions& o, const ArgList&) { o.verbose = verbose; });
+  c->Flags().String(&o->dir, "dir", "", "", "location where tavpack were extracted");
+  c->Flags().Bool(&o->assetsOnly, "assets-only", "", false,
+                  "indicate to just download assets and do not run daemons");
+  c->Flags().Bool(&o->skipSSH, "skip-ssh", "", false,
+                  "skips attempting to launch ssh-agent daemon");
   (void)c->Flags().MarkHidden("skip-ssh");
   (void)c->MarkFlagRequired("dir");
   return c;

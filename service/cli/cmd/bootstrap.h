@@ -12,10 +12,20 @@
 #include "platform/context/context.h"
 #include "platform/errors/errors.h"
 #include "platform/sync/channel.h"
+#include "service/cli/cmd/factory.h"
 
 namespace jovix::cmd {
 
-std::unique_ptr<platform::cli::Command> bootstrapCmd();
+std::unique_ptr<platform::cli::Command> bootstrapCmd(const FactoryMaker& mk = defaultFactory);
+
+struct BootstrapOptions {
+  std::string dir;
+  bool assetsOnly = false;
+  bool skipSSH = false;
+  bool verbose = false;  // the root's --verbose: report the archive's progress
+};
+Error runBootstrap(const Context& ctx, const BootstrapOptions& o, const Factory& f,
+                   const IOStreams& io);
 
 // Runs program with args under ctx (killed when ctx ends) and collects its
 // output and error stream together. A start failure, a non-zero exit or a

@@ -4,22 +4,15 @@
 
 #include "platform/text/quote.h"
 #include "service/cli/clog/errgroup.h"
-#include "service/cli/cmd/client.h"
 #include "service/cli/cmd/lookups.h"
 
 namespace jovix::cmd {
 
 namespace errors = platform::errors;
 
-Result<std::shared_ptr<legacy::Client>> legacyClient(const Context& ctx, platform::cli::Command& cmd) {
-  auto facade = newClient(ctx, cmd, true);
-  if (!facade) return facade.error();
-  return (*facade)->Legacy();
-}
-
-Result<ClientAndWorkspace> clientAndWorkspace(const Context& ctx, platform::cli::Command& cmd,
+Result<ClientAndWorkspace> clientAndWorkspace(const Context& ctx, const Factory& f,
                                               std::string_view name, std::string_view user) {
-  auto client = legacyClient(ctx, cmd);
+  auto client = f.Legacy(ctx);
   if (!client) return client.error();
   auto ws = findWorkspace(ctx, **client, name, user);
   if (!ws) return ws.error();

@@ -16,20 +16,18 @@
 #include "platform/context/context.h"
 #include "platform/errors/errors.h"
 #include "platform/json/record.h"
+#include "service/cli/cmd/factory.h"
 #include "service/cli/tablewriter/tablewriter.h"
 
 namespace jovix::cmd {
-
-// The legacy client of newClient (API version checked); its errors unchanged.
-Result<std::shared_ptr<legacy::Client>> legacyClient(const Context& ctx, platform::cli::Command& cmd);
 
 struct ClientAndWorkspace {
   std::shared_ptr<legacy::Client> client;
   legacy::Workspace ws;
 };
 
-// legacyClient, then findWorkspace of name for user.
-Result<ClientAndWorkspace> clientAndWorkspace(const Context& ctx, platform::cli::Command& cmd,
+// The factory's legacy client, then findWorkspace of name for user.
+Result<ClientAndWorkspace> clientAndWorkspace(const Context& ctx, const Factory& f,
                                               std::string_view name, std::string_view user);
 
 // Writes text and a newline; a stream that fails is "write failed".

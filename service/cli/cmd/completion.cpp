@@ -5,6 +5,24 @@
 
 namespace jovix::cmd {
 
+jovix::Error runCompletion(const Context&, const CompletionOptions& o, const Factory&,
+                           const IOStreams& io) {
+  Command& root = *o.root;
+  std::ostream& out = io.Out;
+  const std::string& shell = o.shell;
+  // A failed write of the script (a closed pipe) is not the command's failure.
+  if (shell == "bash") {
+    (void)platform::cli::GenBashCompletion(root, out);
+  } else if (shell == "zsh") {
+    (void)platform::cli::GenZshCompletion(root, out);
+  } else if (shell == "fish") {
+    (void)platform::cli::GenFishCompletion(root, out, true);
+  } else if (shell == "powershell") {
+    (void)platform::cli::GenPowerShellCompletion(root, out);
+  }
+  return {};
+}
+
 std::unique_ptr<Command> completionCmd() {
   auto c = std::make_unique<Command>();
   c->Use = "completion [bash|zsh|fish|powershell]";
@@ -50,21 +68,12 @@ MacOS:
   c->DisableFlagsInUseLine = true;
   c->ValidArgs = {"bash", "zsh", "fish", "powershell"};
   c->Args = platform::cli::MatchAll({platform::cli::ExactArgs(1), platform::cli::OnlyValidArgs});
-  c->Run = [](Command& cmd, const ArgList& args) -> jovix::Error {
-    Command& root = cmd.Root();
-    std::ostream& out = cmd.OutOrStdout();
-    const std::string& shell = args.at(0);
-    // A failed write of the script (a closed pipe) is not the command's failure.
-    if (shell == "bash") {
-      (void)platform::cli::GenBashCompletion(root, out);
-    } else if (shell == "zsh") {
-      (void)platform::cli::GenZshCompletion(root, out);
-    } else if (shell == "fish") {
-      (void)platform::cli::GenFishCompletion(root, out, true);
-    } else if (shell == "powershell") {
-      (void)platform::cli::GenPowerShellCompletion(root, out);
-    }
-    return {};
+  auto o = std::make_shared<CompletionOptions>();
+  // The factory is never asked for a client.
+  c->Run = [o](Command& cmd, const ArgList& args) -> jovix::Error {
+    o->shell = args.at(0);
+    o->root = &cmd.Root();
+    return runCompletion(cmd.Context(), *o, Factory{}, streamsOf(cmd));
   };
   return c;
 }

@@ -32,12 +32,6 @@ using platform::cli::Command;
 
 namespace {
 
-struct configSSHFlags {
-  std::string filepath;
-  std::vector<std::string> options;
-  bool remove = false;
-};
-
 Result<std::string> readStr(const std::string& path) { return fsutil::ReadFile(path); }
 
 // Writes the configuration in one step: the file a link points to is the one
@@ -92,9 +86,11 @@ Error writeSSHUXState(const Context& ctx, const legacy::Client& client, const st
   return client.UpdateUXState(ctx, userID, {{"cliSSHConfigured", configured}});
 }
 
-Error runConfigSSH(Command& cmd, const configSSHFlags& flags) {
-  Context ctx = cmd.Context();
-  std::ostream& out = cmd.OutOrStdout();
+}  // namespace
+
+Error runConfigSSH(const Context& ctx, const ConfigSSHOptions& flags, const Factory& f,
+                   const IOStreams& io) {
+  std::ostream& out = io.Out;
 
   auto home = fsutil::HomeDir();
   if (!home) return errors::Wrap(home.error(), "get user home directory");
@@ -120,7 +116,7 @@ Error runConfigSSH(Command& cmd, const configSSHFlags& flags) {
     return {};
   }
 
-  auto facade = newClient(ctx, cmd, true);
+  auto facade = f.Client(ctx, true);
   if (!facade) return facade.error();
   auto client = (*facade)->Legacy();
 
@@ -174,8 +170,6 @@ Error runConfigSSH(Command& cmd, const configSSHFlags& flags) {
   if (!out) return errors::New("write failed");
   return {};
 }
-
-}  // namespace
 
 std::string makeSSHConfig(const std::string& bin, const std::string& workspaceName, const std::string& keyPath,
                           const std::vector<std::string>& options) {
@@ -236,8 +230,8 @@ std::string makeNewConfigs(const std::string& bin,
   return out;
 }
 
-std::unique_ptr<Command> configSSHCmd() {
-  auto flags = std::make_shared<configSSHFlags>();
+std::unique_ptr<Command> configSSHCmd(const FactoryMaker& mk) {
+  auto flags = std::make_shared<ConfigSSHOptions>();
   auto c = std::make_unique<Command>();
   c->Use = "config-ssh";
   c->Short = "Configure SSH to access Jovix workspaces";
@@ -247,7 +241,7 @@ std::unique_ptr<Command> configSSHCmd() {
   c->Flags().StringSlice(&flags->options, "option", "o", {},
                          "additional options injected in the ssh config (ex. disable caching with \"-o ControlPath=none\")");
   c->Flags().Bool(&flags->remove, "remove", "", false, "remove the auto-generated Jovix ssh config");
-  c->Run = [flags](Command& cmd, const ArgList&) { return runConfigSSH(cmd, *flags); };
+  c->Run = bindRun(flags, mk, runConfigSSH);
   return c;
 }
 

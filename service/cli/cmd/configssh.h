@@ -10,11 +10,20 @@
 #include <vector>
 
 #include "platform/cli/command.h"
+#include "service/cli/cmd/factory.h"
 #include "service/cli/jovixutil/providers.h"
 
 namespace jovix::cmd {
 
-std::unique_ptr<platform::cli::Command> configSSHCmd();
+std::unique_ptr<platform::cli::Command> configSSHCmd(const FactoryMaker& mk = defaultFactory);
+
+struct ConfigSSHOptions {
+  std::string filepath;  // a leading "~" stands for the home folder
+  std::vector<std::string> options;
+  bool remove = false;
+};
+Error runConfigSSH(const Context& ctx, const ConfigSSHOptions& o, const Factory& f,
+                   const IOStreams& io);
 
 // The lines that open and close the generated block.
 inline constexpr std::string_view kStartMarker = "# ------------START-JOVIX-ENTERPRISE-----------";

@@ -4,6 +4,10 @@
 
 namespace jovix::cmd {
 
+jovix::Error runGenDocs(const Context&, const GenDocsOptions& o, const Factory&, const IOStreams&) {
+  return platform::cli::GenMarkdownTree(*o.root, o.dir);
+}
+
 std::unique_ptr<Command> genDocsCmd(Command& root) {
   auto c = std::make_unique<Command>();
   c->Use = "gen-docs [dir_path]";
@@ -11,9 +15,11 @@ std::unique_ptr<Command> genDocsCmd(Command& root) {
   c->Example = "jovix gen-docs ./docs";
   c->Hidden = true;
   c->Args = xcli::ExactArgs(1);
-  Command* r = &root;
-  c->Run = [r](Command&, const ArgList& args) -> jovix::Error {
-    return platform::cli::GenMarkdownTree(*r, args[0]);
+  auto o = std::make_shared<GenDocsOptions>();
+  o->root = &root;
+  c->Run = [o](Command& cmd, const ArgList& args) -> jovix::Error {
+    o->dir = args[0];
+    return runGenDocs(cmd.Context(), *o, Factory{}, streamsOf(cmd));
   };
   return c;
 }

@@ -13,40 +13,43 @@ namespace jovix::cmd {
 
 namespace errors = platform::errors;
 
-std::unique_ptr<platform::cli::Command> imgsCmd() {
-  auto user = std::make_shared<std::string>();
+Error runImagesLs(const Context& ctx, const ImagesLsOptions& o, const Factory& f,
+                  const IOStreams& io) {
+  auto client = f.Legacy(ctx);
+  if (!client) return client.error();
+
+  auto imgs = getImgs(ctx, **client, getImgsConf{o.user, o.org});
+  if (!imgs) return imgs.error();
+  if (imgs->empty()) clog::LogInfo("no images found");
+
+  if (o.output == "json") {
+    return errors::Wrap(writeJSON(io.Out, *imgs, true), "write images as JSON");
+  }
+  if (o.output == "human") return errors::Wrap(writeTable(io.Out, *imgs), "write table");
+  return errors::New(fmt::format("{} is not a supported value for --output",
+                                 platform::text::Quote(o.output)));
+}
+
+std::unique_ptr<platform::cli::Command> imgsCmd(const FactoryMaker& mk) {
+  auto o = std::make_shared<ImagesLsOptions>();
   auto c = std::make_unique<platform::cli::Command>();
   c->Use = "images";
   c->Short = "Manage Jovix images";
   c->Long = "Manage existing images and/or import new ones.";
-  c->PersistentFlags().String(user.get(), "user", "", "me", "Specifies the user by email");
-  c->AddCommand(lsImgsCommand(user));
+  c->PersistentFlags().String(&o->user, "user", "", "me", "Specifies the user by email");
+  c->AddCommand(lsImgsCommand(o, mk));
   return c;
 }
 
-std::unique_ptr<platform::cli::Command> lsImgsCommand(std::shared_ptr<std::string> user) {
-  auto org = std::make_shared<std::string>();
-  auto outputFmt = std::make_shared<std::string>();
+std::unique_ptr<platform::cli::Command> lsImgsCommand(std::shared_ptr<ImagesLsOptions> o,
+                                                      const FactoryMaker& mk) {
   auto c = std::make_unique<platform::cli::Command>();
   c->Use = "ls";
   c->Short = "list all images available to the active user";
   c->Long = "List all Jovix images available to the active user.";
-  c->Run = [user, org, outputFmt](platform::cli::Command& cmd, const platform::cli::ArgList&) -> Error {
-    Context ctx = cmd.Context();
-    auto client = legacyClient(ctx, cmd);
-    if (!client) return client.error();
-
-    auto imgs = getImgs(ctx, **client, getImgsConf{*user, *org});
-    if (!imgs) return imgs.error();
-    if (imgs->empty()) clog::LogInfo("no images found");
-
-    std::ostream& out = cmd.OutOrStdout();
-    if (*outputFmt == "json") return errors::Wrap(writeJSON(out, *imgs, true), "write images as JSON");
-    if (*outputFmt == "human") return errors::Wrap(writeTable(out, *imgs), "write table");
-    return errors::New(fmt::format("{} is not a supported value for --output", platform::text::Quote(*outputFmt)));
-  };
-  c->Flags().String(org.get(), "org", "", "", "organization name");
-  c->Flags().String(outputFmt.get(), "output", "", "human", "human | json");
+  c->Run = bindRun(o, mk, runImagesLs);
+  c->Flags().String(&o->org, "org", "", "", "organization name");
+  c->Flags().String(&o->output, "output", "", "human", "human | json");
   return c;
 }
 

@@ -46,8 +46,10 @@ bool hasControl(std::string_view s) {
   return false;
 }
 
-Error runLogin(platform::cli::Command& cmd, const platform::cli::ArgList& args) {
-  const std::string& arg = args.at(0);
+}  // namespace
+
+Error runLogin(const Context& ctx, const LoginOptions& o, const Factory&, const IOStreams& io) {
+  const std::string& arg = o.url;
   if (arg.rfind("http", 0) != 0) return errors::New("invalid URL");
   auto u = url::Parse(arg);
   if (!u) return errors::Wrap(u.error(), "parse url");
@@ -56,21 +58,20 @@ Error runLogin(platform::cli::Command& cmd, const platform::cli::ArgList& args) 
     escaped.pop_back();
     if (Error err = u->SetEscapedPath(escaped)) return errors::Wrap(err, "parse url");
   }
-  return errors::Wrap(login(cmd, *u), "login error");
+  return errors::Wrap(login(ctx, *u, io), "login error");
 }
 
-}  // namespace
-
-std::unique_ptr<platform::cli::Command> loginCmd() {
+std::unique_ptr<platform::cli::Command> loginCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<platform::cli::Command>();
   c->Use = fmt::format("login [Jovix URL eg. {}/]", exampleJovixURL);
   c->Short = "Authenticate this client for future operations";
   c->Args = xcli::ExactArgs(1);
-  c->Run = runLogin;
+  c->Run = bindRun(std::make_shared<LoginOptions>(), mk, runLogin,
+                   [](LoginOptions& o, const platform::cli::ArgList& args) { o.url = args.at(0); });
   return c;
 }
 
-Error login(platform::cli::Command& cmd, const url::URL& u) {
+Error login(const Context& ctx, const url::URL& u, const IOStreams& io) {
   url::URL page = u;
   page.path = u.path + "/internal-auth";
   if (!u.raw_path.empty()) page.raw_path = u.raw_path + "/internal-auth";
@@ -81,7 +82,7 @@ Error login(platform::cli::Command& cmd, const url::URL& u) {
   page.force_query = false;
   const std::string address = page.String();
 
-  std::ostream& out = cmd.OutOrStdout();
+  std::ostream& out = io.Out;
   if (Error err = openURL(address)) {
     clog::LogWarn(err.text());
     out << fmt::format("Open the following in your browser:\n\n\t{}\n\n", address);
@@ -90,12 +91,12 @@ Error login(platform::cli::Command& cmd, const url::URL& u) {
   }
   out << "Paste token here: " << std::flush;
 
-  auto token = readLine(cmd.InOrStdin());
+  auto token = readLine(io.In);
   if (!token) return errors::Wrap(token.error(), "reading standard input");
   // A token goes into a header: a stray control character is a paste error.
   if (hasControl(*token)) return errors::New("the pasted token holds control characters");
 
-  if (Error err = pingAPI(cmd.Context(), u, *token)) {
+  if (Error err = pingAPI(ctx, u, *token)) {
     return errors::Wrap(err, "ping API with credentials");
   }
   if (Error err = storeConfig(u, *token, config::URL, config::Session)) {

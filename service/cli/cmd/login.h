@@ -10,14 +10,21 @@
 #include "platform/context/context.h"
 #include "platform/errors/errors.h"
 #include "platform/url/url.h"
+#include "service/cli/cmd/factory.h"
 #include "service/cli/config/config.h"
 
 namespace jovix::cmd {
 
-std::unique_ptr<platform::cli::Command> loginCmd();
+std::unique_ptr<platform::cli::Command> loginCmd(const FactoryMaker& mk = defaultFactory);
+
+struct LoginOptions {
+  std::string url;  // as typed
+};
+// The token is checked against the URL given, not the configured one.
+Error runLogin(const Context& ctx, const LoginOptions& o, const Factory& f, const IOStreams& io);
 
 // The browser exchange, the check and the store for a parsed URL.
-Error login(platform::cli::Command& cmd, const platform::url::URL& u);
+Error login(const Context& ctx, const platform::url::URL& u, const IOStreams& io);
 // Checks the token by fetching the calling user; warns on a version mismatch.
 Error pingAPI(const Context& ctx, const platform::url::URL& u, const std::string& token);
 // Writes the URL, then the token; when the token cannot be written the url

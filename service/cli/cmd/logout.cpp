@@ -5,15 +5,15 @@
 
 namespace jovix::cmd {
 
-std::unique_ptr<Command> logoutCmd() {
+std::unique_ptr<Command> logoutCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "logout";
   c->Short = "Remove local authentication credentials if any exist";
-  c->Run = logout;
+  c->Run = bindRun(std::make_shared<NoOptions>(), mk, runLogout);
   return c;
 }
 
-jovix::Error logout(Command&, const ArgList&) {
+jovix::Error runLogout(const Context&, const NoOptions&, const Factory&, const IOStreams&) {
   jovix::Error err = config::Session.Delete();
   if (!err) {
     clog::LogSuccess("logged out");

@@ -30,9 +30,11 @@ Error present(std::ostream& out, const std::string& output, const J& jsonValue, 
   return unknownOutput(output);
 }
 
-Error runLs(Command& cmd, const ArgList&) {
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+}  // namespace
+
+Error runProvidersLs(const Context& ctx, const ProvidersLsOptions& o, const Factory& f,
+                     const IOStreams& io) {
+  auto facade = f.Client(ctx, true);
   if (!facade) return facade.error();
   auto client = (*facade)->Legacy();
 
@@ -41,18 +43,18 @@ Error runLs(Command& cmd, const ArgList&) {
   auto generic = providers->ToGeneric();
   if (!generic) return errors::Wrap(generic.error(), "convert workspace providers to generic");
 
-  std::string type = *cmd.GetString("type");
-  std::string output = *cmd.GetString("output");
-  std::ostream& out = cmd.OutOrStdout();
+  const std::string& type = o.type;
+  const std::string& output = o.output;
+  std::ostream& out = io.Out;
   if (type == "all") return present(out, output, *providers, *generic);
   if (type == "ec2") return present(out, output, providers->ec2, providers->ec2);
   if (type == "kubernetes") return present(out, output, providers->kubernetes, providers->kubernetes);
   return errors::New(fmt::format("unknown --type value {}", platform::text::Quote(type)));
 }
 
-Error runRm(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+Error runProvidersRm(const Context& ctx, const ProvidersRmOptions& o, const Factory& f,
+                     const IOStreams&) {
+  auto facade = f.Client(ctx, true);
   if (!facade) return facade.error();
   std::shared_ptr<const legacy::Client> client = (*facade)->Legacy();
 
@@ -62,7 +64,7 @@ Error runRm(Command& cmd, const ArgList& args) {
   if (!generic) return errors::Wrap(generic.error(), "convert workspace providers to generic");
   const std::vector<legacy::GenericProvider>& all = *generic;
 
-  return forEachName(args, [&](const std::string& name) -> Error {
+  return forEachName(o.names, [&](const std::string& name) -> Error {
     std::string header = fmt::format("failed to remove workspace provider \"{}\"", name);
     // Where names repeat, the last one listed is the one removed.
     std::string id;
@@ -80,72 +82,75 @@ Error runRm(Command& cmd, const ArgList& args) {
   });
 }
 
+namespace {
+
 struct ClientAndProvider {
   std::shared_ptr<legacy::Client> client;
   legacy::GenericProvider provider;
 };
 
-Result<ClientAndProvider> clientAndProvider(const Context& ctx, Command& cmd, std::string_view name) {
-  auto client = legacyClient(ctx, cmd);
+Result<ClientAndProvider> clientAndProvider(const Context& ctx, const Factory& f,
+                                            std::string_view name) {
+  auto client = f.Legacy(ctx);
   if (!client) return client.error();
   auto provider = jovixutil::ProviderByName(ctx, **client, name);
   if (!provider) return provider.error();
   return ClientAndProvider{std::move(*client), std::move(*provider)};
 }
 
-Error runCordon(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  auto target = clientAndProvider(ctx, cmd, args[0]);
+}  // namespace
+
+Error runProvidersCordon(const Context& ctx, const ProvidersCordonOptions& o, const Factory& f,
+                         const IOStreams&) {
+  auto target = clientAndProvider(ctx, f, o.name);
   if (!target) return target.error();
   const auto& [client, provider] = *target;
-  if (Error err = client->CordonWorkspaceProvider(ctx, provider.fields.id, *cmd.GetString("reason"))) return err;
+  if (Error err = client->CordonWorkspaceProvider(ctx, provider.fields.id, o.reason)) return err;
   clog::LogSuccess(fmt::format(
       "provider {} successfully cordoned - you can no longer create workspaces on this provider without "
       "uncordoning first",
-      platform::text::Quote(args[0])));
+      platform::text::Quote(o.name)));
   return {};
 }
 
-Error runUncordon(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  auto target = clientAndProvider(ctx, cmd, args[0]);
+Error runProvidersUncordon(const Context& ctx, const ProvidersUncordonOptions& o,
+                           const Factory& f, const IOStreams&) {
+  auto target = clientAndProvider(ctx, f, o.name);
   if (!target) return target.error();
   const auto& [client, provider] = *target;
   if (Error err = client->UnCordonWorkspaceProvider(ctx, provider.fields.id)) return err;
   clog::LogSuccess(fmt::format(
       "provider {} successfully uncordoned - you can now create workspaces on this provider",
-      platform::text::Quote(args[0])));
+      platform::text::Quote(o.name)));
   return {};
 }
 
-Error runRename(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  auto target = clientAndProvider(ctx, cmd, args[0]);
+Error runProvidersRename(const Context& ctx, const ProvidersRenameOptions& o, const Factory& f,
+                         const IOStreams&) {
+  auto target = clientAndProvider(ctx, f, o.oldName);
   if (!target) return target.error();
   const auto& [client, provider] = *target;
-  if (Error err = client->RenameWorkspaceProvider(ctx, provider.fields.id, args[1])) return err;
-  clog::LogSuccess(fmt::format("provider {} successfully renamed to {}", args[0], args[1]));
+  if (Error err = client->RenameWorkspaceProvider(ctx, provider.fields.id, o.newName)) return err;
+  clog::LogSuccess(fmt::format("provider {} successfully renamed to {}", o.oldName, o.newName));
   return {};
 }
 
-}  // namespace
-
-std::unique_ptr<Command> providersCmd() {
+std::unique_ptr<Command> providersCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "providers";
   c->Short = "Interact with Jovix workspace providers";
   c->Long = "Perform operations on the Jovix Workspace Providers for the platform.";
   c->Hidden = true;
-  c->AddCommand(listProviderCmd());
-  c->AddCommand(deleteProviderCmd());
+  c->AddCommand(listProviderCmd(mk));
+  c->AddCommand(deleteProviderCmd(mk));
   Error ignored;
-  c->AddCommand(cordonProviderCmd(&ignored));
-  c->AddCommand(unCordonProviderCmd());
-  c->AddCommand(renameProviderCmd());
+  c->AddCommand(cordonProviderCmd(&ignored, mk));
+  c->AddCommand(unCordonProviderCmd(mk));
+  c->AddCommand(renameProviderCmd(mk));
   return c;
 }
 
-std::unique_ptr<Command> listProviderCmd() {
+std::unique_ptr<Command> listProviderCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "ls";
   c->Short = "list workspace providers.";
@@ -160,13 +165,14 @@ std::unique_ptr<Command> listProviderCmd() {
       "# only show Docker-in-EC2 providers (with more columns)\n"
       "jovix providers ls --type=ec2\n";
   c->Args = platform::cli::ArbitraryArgs;
-  c->Run = runLs;
-  c->Flags().String(nullptr, "output", "o", "human", "human | json");
-  c->Flags().String(nullptr, "type", "t", "all", "all | kubernetes | ec2");
+  auto o = std::make_shared<ProvidersLsOptions>();
+  c->Run = bindRun(o, mk, runProvidersLs);
+  c->Flags().String(&o->output, "output", "o", "human", "human | json");
+  c->Flags().String(&o->type, "type", "t", "all", "all | kubernetes | ec2");
   return c;
 }
 
-std::unique_ptr<Command> deleteProviderCmd() {
+std::unique_ptr<Command> deleteProviderCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "rm [workspace_provider_name]";
   c->Short = "remove a workspace provider.";
@@ -175,11 +181,12 @@ std::unique_ptr<Command> deleteProviderCmd() {
       "# remove an existing workspace provider by name\n"
       "jovix providers rm my-workspace-provider";
   c->Args = platform::cli::ArbitraryArgs;
-  c->Run = runRm;
+  c->Run = bindRun(std::make_shared<ProvidersRmOptions>(), mk, runProvidersRm,
+                   [](ProvidersRmOptions& o, const ArgList& args) { o.names = args; });
   return c;
 }
 
-std::unique_ptr<Command> cordonProviderCmd(Error* markErr) {
+std::unique_ptr<Command> cordonProviderCmd(Error* markErr, const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "cordon [workspace_provider_name]";
   c->Short = "cordon a workspace provider.";
@@ -188,14 +195,16 @@ std::unique_ptr<Command> cordonProviderCmd(Error* markErr) {
       "# cordon an existing workspace provider by name\n"
       "jovix providers cordon my-workspace-provider --reason \"limit cloud clost\"";
   c->Args = xcli::ExactArgs(1);
-  c->Run = runCordon;
-  c->Flags().String(nullptr, "reason", "", "", "reason for cordoning the provider");
+  auto o = std::make_shared<ProvidersCordonOptions>();
+  c->Run = bindRun(o, mk, runProvidersCordon,
+                   [](ProvidersCordonOptions& o, const ArgList& args) { o.name = args[0]; });
+  c->Flags().String(&o->reason, "reason", "", "", "reason for cordoning the provider");
   Error err = c->MarkFlagRequired("reason");
   if (markErr) *markErr = std::move(err);
   return c;
 }
 
-std::unique_ptr<Command> unCordonProviderCmd() {
+std::unique_ptr<Command> unCordonProviderCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "uncordon [workspace_provider_name]";
   c->Short = "uncordon a workspace provider.";
@@ -206,11 +215,12 @@ std::unique_ptr<Command> unCordonProviderCmd() {
       "# uncordon an existing workspace provider by name\n"
       "jovix providers uncordon my-workspace-provider";
   c->Args = xcli::ExactArgs(1);
-  c->Run = runUncordon;
+  c->Run = bindRun(std::make_shared<ProvidersUncordonOptions>(), mk, runProvidersUncordon,
+                   [](ProvidersUncordonOptions& o, const ArgList& args) { o.name = args[0]; });
   return c;
 }
 
-std::unique_ptr<Command> renameProviderCmd() {
+std::unique_ptr<Command> renameProviderCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "rename [old_name] [new_name]";
   c->Short = "rename a workspace provider.";
@@ -219,7 +229,11 @@ std::unique_ptr<Command> renameProviderCmd() {
       "# rename a workspace provider from 'built-in' to 'us-east-1'\n"
       "jovix providers rename build-in us-east-1";
   c->Args = xcli::ExactArgs(2);
-  c->Run = runRename;
+  c->Run = bindRun(std::make_shared<ProvidersRenameOptions>(), mk, runProvidersRename,
+                   [](ProvidersRenameOptions& o, const ArgList& args) {
+                     o.oldName = args[0];
+                     o.newName = args[1];
+                   });
   return c;
 }
 

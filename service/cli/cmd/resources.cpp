@@ -148,44 +148,42 @@ class multiLabeler final : public workspaceLabeler {
   std::vector<labelerPtr> ls_;
 };
 
-platform::cli::RunFunc runResourceTop(std::shared_ptr<resourceTopOptions> opts) {
-  return [opts](Command& cmd, const ArgList&) -> Error {
-    Context ctx = cmd.Context();
-    auto facade = newClient(ctx, cmd, true);
-    if (!facade) return facade.error();
-    auto client = (*facade)->Legacy();
-
-    auto all = client->Workspaces(ctx);
-    if (!all) return errors::WithCause("get workspaces " + all.error().text(), all.error());
-
-    entities e;
-    for (auto& ws : *all) {
-      if (ws.latest_stat.container_status == "ON") e.workspaces.push_back(std::move(ws));
-    }
-
-    auto users = client->Users(ctx);
-    if (!users) return errors::Wrap(users.error(), "get users");
-    e.users = std::move(*users);
-
-    auto images = jovixutil::MakeImageMap(ctx, *client, e.workspaces);
-    if (!images) return errors::Wrap(images.error(), "get images");
-    e.images = std::move(*images);
-
-    auto orgs = client->Organizations(ctx);
-    if (!orgs) return errors::Wrap(orgs.error(), "get organizations");
-    e.orgs = std::move(*orgs);
-
-    auto providers = client->WorkspaceProviders(ctx);
-    if (!providers) return errors::Wrap(providers.error(), "get workspace providers");
-    auto generic = providers->ToGeneric();
-    if (!generic) return errors::Wrap(generic.error(), "convert workspace providers to generic");
-    e.providers = std::move(*generic);
-
-    return presentEntites(cmd.OutOrStdout(), e, *opts);
-  };
-}
-
 }  // namespace
+
+Error runResourcesTop(const Context& ctx, const resourceTopOptions& opts, const Factory& f,
+                      const IOStreams& io) {
+  auto facade = f.Client(ctx, true);
+  if (!facade) return facade.error();
+  auto client = (*facade)->Legacy();
+
+  auto all = client->Workspaces(ctx);
+  if (!all) return errors::WithCause("get workspaces " + all.error().text(), all.error());
+
+  entities e;
+  for (auto& ws : *all) {
+    if (ws.latest_stat.container_status == "ON") e.workspaces.push_back(std::move(ws));
+  }
+
+  auto users = client->Users(ctx);
+  if (!users) return errors::Wrap(users.error(), "get users");
+  e.users = std::move(*users);
+
+  auto images = jovixutil::MakeImageMap(ctx, *client, e.workspaces);
+  if (!images) return errors::Wrap(images.error(), "get images");
+  e.images = std::move(*images);
+
+  auto orgs = client->Organizations(ctx);
+  if (!orgs) return errors::Wrap(orgs.error(), "get organizations");
+  e.orgs = std::move(*orgs);
+
+  auto providers = client->WorkspaceProviders(ctx);
+  if (!providers) return errors::Wrap(providers.error(), "get workspace providers");
+  auto generic = providers->ToGeneric();
+  if (!generic) return errors::Wrap(generic.error(), "convert workspace providers to generic");
+  e.providers = std::move(*generic);
+
+  return presentEntites(io.Out, e, opts);
+}
 
 std::string resources::String() const {
   return fmt::format("[cpu: {:.1f}]\t[mem: {:.1f} GB]", cpuAllocation, memAllocation);
@@ -358,16 +356,16 @@ std::string truncate(std::string_view name) {
   return std::string(name.substr(0, keep)) + std::string(kEllipsis);
 }
 
-std::unique_ptr<Command> resourceCmd() {
+std::unique_ptr<Command> resourceCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "resources";
   c->Short = "manage Jovix resources with platform-level context (users, organizations, workspaces)";
   c->Hidden = true;
-  c->AddCommand(resourceTop());
+  c->AddCommand(resourceTop(mk));
   return c;
 }
 
-std::unique_ptr<Command> resourceTop() {
+std::unique_ptr<Command> resourceTop(const FactoryMaker& mk) {
   auto opts = std::make_shared<resourceTopOptions>();
   auto c = std::make_unique<Command>();
   c->Use = "top";
@@ -379,7 +377,7 @@ std::unique_ptr<Command> resourceTop() {
       "jovix resources top --group provider --verbose --provider myprovider\n"
       "jovix resources top --sort-by memory --show-empty";
   c->Args = xcli::ExactArgs(0);
-  c->Run = runResourceTop(opts);
+  c->Run = bindRun(opts, mk, runResourcesTop);
   auto& f = c->Flags();
   f.String(&opts->group, "group", "", "user", "the grouping parameter (user|org|provider)");
   f.String(&opts->user, "user", "", "", "filter by a user email");

@@ -17,12 +17,13 @@
 #include "pkg/jovixsdk/legacy/records_workspaces.h"
 #include "platform/cli/command.h"
 #include "platform/errors/errors.h"
+#include "service/cli/cmd/factory.h"
 #include "service/cli/jovixutil/images.h"
 
 namespace jovix::cmd {
 
-std::unique_ptr<platform::cli::Command> resourceCmd();
-std::unique_ptr<platform::cli::Command> resourceTop();
+std::unique_ptr<platform::cli::Command> resourceCmd(const FactoryMaker& mk = defaultFactory);
+std::unique_ptr<platform::cli::Command> resourceTop(const FactoryMaker& mk = defaultFactory);
 
 struct resourceTopOptions {
   std::string group;
@@ -32,6 +33,9 @@ struct resourceTopOptions {
   std::string provider;  // a provider name
   bool showEmptyGroups = false;
 };
+// Fetches what the report is made from and prints it.
+Error runResourcesTop(const Context& ctx, const resourceTopOptions& opts, const Factory& f,
+                      const IOStreams& io);
 
 // Everything the report is made from, as fetched.
 struct entities {

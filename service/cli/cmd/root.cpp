@@ -33,35 +33,35 @@ namespace {
 
 // The sub-commands in registration order. A new command adds its
 // constructor call at its place in this list.
-std::vector<std::unique_ptr<Command>> subCommands(Command& root) {
+std::vector<std::unique_ptr<Command>> subCommands(Command& root, const FactoryMaker& mk) {
   std::vector<std::unique_ptr<Command>> cmds;
-  cmds.push_back(bootstrapCmd());
-  cmds.push_back(agentCmd());
+  cmds.push_back(bootstrapCmd(mk));
+  cmds.push_back(agentCmd(mk));
   cmds.push_back(completionCmd());
-  cmds.push_back(configSSHCmd());
-  cmds.push_back(envsCmd());
+  cmds.push_back(configSSHCmd(mk));
+  cmds.push_back(envsCmd(mk));
   cmds.push_back(genDocsCmd(root));
-  cmds.push_back(imgsCmd());
-  cmds.push_back(loginCmd());
-  cmds.push_back(logoutCmd());
-  cmds.push_back(providersCmd());
-  cmds.push_back(resourceCmd());
-  cmds.push_back(satellitesCmd());
-  cmds.push_back(sshCmd());
-  cmds.push_back(syncCmd());
-  cmds.push_back(tagsCmd());
-  cmds.push_back(tokensCmd());
-  cmds.push_back(tunnelCmd());
-  cmds.push_back(updateCmd());
-  cmds.push_back(urlCmd());
-  cmds.push_back(usersCmd());
-  cmds.push_back(workspacesCmd());
+  cmds.push_back(imgsCmd(mk));
+  cmds.push_back(loginCmd(mk));
+  cmds.push_back(logoutCmd(mk));
+  cmds.push_back(providersCmd(mk));
+  cmds.push_back(resourceCmd(mk));
+  cmds.push_back(satellitesCmd(mk));
+  cmds.push_back(sshCmd(mk));
+  cmds.push_back(syncCmd(mk));
+  cmds.push_back(tagsCmd(mk));
+  cmds.push_back(tokensCmd(mk));
+  cmds.push_back(tunnelCmd(mk));
+  cmds.push_back(updateCmd(mk));
+  cmds.push_back(urlCmd(mk));
+  cmds.push_back(usersCmd(mk));
+  cmds.push_back(workspacesCmd(mk));
   return cmds;
 }
 
 }  // namespace
 
-std::unique_ptr<Command> Make() {
+std::unique_ptr<Command> Make(const FactoryMaker& mk) {
   auto root = std::make_unique<Command>();
   root->Use = "jovix";
   root->Short = "jovix provides a CLI for working with an existing Jovix installation";
@@ -70,7 +70,7 @@ std::unique_ptr<Command> Make() {
   root->SilenceUsage = true;
   root->DisableAutoGenTag = true;
 
-  for (auto& c : subCommands(*root)) root->AddCommand(std::move(c));
+  for (auto& c : subCommands(*root, mk)) root->AddCommand(std::move(c));
 
   auto urlDefault = readConfigVariable(nullptr, "", "JOVIX_URL", &config::URL);
   platform::cli::FlagSet& flags = root->PersistentFlags();

@@ -95,27 +95,31 @@ Result<satelliteKeyResponse> fetchSatelliteKey(const Context& ctx, std::string_v
   return key;
 }
 
-Error runCreate(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+Error runSatellitesCreate(const Context& ctx, const SatellitesCreateOptions& o, const Factory& f,
+                          const IOStreams& io) {
+  auto facade = f.Client(ctx, true);
   if (!facade) return errors::Wrap(facade.error(), "making jovix client");
   auto client = (*facade)->Legacy();
 
-  const std::string& name = args[0];
-  auto key = fetchSatelliteKey(ctx, args[1]);
+  const std::string& name = o.name;
+  auto key = fetchSatelliteKey(ctx, o.accessURL);
   if (!key) return key.error();
 
   // The key and fingerprint are the satellite's answer: shown with their
   // control characters escaped (the key's lines stay).
   namespace text = platform::text;
-  std::ostream& out = cmd.OutOrStdout();
+  std::ostream& out = io.Out;
   out << fmt::format(
       "The following satellite will be created:\nName: {}\n\nPublic Key: \n{}\n\nFingerprint:\n{}\n\n"
       "Do you wish to continue? (y/n)\n",
       name, text::EscapeControls(key->key, text::Layout::kKeepTabAndLineFeed),
       text::EscapeControls(key->fingerprint, text::Layout::kKeepTabAndLineFeed));
   out.flush();
-  if (Error err = getConfirmation(cmd.InOrStdin())) return err;
+  if (Error err = getConfirmation(io.In)) return err;
 
   auto created = client->CreateSatellite(ctx, legacy::CreateSatelliteReq{name, key->key});
   if (!created) return errors::Wrap(created.error(), "making create satellite request");
@@ -123,9 +127,9 @@ Error runCreate(Command& cmd, const ArgList& args) {
   return {};
 }
 
-Error runLs(Command& cmd, const ArgList&) {
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+Error runSatellitesLs(const Context& ctx, const NoOptions&, const Factory& f,
+                      const IOStreams& io) {
+  auto facade = f.Client(ctx, true);
   if (!facade) return errors::Wrap(facade.error(), "making jovix client");
   auto client = (*facade)->Legacy();
 
@@ -133,18 +137,18 @@ Error runLs(Command& cmd, const ArgList&) {
   if (!sats) return errors::Wrap(sats.error(), "get satellites request");
   if (sats->empty()) return errors::New("no satellites found");
 
-  return errors::Wrap(writeTable(cmd.OutOrStdout(), *sats), "write table");
+  return errors::Wrap(writeTable(io.Out, *sats), "write table");
 }
 
-Error runRm(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+Error runSatellitesRm(const Context& ctx, const SatellitesRmOptions& o, const Factory& f,
+                      const IOStreams&) {
+  auto facade = f.Client(ctx, true);
   if (!facade) return facade.error();
   auto client = (*facade)->Legacy();
 
   auto sats = client->Satellites(ctx);
   if (!sats) return errors::Wrap(sats.error(), "get satellites request");
-  const std::string& name = args[0];
+  const std::string& name = o.name;
   for (const auto& s : *sats) {
     if (s.name != name) continue;
     if (Error err = client->DeleteSatelliteByID(ctx, s.id)) return errors::Wrap(err, "delete satellites request");
@@ -153,10 +157,6 @@ Error runRm(Command& cmd, const ArgList& args) {
   }
   return errors::New(fmt::format("no satellite found by name '{}'", name));
 }
-
-bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-}  // namespace
 
 Result<platform::url::URL> satelliteKeyURL(std::string_view accessURL) {
   auto u = platform::url::Parse(accessURL);
@@ -198,18 +198,18 @@ Error getConfirmation(std::istream& in) {
   return errors::New("request canceled");
 }
 
-std::unique_ptr<Command> satellitesCmd() {
+std::unique_ptr<Command> satellitesCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "satellites";
   c->Short = "Interact with Jovix satellite deployments";
   c->Long = "Perform operations on the Jovix satellites for the platform.";
-  c->AddCommand(createSatelliteCmd());
-  c->AddCommand(listSatellitesCmd());
-  c->AddCommand(deleteSatelliteCmd());
+  c->AddCommand(createSatelliteCmd(mk));
+  c->AddCommand(listSatellitesCmd(mk));
+  c->AddCommand(deleteSatelliteCmd(mk));
   return c;
 }
 
-std::unique_ptr<Command> createSatelliteCmd() {
+std::unique_ptr<Command> createSatelliteCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "create [name] [satellite_access_url]";
   c->Short = "create a new satellite.";
@@ -219,11 +219,15 @@ std::unique_ptr<Command> createSatelliteCmd() {
       "\n"
       "jovix satellites create eu-west https://eu-west.jovix.example.com";
   c->Args = xcli::ExactArgs(2);
-  c->Run = runCreate;
+  c->Run = bindRun(std::make_shared<SatellitesCreateOptions>(), mk, runSatellitesCreate,
+                   [](SatellitesCreateOptions& o, const ArgList& args) {
+                     o.name = args[0];
+                     o.accessURL = args[1];
+                   });
   return c;
 }
 
-std::unique_ptr<Command> listSatellitesCmd() {
+std::unique_ptr<Command> listSatellitesCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "ls";
   c->Short = "list satellites.";
@@ -232,11 +236,11 @@ std::unique_ptr<Command> listSatellitesCmd() {
       "# list satellites\n"
       "jovix satellites ls";
   c->Args = platform::cli::ArbitraryArgs;
-  c->Run = runLs;
+  c->Run = bindRun(std::make_shared<NoOptions>(), mk, runSatellitesLs);
   return c;
 }
 
-std::unique_ptr<Command> deleteSatelliteCmd() {
+std::unique_ptr<Command> deleteSatelliteCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "rm [satellite_name]";
   c->Short = "remove a satellite.";
@@ -245,7 +249,8 @@ std::unique_ptr<Command> deleteSatelliteCmd() {
       "# remove an existing satellite by name\n"
       "jovix satellites rm my-satellite";
   c->Args = xcli::ExactArgs(1);
-  c->Run = runRm;
+  c->Run = bindRun(std::make_shared<SatellitesRmOptions>(), mk, runSatellitesRm,
+                   [](SatellitesRmOptions& o, const ArgList& args) { o.name = args[0]; });
   return c;
 }
 

@@ -35,11 +35,10 @@ const std::vector<std::string> validHelpArgs = {"--help", "-h"};
   ::_exit(code);
 }
 
-Error shValidArgs(Command& cmd, const ArgList& args) {
+Error shValidArgs(const Factory& f, const Context& ctx, const ArgList& args) {
   if (!args.empty()) return {};
   const std::string header = "missing [workspace_name] argument";
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+  auto facade = f.Client(ctx, true);
   if (!facade) return clog::Error(header);
   std::vector<std::string> names;
   auto found = searchForWorkspace(ctx, *(*facade)->Legacy(), "", "me", &names);
@@ -50,22 +49,24 @@ Error shValidArgs(Command& cmd, const ArgList& args) {
   return clog::Error(header);
 }
 
-void maybePrintHelp(Command& cmd, const ArgList& args) {
+void maybePrintHelp(const SSHOptions& o, std::ostream& out) {
   for (const auto& h : validHelpArgs) {
-    if (args[0] == h) {
-      cmd.Help();
+    if (o.args[0] == h) {
+      out << o.helpText << std::flush;
       exitNow(0);
     }
   }
 }
 
-Error shell(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+}  // namespace
+
+Error runSSH(const Context& ctx, const SSHOptions& o, const Factory& f, const IOStreams& io) {
+  const ArgList& args = o.args;
+  auto facade = f.Client(ctx, true);
   if (!facade) return facade.error();
   auto client = (*facade)->Legacy();
 
-  maybePrintHelp(cmd, args);
+  maybePrintHelp(o, io.Out);
 
   auto workspace = findWorkspace(ctx, *client, args[0], "me");
   if (!workspace) return workspace.error();
@@ -106,9 +107,7 @@ Error shell(Command& cmd, const ArgList& args) {
   return {};
 }
 
-}  // namespace
-
-std::unique_ptr<Command> sshCmd() {
+std::unique_ptr<Command> sshCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "ssh [workspace_name] [<command [args...]>]";
   c->Short = "Enter a shell or execute a command over SSH into a Jovix workspace";
@@ -117,8 +116,15 @@ std::unique_ptr<Command> sshCmd() {
   // Everything after the workspace name belongs to the remote command.
   c->DisableFlagParsing = true;
   c->DisableFlagsInUseLine = true;
-  c->Args = shValidArgs;
-  c->Run = shell;
+  c->Args = [mk](Command& cmd, const ArgList& args) {
+    return shValidArgs(mk(cmd), cmd.Context(), args);
+  };
+  auto o = std::make_shared<SSHOptions>();
+  c->Run = [o, mk](Command& cmd, const ArgList& args) {
+    o->args = args;
+    o->helpText = cmd.HelpText();
+    return runSSH(cmd.Context(), *o, mk(cmd), streamsOf(cmd));
+  };
   return c;
 }
 

@@ -43,14 +43,16 @@ namespace {
   ::_exit(1);
 }
 
-Error runSync(Command& cmd, const ArgList& args, bool init) {
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+}  // namespace
+
+Error runSync(const Context& ctx, const SyncOptions& o, const Factory& f, const IOStreams&) {
+  const bool init = o.init;
+  auto facade = f.Client(ctx, true);
   if (!facade) return facade.error();
   auto client = (*facade)->Legacy();
 
-  const std::string local(args[0]);
-  const std::string remote(args[1]);
+  const std::string& local = o.local;
+  const std::string& remote = o.remote;
   size_t colon = remote.find(':');
   if (colon == std::string::npos) return errors::New("remote malformatted");
   const std::string name = remote.substr(0, colon);
@@ -99,13 +101,6 @@ Error runSync(Command& cmd, const ArgList& args, bool init) {
   }
 }
 
-// The run function over the init flag's storage.
-platform::cli::RunFunc makeRunSync(std::shared_ptr<bool> init) {
-  return [init](Command& cmd, const ArgList& args) { return runSync(cmd, args, *init); };
-}
-
-}  // namespace
-
 std::string rsyncVersion() {
   platform::process::Options opts;
   opts.argv = {"rsync", "--version"};
@@ -117,14 +112,17 @@ std::string rsyncVersion() {
   return *version;
 }
 
-std::unique_ptr<Command> syncCmd() {
+std::unique_ptr<Command> syncCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
-  auto init = std::make_shared<bool>(false);
+  auto o = std::make_shared<SyncOptions>();
   c->Use = "sync [local directory] [<workspace name>:<remote directory>]";
   c->Short = "Establish a one way directory sync to a Jovix workspace";
   c->Args = xcli::ExactArgs(2);
-  c->Flags().Bool(init.get(), "init", "", false, "do initial transfer and exit");
-  c->Run = makeRunSync(init);
+  c->Flags().Bool(&o->init, "init", "", false, "do initial transfer and exit");
+  c->Run = bindRun(o, mk, runSync, [](SyncOptions& o, const ArgList& args) {
+    o.local = args[0];
+    o.remote = args[1];
+  });
   return c;
 }
 

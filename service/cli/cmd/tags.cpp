@@ -26,106 +26,107 @@ Error markRequired(platform::cli::Command& c, std::initializer_list<std::string_
 
 }  // namespace
 
-std::unique_ptr<platform::cli::Command> tagsCmd() {
+Error runTagsLs(const Context& ctx, const TagsLsOptions& o, const Factory& f,
+                const IOStreams& io) {
+  auto facade = f.Client(ctx, true);
+  if (!facade) return facade.error();
+  auto client = (*facade)->Legacy();
+
+  auto img = findImg(ctx, *client, findImgConf{"me", o.image, o.org});
+  if (!img) return img.error();
+  auto tags = client->ImageTags(ctx, img->id);
+  if (!tags) return tags.error();
+
+  if (o.output == "json") return writeJSON(io.Out, *tags);
+  if (o.output == "human") return writeTable(io.Out, *tags);
+  return clog::Error("unknown --output value");
+}
+
+Error runTagsCreate(const Context& ctx, const TagsCreateOptions& o, const Factory& f,
+                    const IOStreams&) {
+  auto facade = f.Client(ctx, true);
+  if (!facade) return facade.error();
+  auto client = (*facade)->Legacy();
+
+  auto img = findImg(ctx, *client, findImgConf{"me", o.image, o.org});
+  if (!img) return errors::Wrap(img.error(), "find image");
+  legacy::CreateImageTagReq req;
+  req.tag = o.tag;
+  req.default_ = o.makeDefault;
+  auto created = client->CreateImageTag(ctx, img->id, req);
+  if (!created) return errors::Wrap(created.error(), "create image tag");
+  clog::LogSuccess("created new tag");
+  return {};
+}
+
+Error runTagsRm(const Context& ctx, const TagsRmOptions& o, const Factory& f, const IOStreams&) {
+  auto facade = f.Client(ctx, true);
+  if (!facade) return facade.error();
+  auto client = (*facade)->Legacy();
+
+  auto img = findImg(ctx, *client, findImgConf{"me", o.image, o.org});
+  if (!img) return img.error();
+  Error err = client->DeleteImageTag(ctx, img->id, o.tag);
+  if (err) return err;
+  clog::LogSuccess("removed tag");
+  return {};
+}
+
+std::unique_ptr<platform::cli::Command> tagsCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<platform::cli::Command>();
   c->Use = "tags";
   c->Short = "operate on Jovix image tags";
   c->Hidden = true;
   Error ignored;
-  c->AddCommand(tagsLsCmd(&ignored));
-  c->AddCommand(tagsCreateCmd(&ignored));
-  c->AddCommand(tagsRmCmd(&ignored));
+  c->AddCommand(tagsLsCmd(&ignored, mk));
+  c->AddCommand(tagsCreateCmd(&ignored, mk));
+  c->AddCommand(tagsRmCmd(&ignored, mk));
   return c;
 }
 
-std::unique_ptr<platform::cli::Command> tagsLsCmd(Error* markErr) {
-  auto org = std::make_shared<std::string>();
-  auto image = std::make_shared<std::string>();
-  auto outputFmt = std::make_shared<std::string>();
+std::unique_ptr<platform::cli::Command> tagsLsCmd(Error* markErr, const FactoryMaker& mk) {
+  auto o = std::make_shared<TagsLsOptions>();
   auto c = std::make_unique<platform::cli::Command>();
   c->Use = "ls";
   c->Example = "jovix tags ls --image ubuntu --org default --output json";
-  c->Run = [org, image, outputFmt](platform::cli::Command& cmd, const platform::cli::ArgList&) -> Error {
-    Context ctx = cmd.Context();
-    auto facade = newClient(ctx, cmd, true);
-    if (!facade) return facade.error();
-    auto client = (*facade)->Legacy();
-
-    auto img = findImg(ctx, *client, findImgConf{"me", *image, *org});
-    if (!img) return img.error();
-    auto tags = client->ImageTags(ctx, img->id);
-    if (!tags) return tags.error();
-
-    std::ostream& out = cmd.OutOrStdout();
-    if (*outputFmt == "json") return writeJSON(out, *tags);
-    if (*outputFmt == "human") return writeTable(out, *tags);
-    return clog::Error("unknown --output value");
-  };
-  c->Flags().String(org.get(), "org", "", "", "organization by name");
-  c->Flags().String(image.get(), "image", "i", "", "image by name");
-  c->Flags().String(outputFmt.get(), "output", "", "human", "output format (human|json)");
+  c->Run = bindRun(o, mk, runTagsLs);
+  c->Flags().String(&o->org, "org", "", "", "organization by name");
+  c->Flags().String(&o->image, "image", "i", "", "image by name");
+  c->Flags().String(&o->output, "output", "", "human", "output format (human|json)");
   Error err = markRequired(*c, {"org", "image"});
   if (markErr) *markErr = std::move(err);
   return c;
 }
 
-std::unique_ptr<platform::cli::Command> tagsCreateCmd(Error* markErr) {
-  auto org = std::make_shared<std::string>();
-  auto image = std::make_shared<std::string>();
-  auto makeDefault = std::make_shared<bool>(false);
+std::unique_ptr<platform::cli::Command> tagsCreateCmd(Error* markErr, const FactoryMaker& mk) {
+  auto o = std::make_shared<TagsCreateOptions>();
   auto c = std::make_unique<platform::cli::Command>();
   c->Use = "create [tag]";
   c->Short = "add an image tag";
   c->Long = "allow users to create workspaces with this image tag";
   c->Example = "jovix tags create latest --image ubuntu --org default";
   c->Args = xcli::ExactArgs(1);
-  c->Run = [org, image, makeDefault](platform::cli::Command& cmd, const platform::cli::ArgList& args) -> Error {
-    Context ctx = cmd.Context();
-    auto facade = newClient(ctx, cmd, true);
-    if (!facade) return facade.error();
-    auto client = (*facade)->Legacy();
-
-    auto img = findImg(ctx, *client, findImgConf{"me", *image, *org});
-    if (!img) return errors::Wrap(img.error(), "find image");
-    legacy::CreateImageTagReq req;
-    req.tag = std::string(args[0]);
-    req.default_ = *makeDefault;
-    auto created = client->CreateImageTag(ctx, img->id, req);
-    if (!created) return errors::Wrap(created.error(), "create image tag");
-    clog::LogSuccess("created new tag");
-    return {};
-  };
-  c->Flags().String(image.get(), "image", "i", "", "image name");
-  c->Flags().String(org.get(), "org", "o", "", "organization name");
-  c->Flags().Bool(makeDefault.get(), "default", "", false, "make this tag the default for its image");
+  c->Run = bindRun(o, mk, runTagsCreate,
+                   [](TagsCreateOptions& o, const platform::cli::ArgList& a) { o.tag = a[0]; });
+  c->Flags().String(&o->image, "image", "i", "", "image name");
+  c->Flags().String(&o->org, "org", "o", "", "organization name");
+  c->Flags().Bool(&o->makeDefault, "default", "", false, "make this tag the default for its image");
   Error err = markRequired(*c, {"image", "org"});
   if (markErr) *markErr = std::move(err);
   return c;
 }
 
-std::unique_ptr<platform::cli::Command> tagsRmCmd(Error* markErr) {
-  auto org = std::make_shared<std::string>();
-  auto image = std::make_shared<std::string>();
+std::unique_ptr<platform::cli::Command> tagsRmCmd(Error* markErr, const FactoryMaker& mk) {
+  auto o = std::make_shared<TagsRmOptions>();
   auto c = std::make_unique<platform::cli::Command>();
   c->Use = "rm [tag]";
   c->Short = "remove an image tag";
   c->Example = "jovix tags rm latest --image ubuntu --org default";
   c->Args = xcli::ExactArgs(1);
-  c->Run = [org, image](platform::cli::Command& cmd, const platform::cli::ArgList& args) -> Error {
-    Context ctx = cmd.Context();
-    auto facade = newClient(ctx, cmd, true);
-    if (!facade) return facade.error();
-    auto client = (*facade)->Legacy();
-
-    auto img = findImg(ctx, *client, findImgConf{"me", *image, *org});
-    if (!img) return img.error();
-    Error err = client->DeleteImageTag(ctx, img->id, args[0]);
-    if (err) return err;
-    clog::LogSuccess("removed tag");
-    return {};
-  };
-  c->Flags().String(org.get(), "org", "o", "", "organization by name");
-  c->Flags().String(image.get(), "image", "i", "", "image by name");
+  c->Run = bindRun(o, mk, runTagsRm,
+                   [](TagsRmOptions& o, const platform::cli::ArgList& a) { o.tag = a[0]; });
+  c->Flags().String(&o->org, "org", "o", "", "organization by name");
+  c->Flags().String(&o->image, "image", "i", "", "image by name");
   Error err = markRequired(*c, {"org", "image"});
   if (markErr) *markErr = std::move(err);
   return c;

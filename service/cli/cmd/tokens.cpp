@@ -24,103 +24,103 @@ namespace {
 // Tokens always belong to the caller; no command can name another user.
 constexpr const char* kMe = "me";
 
-Error runLs(Command& cmd, const ArgList&) {
-  Context ctx = cmd.Context();
-  auto client = legacyClient(ctx, cmd);
+// A key is shown once and kept nowhere: an answer without one is a failure,
+// not an empty line.
+Error printKey(std::ostream& out, const std::string& key) {
+  if (key.empty()) return errors::New("the deployment returned no key");
+  return writeLine(out, platform::text::EscapeControls(key));
+}
+
+void setTokenArg(TokenOptions& o, const ArgList& args) { o.arg = args[0]; }
+
+}  // namespace
+
+Error runTokensLs(const Context& ctx, const TokensLsOptions& o, const Factory& f,
+                  const IOStreams& io) {
+  auto client = f.Legacy(ctx);
   if (!client) return client.error();
 
   auto tokens = (*client)->APITokens(ctx, kMe);
   if (!tokens) return tokens.error();
 
-  std::string output = *cmd.GetString("output");
-  std::ostream& out = cmd.OutOrStdout();
-  if (output == "json") return errors::Wrap(writeJSON(out, *tokens), "write tokens as JSON");
-  if (output == "human") return errors::Wrap(writeTable(out, *tokens), "write table");
-  return unknownOutput(output);
+  if (o.output == "json") return errors::Wrap(writeJSON(io.Out, *tokens), "write tokens as JSON");
+  if (o.output == "human") return errors::Wrap(writeTable(io.Out, *tokens), "write table");
+  return unknownOutput(o.output);
 }
 
-// A key is shown once and kept nowhere: an answer without one is a failure,
-// not an empty line.
-Error printKey(Command& cmd, const std::string& key) {
-  if (key.empty()) return errors::New("the deployment returned no key");
-  return writeLine(cmd.OutOrStdout(), platform::text::EscapeControls(key));
-}
-
-Error runCreate(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+Error runTokensCreate(const Context& ctx, const TokenOptions& o, const Factory& f,
+                      const IOStreams& io) {
+  auto facade = f.Client(ctx, true);
   if (!facade) return facade.error();
-  auto token = (*facade)->Legacy()->CreateAPIToken(ctx, kMe, legacy::CreateAPITokenReq{std::string(args[0])});
+  auto token = (*facade)->Legacy()->CreateAPIToken(ctx, kMe, legacy::CreateAPITokenReq{o.arg});
   if (!token) return token.error();
-  return printKey(cmd, *token);
+  return printKey(io.Out, *token);
 }
 
-Error runRm(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+Error runTokensRm(const Context& ctx, const TokenOptions& o, const Factory& f, const IOStreams&) {
+  auto facade = f.Client(ctx, true);
   if (!facade) return facade.error();
-  return (*facade)->Legacy()->DeleteAPIToken(ctx, kMe, args[0]);
+  return (*facade)->Legacy()->DeleteAPIToken(ctx, kMe, o.arg);
 }
 
-Error runRegen(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+Error runTokensRegen(const Context& ctx, const TokenOptions& o, const Factory& f,
+                     const IOStreams& io) {
+  auto facade = f.Client(ctx, true);
   if (!facade) return facade.error();
-  auto token = (*facade)->Legacy()->RegenerateAPIToken(ctx, kMe, args[0]);
+  auto token = (*facade)->Legacy()->RegenerateAPIToken(ctx, kMe, o.arg);
   if (!token) return token.error();
-  return printKey(cmd, *token);
+  return printKey(io.Out, *token);
 }
 
-}  // namespace
-
-std::unique_ptr<Command> tokensCmd() {
+std::unique_ptr<Command> tokensCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "tokens";
   c->Short = "manage Jovix API tokens for the active user";
   c->Long =
       "Create and manage API Tokens for authenticating the CLI.\n"
       "Statically authenticate using the token value with the `JOVIX_TOKEN` and `JOVIX_URL` workspace variables.";
-  c->AddCommand(lsTokensCmd());
-  c->AddCommand(createTokensCmd());
-  c->AddCommand(rmTokenCmd());
-  c->AddCommand(regenTokenCmd());
+  c->AddCommand(lsTokensCmd(mk));
+  c->AddCommand(createTokensCmd(mk));
+  c->AddCommand(rmTokenCmd(mk));
+  c->AddCommand(regenTokenCmd(mk));
   return c;
 }
 
-std::unique_ptr<Command> lsTokensCmd() {
+std::unique_ptr<Command> lsTokensCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "ls";
   c->Short = "show the user's active API tokens";
   c->Args = platform::cli::ArbitraryArgs;
-  c->Run = runLs;
-  c->Flags().String(nullptr, "output", "o", "human", "human | json");
+  auto o = std::make_shared<TokensLsOptions>();
+  c->Run = bindRun(o, mk, runTokensLs);
+  c->Flags().String(&o->output, "output", "o", "human", "human | json");
   return c;
 }
 
-std::unique_ptr<Command> createTokensCmd() {
+std::unique_ptr<Command> createTokensCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "create [token_name]";
   c->Short = "create generates a new API token and prints it to stdout";
   c->Args = xcli::ExactArgs(1);
-  c->Run = runCreate;
+  c->Run = bindRun(std::make_shared<TokenOptions>(), mk, runTokensCreate, setTokenArg);
   return c;
 }
 
-std::unique_ptr<Command> rmTokenCmd() {
+std::unique_ptr<Command> rmTokenCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "rm [token_id]";
   c->Short = "remove an API token by its unique ID";
   c->Args = xcli::ExactArgs(1);
-  c->Run = runRm;
+  c->Run = bindRun(std::make_shared<TokenOptions>(), mk, runTokensRm, setTokenArg);
   return c;
 }
 
-std::unique_ptr<Command> regenTokenCmd() {
+std::unique_ptr<Command> regenTokenCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "regen [token_id]";
   c->Short = "regenerate an API token by its unique ID and print the new token to stdout";
   c->Args = xcli::ExactArgs(1);
-  c->Run = runRegen;
+  c->Run = bindRun(std::make_shared<TokenOptions>(), mk, runTokensRegen, setTokenArg);
   return c;
 }
 

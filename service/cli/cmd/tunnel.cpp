@@ -17,6 +17,7 @@
 #include "service/cli/clog/message.h"
 #include "service/cli/cmd/client.h"
 #include "service/cli/cmd/lookups.h"
+#include "service/cli/cmd/root.h"
 #include "slog/sloggers/sloghuman/sloghuman.h"
 #include "slog/slog.h"
 
@@ -48,12 +49,12 @@ struct tunneler {
   uint16_t localPort = 0;
   bool stdio = false;
 
-  Error start(const Context& ctx, Command& cmd, TaskGroup& tasks);
+  Error start(const Context& ctx, const Factory& f, TaskGroup& tasks);
   Error proxyTCP(const Context& ctx, wsnet::Dialer& dialer, TaskGroup& tasks);
   Error proxyUDP(const Context& ctx, wsnet::Dialer& dialer, TaskGroup& tasks);
 };
 
-Error tunneler::start(const Context& ctx, Command& cmd, TaskGroup& tasks) {
+Error tunneler::start(const Context& ctx, const Factory& f, TaskGroup& tasks) {
   log.Debug(ctx, "Connecting to workspace...");
   slog::Logger dialLog = log.Named("wsnet");
   std::string broker = wsnet::ConnectEndpoint(brokerAddr, workspace.id, token);
@@ -70,7 +71,7 @@ Error tunneler::start(const Context& ctx, Command& cmd, TaskGroup& tasks) {
   if (!probe.ok()) return errors::Wrap(probe.error(), "dial context");
   log.Debug(ctx, "Connected to workspace!");
 
-  auto facade = newClient(ctx, cmd, false);
+  auto facade = f.Client(ctx, false);
   if (!facade.ok()) return errors::Wrap(facade.error(), "getting jovix client");
   std::shared_ptr<legacy::Client> client = (*facade)->Legacy();
   std::string workspaceID = workspace.id;
@@ -140,7 +141,9 @@ Error tunneler::proxyUDP(const Context& ctx, wsnet::Dialer& dialer, TaskGroup& t
   }
 }
 
-Error runTunnel(Command& cmd, const ArgList& args) {
+}  // namespace
+
+Error runTunnel(const Context&, const TunnelOptions& o, const Factory& f, const IOStreams&) {
   // The tunnel runs under a context of its own, not the command's; it ends
   // only when the run returns, so that every task is joined.
   auto [ctx, cancel] = pctx::WithCancel(pctx::Background());
@@ -157,29 +160,27 @@ Error runTunnel(Command& cmd, const ArgList& args) {
   } stop{cancel, tasks};
 
   slog::Logger log = slog::Make(sloghuman::Sink(sloghuman::Stderr()));
-  auto verbose = cmd.GetBool("verbose");
-  if (!verbose.ok()) return errors::Wrap(verbose.error(), "parse verbose flag");
-  if (*verbose) {
+  if (o.verbose) {
     log = log.Leveled(slog::LevelDebug);
     log.Info(ctx, "debug logging enabled");
   }
 
-  auto remotePort = parsePortArg(args[1]);
+  auto remotePort = parsePortArg(o.remotePort);
   if (!remotePort.ok()) return errors::Wrap(remotePort.error(), "parse remote port");
-  bool stdio = args[2] == "stdio";
+  bool stdio = o.localPort == "stdio";
   uint16_t localPort = 0;
   if (!stdio) {
-    auto p = parsePortArg(args[2]);
+    auto p = parsePortArg(o.localPort);
     if (!p.ok()) return errors::Wrap(p.error(), "parse local port");
     localPort = *p;
   }
 
-  auto facade = newClient(ctx, cmd, false);
+  auto facade = f.Client(ctx, false);
   if (!facade.ok()) return errors::Wrap(facade.error(), "getting jovix client");
   std::shared_ptr<legacy::Client> client = (*facade)->Legacy();
   platform::url::URL baseURL = client->BaseURL();
 
-  auto ws = findWorkspace(ctx, *client, args[0], "me");
+  auto ws = findWorkspace(ctx, *client, o.workspace, "me");
   if (!ws.ok()) return errors::Wrap(ws.error(), "get workspaces");
 
   if (ws->latest_stat.container_status != "ON") {
@@ -201,14 +202,11 @@ Error runTunnel(Command& cmd, const ArgList& args) {
   if (!servers.ok()) return errors::Wrap(servers.error(), "get ICE servers");
   log.Debug(ctx, "got ICE servers", slog::Field("ice", wsnet::maskedICEServers(*servers)));
 
-  bool udp = false;
-  if (auto u = cmd.GetBool("udp"); u.ok()) udp = *u;
-  tunneler t{log, baseURL, client->Token(), *ws, *servers, udp ? "udp" : "tcp", *remotePort, localPort, stdio};
-  if (Error err = t.start(ctx, cmd, tasks)) return errors::Wrap(err, "running tunnel");
+  tunneler t{log, baseURL, client->Token(), *ws, *servers, o.udp ? "udp" : "tcp",
+             *remotePort, localPort, stdio};
+  if (Error err = t.start(ctx, f, tasks)) return errors::Wrap(err, "running tunnel");
   return {};
 }
-
-}  // namespace
 
 Result<uint16_t> parsePortArg(std::string_view s) {
   auto fail = [&](const char* why) {
@@ -254,15 +252,21 @@ Result<std::vector<webrtc::IceServer>> getICEServers(const Context& ctx, const l
   return stunOnly(servers);
 }
 
-std::unique_ptr<Command> tunnelCmd() {
+std::unique_ptr<Command> tunnelCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "tunnel [workspace_name] [workspace_port] [localhost_port]";
   c->Short = "proxies a port on the workspace to localhost";
   c->Long = "proxies a port on the workspace to localhost";
   c->Example = "# run a tcp tunnel from the workspace on port 3000 to localhost:3000\n\njovix tunnel my-dev 3000 3000";
   c->Args = xcli::ExactArgs(3);
-  c->Run = runTunnel;
-  c->Flags().Bool(nullptr, "udp", "", false, "tunnel over UDP instead of TCP");
+  auto o = std::make_shared<TunnelOptions>();
+  c->Run = bindRun(o, mk, runTunnel, [](TunnelOptions& o, const ArgList& args) {
+    o.workspace = args[0];
+    o.remotePort = args[1];
+    o.localPort = args[2];
+    o.verbose = verbose;
+  });
+  c->Flags().Bool(&o->udp, "udp", "", false, "tunnel over UDP instead of TCP");
   (void)c->Flags().MarkHidden("udp");
   return c;
 }

@@ -13,6 +13,7 @@
 #include "platform/cli/command.h"
 #include "platform/errors/errors.h"
 #include "platform/webrtc/config.h"
+#include "service/cli/cmd/factory.h"
 #include "service/cli/cmd/tunnel_conn.h"
 
 namespace jovix::legacy {
@@ -21,7 +22,19 @@ class Client;
 
 namespace jovix::cmd {
 
-std::unique_ptr<platform::cli::Command> tunnelCmd();
+std::unique_ptr<platform::cli::Command> tunnelCmd(const FactoryMaker& mk = defaultFactory);
+
+// The ports as typed; localPort may be "stdio".
+struct TunnelOptions {
+  std::string workspace;
+  std::string remotePort;
+  std::string localPort;
+  bool udp = false;
+  bool verbose = false;  // the root's --verbose: debug logging
+};
+// The tunnel runs under a context of its own, not the command's.
+Error runTunnel(const Context& commandCtx, const TunnelOptions& o, const Factory& f,
+                const IOStreams& io);
 
 // A port argument: a decimal unsigned 16-bit number.
 Result<uint16_t> parsePortArg(std::string_view s);

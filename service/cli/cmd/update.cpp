@@ -188,7 +188,9 @@ Result<std::string> executablePath() {
   return std::string(buf.data(), static_cast<size_t>(n));
 }
 
-Error runUpdate(Command& cmd, const ArgList&) {
+}  // namespace
+
+Error runUpdate(const Context& ctx, const UpdateOptions& o, const Factory&, const IOStreams&) {
   auto exe = executablePath();
   if (!exe) return clog::Fatal("init: get current executable", clog::Causef("{}", exe.error().text()));
   updater u;
@@ -202,24 +204,25 @@ Error runUpdate(Command& cmd, const ArgList&) {
   u.versionF = [] { return std::string(version::Version); };
   const char* api = std::getenv(kReleasesAPIEnv);
   u.releasesAPI = api && *api ? api : kReleasesAPI;
-  return u.Run(cmd.Context(), *cmd.GetBool("force"), *cmd.GetString("jovix"), *cmd.GetString("version"));
+  return u.Run(ctx, o.force, o.jovixURL, o.version);
 }
-
-}  // namespace
 
 std::shared_ptr<getter> newHTTPGetter(std::chrono::milliseconds limit) { return std::make_shared<httpGetter>(limit); }
 
 std::shared_ptr<updateFS> osFS() { return std::make_shared<realFS>(); }
 
-std::unique_ptr<Command> updateCmd() {
+std::unique_ptr<Command> updateCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "update";
   c->Short = "Update jovix binary";
   c->Long = "Update jovix to the version matching a given jovix instance.";
-  c->Run = runUpdate;
-  c->Flags().Bool(nullptr, "force", "", false, "do not prompt for confirmation");
-  c->Flags().String(nullptr, "jovix", "", "", "query this jovix instance for the matching version");
-  c->Flags().String(nullptr, "version", "", "", "explicitly specify which version to fetch and install");
+  auto o = std::make_shared<UpdateOptions>();
+  c->Run = bindRun(o, mk, runUpdate);
+  c->Flags().Bool(&o->force, "force", "", false, "do not prompt for confirmation");
+  c->Flags().String(&o->jovixURL, "jovix", "", "",
+                    "query this jovix instance for the matching version");
+  c->Flags().String(&o->version, "version", "", "",
+                    "explicitly specify which version to fetch and install");
   return c;
 }
 

@@ -19,10 +19,19 @@
 #include "platform/errors/errors.h"
 #include "platform/semver/semver.h"
 #include "platform/url/url.h"
+#include "service/cli/cmd/factory.h"
 
 namespace jovix::cmd {
 
-std::unique_ptr<platform::cli::Command> updateCmd();
+std::unique_ptr<platform::cli::Command> updateCmd(const FactoryMaker& mk = defaultFactory);
+
+struct UpdateOptions {
+  bool force = false;
+  std::string jovixURL;  // the --jovix flag
+  std::string version;
+};
+// Replaces the running program with the release the options select.
+Error runUpdate(const Context& ctx, const UpdateOptions& o, const Factory& f, const IOStreams& io);
 
 // One GET: the status, and the whole body or why it could not be read.
 struct fetched {

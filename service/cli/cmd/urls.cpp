@@ -82,29 +82,31 @@ struct WorkspaceURLs {
 };
 
 // The caller's workspace of that name and its DevURLs.
-Result<WorkspaceURLs> workspaceURLs(const Context& ctx, Command& cmd, std::string_view name) {
-  auto target = clientAndWorkspace(ctx, cmd, name, kMe);
+Result<WorkspaceURLs> workspaceURLs(const Context& ctx, const Factory& f, std::string_view name) {
+  auto target = clientAndWorkspace(ctx, f, name, kMe);
   if (!target) return target.error();
   auto urls = urlList(ctx, *target->client, name);
   if (!urls) return urls.error();
   return WorkspaceURLs{std::move(target->client), std::move(target->ws), std::move(*urls)};
 }
 
-Error runCreate(Command& cmd, const ArgList& args) {
-  const std::string& portText = args[1];
+}  // namespace
+
+Error runURLsCreate(const Context& ctx, const URLsCreateOptions& o, const Factory& f,
+                    const IOStreams&) {
+  const std::string& portText = o.port;
   auto port = validatePort(portText);
   if (!port) return port.error();
 
-  std::string access = upper(*cmd.GetString("access"));
+  std::string access = upper(o.access);
   if (!accessLevelIsValid(access)) return errors::New(fmt::format("invalid access level {}", Quote(access)));
 
-  std::string name = *cmd.GetString("name");
+  const std::string& name = o.name;
   if (!name.empty() && !devURLNameIsValid(name)) {
     return errors::New(fmt::format(devURLInvalidNameMsg, Quote(name)));
   }
 
-  Context ctx = cmd.Context();
-  auto target = workspaceURLs(ctx, cmd, args[0]);
+  auto target = workspaceURLs(ctx, f, o.workspace);
   if (!target) return target.error();
   auto& [client, ws, urls] = *target;
 
@@ -113,7 +115,7 @@ Error runCreate(Command& cmd, const ArgList& args) {
   req.port = *port;
   req.access = access;
   req.name = name;
-  req.scheme = *cmd.GetString("scheme");
+  req.scheme = o.scheme;
 
   if (auto id = devURLID(*port, urls)) {
     if (Error err = client->PutDevURL(ctx, ws.id, *id, req)) return errors::Wrap(err, "update DevURL");
@@ -125,13 +127,12 @@ Error runCreate(Command& cmd, const ArgList& args) {
   return {};
 }
 
-Error removeDevURL(Command& cmd, const ArgList& args) {
-  const std::string& portText = args[1];
+Error runURLsRm(const Context& ctx, const URLsRmOptions& o, const Factory& f, const IOStreams&) {
+  const std::string& portText = o.port;
   auto port = validatePort(portText);
   if (!port) return errors::Wrap(port.error(), "validate port");
 
-  Context ctx = cmd.Context();
-  auto target = workspaceURLs(ctx, cmd, args[0]);
+  auto target = workspaceURLs(ctx, f, o.workspace);
   if (!target) return target.error();
   auto& [client, ws, urls] = *target;
 
@@ -141,28 +142,21 @@ Error removeDevURL(Command& cmd, const ArgList& args) {
   return errors::Wrap(client->DeleteDevURL(ctx, ws.id, *id), "delete DevURL");
 }
 
-}  // namespace
+Error runURLsLs(const Context& ctx, const URLsLsOptions& o, const Factory& f, const IOStreams& io) {
+  auto facade = f.Client(ctx, true);
+  if (!facade) return facade.error();
+  auto urls = urlList(ctx, *(*facade)->Legacy(), o.workspace);
+  if (!urls) return urls.error();
 
-platform::cli::RunFunc listDevURLsCmd(std::shared_ptr<std::string> outputFmt) {
-  return [outputFmt](Command& cmd, const ArgList& args) -> Error {
-    Context ctx = cmd.Context();
-    auto facade = newClient(ctx, cmd, true);
-    if (!facade) return facade.error();
-    auto urls = urlList(ctx, *(*facade)->Legacy(), args[0]);
-    if (!urls) return urls.error();
-
-    const std::string& output = *outputFmt;
-    std::ostream& out = cmd.OutOrStdout();
-    if (output == "json") return errors::Wrap(writeJSON(out, *urls), "encode DevURLs as json");
-    if (output == "human") {
-      if (urls->empty()) {
-        clog::LogInfo(fmt::format("no devURLs found for workspace {}", Quote(args[0])));
-        return {};
-      }
-      return errors::Wrap(writeTable(out, *urls), "write table");
+  if (o.output == "json") return errors::Wrap(writeJSON(io.Out, *urls), "encode DevURLs as json");
+  if (o.output == "human") {
+    if (urls->empty()) {
+      clog::LogInfo(fmt::format("no devURLs found for workspace {}", Quote(o.workspace)));
+      return {};
     }
-    return unknownOutput(output);
-  };
+    return errors::Wrap(writeTable(io.Out, *urls), "write table");
+  }
+  return unknownOutput(o.output);
 }
 
 Result<uint16_t> validatePort(std::string_view text) {
@@ -198,43 +192,53 @@ std::optional<std::string> devURLID(int64_t port, const std::vector<legacy::DevU
   return std::nullopt;
 }
 
-std::unique_ptr<Command> urlCmd() {
+std::unique_ptr<Command> urlCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "urls";
   c->Short = "Interact with workspace DevURLs";
 
-  auto outputFmt = std::make_shared<std::string>();
+  auto lsOpts = std::make_shared<URLsLsOptions>();
   auto ls = std::make_unique<Command>();
   ls->Use = "ls [workspace_name]";
   ls->Short = "List all DevURLs for a workspace";
   ls->Args = xcli::ExactArgs(1);
-  ls->Run = listDevURLsCmd(outputFmt);
-  ls->Flags().String(outputFmt.get(), "output", "o", "human", "human|json");
+  ls->Run = bindRun(lsOpts, mk, runURLsLs,
+                    [](URLsLsOptions& o, const ArgList& args) { o.workspace = args[0]; });
+  ls->Flags().String(&lsOpts->output, "output", "o", "human", "human|json");
   c->AddCommand(std::move(ls));
 
   auto rm = std::make_unique<Command>();
   rm->Use = "rm [workspace_name] [port]";
   rm->Short = "Remove a dev url";
   rm->Args = platform::cli::ExactArgs(2);
-  rm->Run = removeDevURL;
+  rm->Run = bindRun(std::make_shared<URLsRmOptions>(), mk, runURLsRm,
+                    [](URLsRmOptions& o, const ArgList& args) {
+                      o.workspace = args[0];
+                      o.port = args[1];
+                    });
   c->AddCommand(std::move(rm));
 
-  c->AddCommand(createDevURLCmd());
+  c->AddCommand(createDevURLCmd(mk));
   return c;
 }
 
-std::unique_ptr<Command> createDevURLCmd() {
+std::unique_ptr<Command> createDevURLCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "create [workspace_name] [port]";
   c->Aliases = {"edit"};
   c->Short = "Create a new dev URL for a workspace";
   c->Example = "jovix urls create my-workspace 8080 --name my-dev-url";
   c->Args = xcli::ExactArgs(2);
-  c->Run = runCreate;
+  auto o = std::make_shared<URLsCreateOptions>();
+  c->Run = bindRun(o, mk, runURLsCreate, [](URLsCreateOptions& o, const ArgList& args) {
+    o.workspace = args[0];
+    o.port = args[1];
+  });
   auto& f = c->Flags();
-  f.String(nullptr, "access", "", "private", "Set DevURL access to [private | org | authed | public]");
-  f.String(nullptr, "name", "", "", "DevURL name");
-  f.String(nullptr, "scheme", "", "http", "Server scheme (http|https)");
+  f.String(&o->access, "access", "", "private",
+           "Set DevURL access to [private | org | authed | public]");
+  f.String(&o->name, "name", "", "", "DevURL name");
+  f.String(&o->scheme, "scheme", "", "http", "Server scheme (http|https)");
   return c;
 }
 

@@ -14,15 +14,37 @@
 #include "platform/cli/command.h"
 #include "platform/context/context.h"
 #include "platform/errors/errors.h"
+#include "service/cli/cmd/factory.h"
 
 namespace jovix::cmd {
 
 // A complete, independent tree on each call (fresh flag values).
-std::unique_ptr<platform::cli::Command> urlCmd();
-// The run function of "urls ls", reading the --output value it is bound to.
-platform::cli::RunFunc listDevURLsCmd(std::shared_ptr<std::string> outputFmt);
+std::unique_ptr<platform::cli::Command> urlCmd(const FactoryMaker& mk = defaultFactory);
 // "urls create", also known as "urls edit".
-std::unique_ptr<platform::cli::Command> createDevURLCmd();
+std::unique_ptr<platform::cli::Command> createDevURLCmd(const FactoryMaker& mk = defaultFactory);
+
+struct URLsLsOptions {
+  std::string workspace;
+  std::string output;
+};
+Error runURLsLs(const Context& ctx, const URLsLsOptions& o, const Factory& f, const IOStreams& io);
+
+// The port as typed; it is checked by the run.
+struct URLsRmOptions {
+  std::string workspace;
+  std::string port;
+};
+Error runURLsRm(const Context& ctx, const URLsRmOptions& o, const Factory& f, const IOStreams& io);
+
+struct URLsCreateOptions {
+  std::string workspace;
+  std::string port;
+  std::string access;
+  std::string name;
+  std::string scheme;
+};
+Error runURLsCreate(const Context& ctx, const URLsCreateOptions& o, const Factory& f,
+                    const IOStreams& io);
 
 // A port typed by the user: 1 to 65535 in decimal digits. Text that does not
 // parse is reported on standard error at once as well.

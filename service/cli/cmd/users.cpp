@@ -8,38 +8,31 @@ namespace jovix::cmd {
 
 namespace errors = platform::errors;
 
-namespace {
+Error runUsersLs(const Context& ctx, const UsersLsOptions& o, const Factory& f,
+                 const IOStreams& io) {
+  auto client = f.Legacy(ctx);
+  if (!client) return client.error();
 
-platform::cli::RunFunc listUsers(std::shared_ptr<std::string> outputFmt) {
-  return [outputFmt](platform::cli::Command& cmd, const platform::cli::ArgList&) -> Error {
-    Context ctx = cmd.Context();
-    auto client = legacyClient(ctx, cmd);
-    if (!client) return client.error();
+  auto users = (*client)->Users(ctx);
+  if (!users) return errors::Wrap(users.error(), "get users");
 
-    auto users = (*client)->Users(ctx);
-    if (!users) return errors::Wrap(users.error(), "get users");
-
-    std::ostream& out = cmd.OutOrStdout();
-    if (*outputFmt == "json") return errors::Wrap(writeJSON(out, *users), "encode users as json");
-    if (*outputFmt == "human") return errors::Wrap(writeTable(out, *users), "write table");
-    return errors::New("unknown value for --output");
-  };
+  if (o.output == "json") return errors::Wrap(writeJSON(io.Out, *users), "encode users as json");
+  if (o.output == "human") return errors::Wrap(writeTable(io.Out, *users), "write table");
+  return errors::New("unknown value for --output");
 }
 
-}  // namespace
-
-std::unique_ptr<platform::cli::Command> usersCmd() {
+std::unique_ptr<platform::cli::Command> usersCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<platform::cli::Command>();
   c->Use = "users";
   c->Short = "Interact with Jovix user accounts";
 
-  auto outputFmt = std::make_shared<std::string>();
+  auto o = std::make_shared<UsersLsOptions>();
   auto ls = std::make_unique<platform::cli::Command>();
   ls->Use = "ls";
   ls->Short = "list all user accounts";
   ls->Example = "jovix users ls -o json\njovix users ls -o json | jq .[] | jq -r .email";
-  ls->Run = listUsers(outputFmt);
-  ls->Flags().String(outputFmt.get(), "output", "o", "human", "human | json");
+  ls->Run = bindRun(o, mk, runUsersLs);
+  ls->Flags().String(&o->output, "output", "o", "human", "human | json");
   c->AddCommand(std::move(ls));
   return c;
 }

@@ -28,15 +28,17 @@ constexpr char kAutoOffHelp[] =
 
 Error errOrgRequired() { return errors::New("org is required for multi-org members"); }
 
-Error runCreate(Command& cmd, const ArgList& args) {
-  std::string image = *cmd.GetString("image");
+}  // namespace
+
+Error runWorkspacesCreate(const Context& ctx, const WorkspacesCreateOptions& o, const Factory& f,
+                          const IOStreams&) {
+  const std::string& image = o.image;
   if (image.empty()) return errors::New("image unset");
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+  auto facade = f.Client(ctx, true);
   if (!facade) return facade.error();
   auto client = (*facade)->Legacy();
 
-  std::string org = *cmd.GetString("org");
+  const std::string& org = o.org;
   auto multi = isMultiOrgMember(ctx, *client, "me");
   if (!multi) return multi.error();
   if (*multi && org.empty()) return errOrgRequired();
@@ -44,7 +46,7 @@ Error runCreate(Command& cmd, const ArgList& args) {
   auto img = findImg(ctx, *client, findImgConf{"me", image, org});
   if (!img) return img.error();
 
-  std::string providerName = *cmd.GetString("provider");
+  const std::string& providerName = o.provider;
   Result<legacy::GenericProvider> provider = legacy::GenericProvider{};
   if (!providerName.empty()) {
     provider = jovixutil::ProviderByName(ctx, *client, providerName);
@@ -54,7 +56,7 @@ Error runCreate(Command& cmd, const ArgList& args) {
     if (!provider) return errors::Wrap(provider.error(), "default workspace provider");
   }
 
-  std::string userText = *cmd.GetString("user");
+  const std::string& userText = o.user;
   std::string forUserID, forUserEmail;
   if (!userText.empty() && userText != "me") {
     auto u = client->UserByEmail(ctx, userText);
@@ -70,19 +72,19 @@ Error runCreate(Command& cmd, const ArgList& args) {
   }
 
   legacy::CreateWorkspaceRequest req;
-  req.name = args.at(0);
+  req.name = o.name;
   req.image_id = img->id;
   req.org_id = img->organization_id;
-  req.image_tag = *cmd.GetString("tag");
-  req.cpu_cores = *cmd.GetFloat32("cpu");
-  req.memory_gb = *cmd.GetFloat32("memory");
-  req.disk_gb = *cmd.GetInt("disk");
-  req.gpus = *cmd.GetInt("gpus");
-  req.use_container_vm = *cmd.GetBool("container-based-vm");
+  req.image_tag = o.tag;
+  req.cpu_cores = o.cpu;
+  req.memory_gb = o.memory;
+  req.disk_gb = o.disk;
+  req.gpus = o.gpus;
+  req.use_container_vm = o.containerBasedVM;
   req.resource_pool_id = provider->fields.id;
-  req.enable_auto_start = *cmd.GetBool("enable-autostart");
+  req.enable_auto_start = o.enableAutostart;
   req.for_user_id = forUserID;
-  req.workspace_auto_off_threshold.nanoseconds = cmd.GetDuration("auto-off")->count();
+  req.workspace_auto_off_threshold.nanoseconds = o.autoOff.count();
   if (req.cpu_cores == 0) req.cpu_cores = img->default_cpu_cores;
   if (req.memory_gb == 0) req.memory_gb = img->default_memory_gb;
   if (req.disk_gb == 0) req.disk_gb = img->default_disk_gb;
@@ -90,7 +92,7 @@ Error runCreate(Command& cmd, const ArgList& args) {
   auto ws = client->CreateWorkspace(ctx, req);
   if (!ws) return errors::Wrap(ws.error(), "create workspace");
 
-  if (*cmd.GetBool("follow")) {
+  if (o.follow) {
     clog::LogSuccess("creating workspace...");
     return trailBuildLogs(ctx, *client, ws->id);
   }
@@ -102,43 +104,41 @@ Error runCreate(Command& cmd, const ArgList& args) {
   return {};
 }
 
-Error runEdit(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  const std::string& name = args.at(0);
-  std::string user = *cmd.GetString("user");
-  auto target = clientAndWorkspace(ctx, cmd, name, user);
+Error runWorkspacesEdit(const Context& ctx, const WorkspacesEditOptions& o, const Factory& f,
+                        const IOStreams&) {
+  const std::string& name = o.name;
+  const std::string& user = o.user;
+  auto target = clientAndWorkspace(ctx, f, name, user);
   if (!target) return target.error();
   const auto& [client, ws] = *target;
 
-  std::string org = *cmd.GetString("org");
+  const std::string& org = o.org;
   auto multi = isMultiOrgMember(ctx, *client, user);
   if (!multi) return multi.error();
   if (*multi && org.empty()) return errOrgRequired();
 
   updateConf conf;
-  conf.cpu = *cmd.GetFloat32("cpu");
-  conf.memGB = *cmd.GetFloat32("memory");
-  conf.diskGB = *cmd.GetInt("disk");
-  conf.gpus = *cmd.GetInt("gpu");
+  conf.cpu = o.cpu;
+  conf.memGB = o.memory;
+  conf.diskGB = o.disk;
+  conf.gpus = o.gpus;
   conf.workspace = ws;
   conf.user = user;
-  conf.image = *cmd.GetString("image");
-  conf.imageTag = *cmd.GetString("tag");
+  conf.image = o.image;
+  conf.imageTag = o.tag;
   conf.orgName = org;
-  if (auto* f = cmd.LookupFlag("auto-off"); f && f->Changed) {
-    conf.workspaceAutoOffDuration = legacy::Duration{cmd.GetDuration("auto-off")->count()};
-  }
+  if (o.autoOff) conf.workspaceAutoOffDuration = legacy::Duration{o.autoOff->count()};
   auto req = buildUpdateReq(ctx, *client, conf);
   if (!req) return req.error();
 
-  if (!*cmd.GetBool("force") && ws.latest_stat.container_status == "ON") {
+  if (!o.force && ws.latest_stat.container_status == "ON") {
     if (Error err = confirmRebuild(ws)) return err;
   }
   if (Error err = client->EditWorkspace(ctx, ws.id, *req)) {
     return errors::WithCause(
         fmt::format("failed to apply changes to workspace {}: {}", Quote(name), err.text()), err);
   }
-  if (*cmd.GetBool("follow")) {
+  if (o.follow) {
     clog::LogSuccess("applied changes to the workspace, rebuilding...");
     return trailBuildLogs(ctx, *client, ws.id);
   }
@@ -146,8 +146,6 @@ Error runEdit(Command& cmd, const ArgList& args) {
                    clog::Tipf("run \"jovix workspaces watch-build {}\" to trail the build logs", name));
   return {};
 }
-
-}  // namespace
 
 Result<legacy::UpdateWorkspaceReq> buildUpdateReq(const Context& ctx, const legacy::Client& client,
                                                   const updateConf& conf) {
@@ -180,7 +178,7 @@ Result<legacy::UpdateWorkspaceReq> buildUpdateReq(const Context& ctx, const lega
   return req;
 }
 
-std::unique_ptr<Command> createWorkspaceCmd() {
+std::unique_ptr<Command> createWorkspaceCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "create [workspace_name]";
   c->Short = "create a new workspace.";
@@ -190,28 +188,35 @@ std::unique_ptr<Command> createWorkspaceCmd() {
       "jovix workspaces create my-new-workspace --image ubuntu\n"
       "jovix workspaces create my-new-powerful-workspace --cpu 12 --disk 100 --memory 16 --image ubuntu";
   c->Args = xcli::ExactArgs(1);
-  c->Run = runCreate;
+  auto o = std::make_shared<WorkspacesCreateOptions>();
+  c->Run = bindRun(o, mk, runWorkspacesCreate,
+                   [](WorkspacesCreateOptions& o, const ArgList& args) { o.name = args.at(0); });
   auto& f = c->Flags();
-  f.String(nullptr, "org", "o", "", "name of the organization the workspace should be created under.");
-  f.String(nullptr, "tag", "t", "latest", "tag of the image the workspace will be based off of.");
-  f.Float32(nullptr, "cpu", "c", 0, "number of cpu cores the workspace should be provisioned with.");
-  f.Float32(nullptr, "memory", "m", 0, "GB of RAM a workspace should be provisioned with.");
-  f.Int(static_cast<int64_t*>(nullptr), "disk", "d", 0, "GB of disk storage a workspace should be provisioned with.");
-  f.Int(static_cast<int64_t*>(nullptr), "gpus", "g", 0, "number GPUs a workspace should be provisioned with.");
-  f.String(nullptr, "image", "i", "", "name of the image to base the workspace off of.");
-  f.String(nullptr, "provider", "", "", "name of Workspace Provider with which to create the workspace");
-  f.Bool(nullptr, "follow", "", false, "follow buildlog after initiating rebuild");
-  f.Bool(nullptr, "container-based-vm", "", false, "deploy the workspace as a Container-based VM");
-  f.Bool(nullptr, "enable-autostart", "", false, "automatically start this workspace at your preferred time.");
-  f.String(nullptr, "user", "", "me",
+  f.String(&o->org, "org", "o", "",
+           "name of the organization the workspace should be created under.");
+  f.String(&o->tag, "tag", "t", "latest", "tag of the image the workspace will be based off of.");
+  f.Float32(&o->cpu, "cpu", "c", 0,
+            "number of cpu cores the workspace should be provisioned with.");
+  f.Float32(&o->memory, "memory", "m", 0, "GB of RAM a workspace should be provisioned with.");
+  f.Int(&o->disk, "disk", "d", 0, "GB of disk storage a workspace should be provisioned with.");
+  f.Int(&o->gpus, "gpus", "g", 0, "number GPUs a workspace should be provisioned with.");
+  f.String(&o->image, "image", "i", "", "name of the image to base the workspace off of.");
+  f.String(&o->provider, "provider", "", "",
+           "name of Workspace Provider with which to create the workspace");
+  f.Bool(&o->follow, "follow", "", false, "follow buildlog after initiating rebuild");
+  f.Bool(&o->containerBasedVM, "container-based-vm", "", false,
+         "deploy the workspace as a Container-based VM");
+  f.Bool(&o->enableAutostart, "enable-autostart", "", false,
+         "automatically start this workspace at your preferred time.");
+  f.String(&o->user, "user", "", "me",
            "Specify the user whose resources to target. This flag can only be used by admins and "
            "managers. Input an email or user id.");
-  f.Duration(nullptr, "auto-off", "", platform::cli::Duration(0), kAutoOffHelp);
+  f.Duration(&o->autoOff, "auto-off", "", platform::cli::Duration(0), kAutoOffHelp);
   (void)c->MarkFlagRequired("image");
   return c;
 }
 
-std::unique_ptr<Command> editWorkspaceCmd() {
+std::unique_ptr<Command> editWorkspaceCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "edit";
   c->Short = "edit an existing workspace and initiate a rebuild.";
@@ -221,19 +226,34 @@ std::unique_ptr<Command> editWorkspaceCmd() {
       "\n"
       "jovix workspaces edit back-end-workspace --disk 20";
   c->Args = xcli::ExactArgs(1);
-  c->Run = runEdit;
+  auto o = std::make_shared<WorkspacesEditOptions>();
+  // The flag's value, kept apart: the options carry it only when it was given.
+  auto autoOff = std::make_shared<platform::cli::Duration>();
   auto& f = c->Flags();
-  f.String(nullptr, "org", "o", "", "name of the organization the workspace should be created under.");
-  f.String(nullptr, "image", "i", "", "name of the image you want the workspace to be based off of.");
-  f.String(nullptr, "tag", "t", "latest", "image tag of the image you want to base the workspace off of.");
-  f.Float32(nullptr, "cpu", "c", 0, "The number of cpu cores the workspace should be provisioned with.");
-  f.Float32(nullptr, "memory", "m", 0, "The amount of RAM a workspace should be provisioned with.");
-  f.Int(static_cast<int64_t*>(nullptr), "disk", "d", 0, "The amount of disk storage a workspace should be provisioned with.");
-  f.Int(static_cast<int64_t*>(nullptr), "gpu", "g", 0, "number GPUs a workspace should be provisioned with.");
-  f.Bool(nullptr, "follow", "", false, "follow buildlog after initiating rebuild");
-  f.String(nullptr, "user", "", "me", "Specify the user whose resources to target");
-  f.Bool(nullptr, "force", "", false, "force rebuild without showing a confirmation prompt");
-  f.Duration(nullptr, "auto-off", "", platform::cli::Duration(0), kAutoOffHelp);
+  f.String(&o->org, "org", "o", "",
+           "name of the organization the workspace should be created under.");
+  f.String(&o->image, "image", "i", "",
+           "name of the image you want the workspace to be based off of.");
+  f.String(&o->tag, "tag", "t", "latest",
+           "image tag of the image you want to base the workspace off of.");
+  f.Float32(&o->cpu, "cpu", "c", 0,
+            "The number of cpu cores the workspace should be provisioned with.");
+  f.Float32(&o->memory, "memory", "m", 0,
+            "The amount of RAM a workspace should be provisioned with.");
+  f.Int(&o->disk, "disk", "d", 0,
+        "The amount of disk storage a workspace should be provisioned with.");
+  f.Int(&o->gpus, "gpu", "g", 0, "number GPUs a workspace should be provisioned with.");
+  f.Bool(&o->follow, "follow", "", false, "follow buildlog after initiating rebuild");
+  f.String(&o->user, "user", "", "me", "Specify the user whose resources to target");
+  f.Bool(&o->force, "force", "", false, "force rebuild without showing a confirmation prompt");
+  const platform::cli::Flag* autoOffFlag =
+      &f.Duration(autoOff.get(), "auto-off", "", platform::cli::Duration(0), kAutoOffHelp);
+  c->Run = bindRun(o, mk, runWorkspacesEdit,
+                   [autoOff, autoOffFlag](WorkspacesEditOptions& o, const ArgList& args) {
+                     o.name = args.at(0);
+                     o.autoOff.reset();
+                     if (autoOffFlag->Changed) o.autoOff = *autoOff;
+                   });
   return c;
 }
 

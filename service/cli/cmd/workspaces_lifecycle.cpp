@@ -23,14 +23,20 @@ namespace {
 
 constexpr char kUserHelp[] = "Specify the user whose resources to target";
 
-Error runStop(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+void setNames(WorkspaceNamesOptions& o, const ArgList& args) { o.names = args; }
+
+void setName(WorkspaceNameOptions& o, const ArgList& args) { o.name = args.at(0); }
+
+}  // namespace
+
+Error runWorkspacesStop(const Context& ctx, const WorkspaceNamesOptions& o, const Factory& f,
+                        const IOStreams&) {
+  auto facade = f.Client(ctx, true);
   if (!facade) return errors::Wrap(facade.error(), "new client");
   auto client = (*facade)->Legacy();
-  std::string user = *cmd.GetString("user");
+  const std::string& user = o.user;
 
-  return forEachName(args, [&](const std::string& name) -> Error {
+  return forEachName(o.names, [&](const std::string& name) -> Error {
     auto ws = findWorkspace(ctx, *client, name, user);
     if (!ws) return ws.error();
     if (Error err = client->StopWorkspace(ctx, ws->id)) {
@@ -44,20 +50,20 @@ Error runStop(Command& cmd, const ArgList& args) {
   });
 }
 
-Error runRm(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+Error runWorkspacesRm(const Context& ctx, const WorkspaceNamesOptions& o, const Factory& f,
+                      const IOStreams&) {
+  auto facade = f.Client(ctx, true);
   if (!facade) return facade.error();
   auto client = (*facade)->Legacy();
-  std::string user = *cmd.GetString("user");
+  const std::string& user = o.user;
 
-  if (!*cmd.GetBool("force")) {
+  if (!o.force) {
     std::string label = fmt::format("Delete workspaces {}? (all data will be lost)",
-                                    platform::text::QuoteList(args));
+                                    platform::text::QuoteList(o.names));
     if (!platform::term::Confirm(label)) return clog::Fatal("failed to confirm deletion");
   }
 
-  return forEachName(args, [&](const std::string& name) -> Error {
+  return forEachName(o.names, [&](const std::string& name) -> Error {
     auto ws = findWorkspace(ctx, *client, name, user);
     if (!ws) return ws.error();
     if (Error err = client->DeleteWorkspace(ctx, ws->id)) {
@@ -69,8 +75,6 @@ Error runRm(Command& cmd, const ArgList& args) {
   });
 }
 
-}  // namespace
-
 // Asked before a running workspace is rebuilt; shared with edit.
 Error confirmRebuild(const legacy::Workspace& ws) {
   std::string label = fmt::format(
@@ -80,33 +84,29 @@ Error confirmRebuild(const legacy::Workspace& ws) {
                      clog::Tipf("use \"--force\" to rebuild without a confirmation prompt"));
 }
 
-namespace {
-
-Error runRebuild(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  auto target = clientAndWorkspace(ctx, cmd, args.at(0), *cmd.GetString("user"));
+Error runWorkspacesRebuild(const Context& ctx, const WorkspaceNameOptions& o, const Factory& f,
+                           const IOStreams&) {
+  auto target = clientAndWorkspace(ctx, f, o.name, o.user);
   if (!target) return target.error();
   const auto& [client, ws] = *target;
-  if (!*cmd.GetBool("force") && ws.latest_stat.container_status == "ON") {
+  if (!o.force && ws.latest_stat.container_status == "ON") {
     if (Error err = confirmRebuild(ws)) return err;
   }
   if (Error err = client->RebuildWorkspace(ctx, ws.id)) return err;
-  if (*cmd.GetBool("follow")) return trailBuildLogs(ctx, *client, ws.id);
+  if (o.follow) return trailBuildLogs(ctx, *client, ws.id);
   clog::LogSuccess("successfully started rebuild",
                    clog::Tipf("run \"jovix workspaces watch-build {}\" to follow the build logs", ws.name));
   return {};
 }
 
-Error runWatchBuild(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  auto target = clientAndWorkspace(ctx, cmd, args.at(0), *cmd.GetString("user"));
+Error runWorkspacesWatchBuild(const Context& ctx, const WorkspaceNameOptions& o, const Factory& f,
+                              const IOStreams&) {
+  auto target = clientAndWorkspace(ctx, f, o.name, o.user);
   if (!target) return target.error();
   return trailBuildLogs(ctx, *target->client, target->ws.id);
 }
 
-}  // namespace
-
-std::unique_ptr<Command> stopWorkspacesCmd() {
+std::unique_ptr<Command> stopWorkspacesCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "stop [...workspace_names]";
   c->Short = "stop Jovix workspaces by name";
@@ -123,23 +123,26 @@ std::unique_ptr<Command> stopWorkspacesCmd() {
       "\t| jq -c '.[].name' \\\n"
       "\t| xargs jovix workspaces --user charlie@example.com stop";
   c->Args = platform::cli::MinimumNArgs(1);
-  c->Run = runStop;
-  c->Flags().String(nullptr, "user", "", "me", kUserHelp);
+  auto o = std::make_shared<WorkspaceNamesOptions>();
+  c->Run = bindRun(o, mk, runWorkspacesStop, setNames);
+  c->Flags().String(&o->user, "user", "", "me", kUserHelp);
   return c;
 }
 
-std::unique_ptr<Command> rmWorkspacesCmd() {
+std::unique_ptr<Command> rmWorkspacesCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "rm [...workspace_names]";
   c->Short = "remove Jovix workspaces by name";
   c->Args = platform::cli::MinimumNArgs(1);
-  c->Run = runRm;
-  c->Flags().Bool(nullptr, "force", "f", false, "force remove the specified workspaces without prompting first");
-  c->Flags().String(nullptr, "user", "", "me", kUserHelp);
+  auto o = std::make_shared<WorkspaceNamesOptions>();
+  c->Run = bindRun(o, mk, runWorkspacesRm, setNames);
+  c->Flags().Bool(&o->force, "force", "f", false,
+                  "force remove the specified workspaces without prompting first");
+  c->Flags().String(&o->user, "user", "", "me", kUserHelp);
   return c;
 }
 
-std::unique_ptr<Command> rebuildWorkspaceCommand() {
+std::unique_ptr<Command> rebuildWorkspaceCommand(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "rebuild [workspace_name]";
   c->Short = "rebuild a Jovix workspace";
@@ -147,21 +150,24 @@ std::unique_ptr<Command> rebuildWorkspaceCommand() {
       "jovix workspaces rebuild front-end-workspace --follow\n"
       "jovix workspaces rebuild backend-workspace --force";
   c->Args = xcli::ExactArgs(1);
-  c->Run = runRebuild;
-  c->Flags().String(nullptr, "user", "", "me", kUserHelp);
-  c->Flags().Bool(nullptr, "follow", "", false, "follow build log after initiating rebuild");
-  c->Flags().Bool(nullptr, "force", "", false, "force rebuild without showing a confirmation prompt");
+  auto o = std::make_shared<WorkspaceNameOptions>();
+  c->Run = bindRun(o, mk, runWorkspacesRebuild, setName);
+  c->Flags().String(&o->user, "user", "", "me", kUserHelp);
+  c->Flags().Bool(&o->follow, "follow", "", false, "follow build log after initiating rebuild");
+  c->Flags().Bool(&o->force, "force", "", false,
+                  "force rebuild without showing a confirmation prompt");
   return c;
 }
 
-std::unique_ptr<Command> watchBuildLogCommand() {
+std::unique_ptr<Command> watchBuildLogCommand(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "watch-build [workspace_name]";
   c->Short = "trail the build log of a Jovix workspace";
   c->Example = "jovix workspaces watch-build front-end-workspace";
   c->Args = xcli::ExactArgs(1);
-  c->Run = runWatchBuild;
-  c->Flags().String(nullptr, "user", "", "me", kUserHelp);
+  auto o = std::make_shared<WorkspaceNameOptions>();
+  c->Run = bindRun(o, mk, runWorkspacesWatchBuild, setName);
+  c->Flags().String(&o->user, "user", "", "me", kUserHelp);
   return c;
 }
 

@@ -11,18 +11,16 @@ namespace jovix::cmd {
 
 namespace errors = platform::errors;
 
-namespace {
-
-Error runLs(platform::cli::Command& cmd, const platform::cli::ArgList&) {
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+Error runWorkspacesLs(const Context& ctx, const WorkspacesLsOptions& o, const Factory& f,
+                      const IOStreams& io) {
+  auto facade = f.Client(ctx, true);
   if (!facade) return facade.error();
   auto client = (*facade)->Legacy();
 
-  bool all = *cmd.GetBool("all");
-  std::string user = *cmd.GetString("user");
-  std::string output = *cmd.GetString("output");
-  std::string provider = *cmd.GetString("provider");
+  bool all = o.all;
+  const std::string& user = o.user;
+  const std::string& output = o.output;
+  const std::string& provider = o.provider;
 
   Result<std::vector<legacy::Workspace>> list = std::vector<legacy::Workspace>{};
   if (all) {
@@ -35,7 +33,7 @@ Error runLs(platform::cli::Command& cmd, const platform::cli::ArgList&) {
   if (!list) return list.error();
   if (list->empty()) clog::LogInfo("no workspaces found");
 
-  std::ostream& out = cmd.OutOrStdout();
+  std::ostream& out = io.Out;
   if (output == "json") return errors::Wrap(writeJSON(out, *list), "write workspaces as JSON");
   if (output == "human") {
     auto rows = jovixutil::WorkspacesHumanTable(ctx, *client, *list);
@@ -45,19 +43,19 @@ Error runLs(platform::cli::Command& cmd, const platform::cli::ArgList&) {
   return unknownOutput(output);
 }
 
-}  // namespace
-
-std::unique_ptr<platform::cli::Command> lsWorkspacesCommand() {
+std::unique_ptr<platform::cli::Command> lsWorkspacesCommand(const FactoryMaker& mk) {
   auto c = std::make_unique<platform::cli::Command>();
   c->Use = "ls";
   c->Short = "list all workspaces owned by the active user";
   c->Long = "List all Jovix workspaces owned by the active user.";
-  c->Run = runLs;
+  auto o = std::make_shared<WorkspacesLsOptions>();
+  c->Run = bindRun(o, mk, runWorkspacesLs);
   auto& f = c->Flags();
-  f.Bool(nullptr, "all", "", false, "Get workspaces for all users (admin only)");
-  f.String(nullptr, "user", "", "me", "Specify the user whose resources to target");
-  f.String(nullptr, "output", "o", "human", "human | json");
-  f.String(nullptr, "provider", "p", "", "Filter workspaces by a particular workspace provider name.");
+  f.Bool(&o->all, "all", "", false, "Get workspaces for all users (admin only)");
+  f.String(&o->user, "user", "", "me", "Specify the user whose resources to target");
+  f.String(&o->output, "output", "o", "human", "human | json");
+  f.String(&o->provider, "provider", "p", "",
+           "Filter workspaces by a particular workspace provider name.");
   return c;
 }
 

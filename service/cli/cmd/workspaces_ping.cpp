@@ -169,25 +169,23 @@ Error wsPinger::ping(const Context& parent) {
   return {};
 }
 
-Error runPing(Command& cmd, const ArgList& args) {
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+}  // namespace
+
+Error runWorkspacesPing(const Context& ctx, const WorkspacesPingOptions& o, const Factory& f,
+                        const IOStreams&) {
+  auto facade = f.Client(ctx, true);
   if (!facade.ok()) return facade.error();
   std::shared_ptr<legacy::Client> client = (*facade)->Legacy();
-  auto ws = findWorkspace(ctx, *client, args[0], "me");
+  auto ws = findWorkspace(ctx, *client, o.workspace, "me");
   if (!ws.ok()) return ws.error();
 
   std::set<std::string> schemes;
-  auto given = cmd.GetStringSlice("scheme");
-  if (!given.ok()) return given.error();
-  for (const auto& s : *given) {
+  for (const auto& s : o.schemes) {
     if (s != "stun" && s != "stuns" && s != "turn" && s != "turns") {
       return errors::New(fmt::format("scheme type {} not recognized", platform::text::Quote(s)));
     }
     schemes.insert(s);
   }
-  auto count = cmd.GetInt("count");
-  if (!count.ok()) return count.error();
 
   wsPinger p{client, *ws, nullptr, schemes, false};
   int64_t probes = 0;
@@ -206,7 +204,7 @@ Error runPing(Command& cmd, const ArgList& args) {
     if (ctx.Done()) return {};
     if (Error err = p.ping(ctx)) return err;
     ++probes;
-    if (*count > 0 && probes >= *count) {
+    if (o.count > 0 && probes >= o.count) {
       std::cout.flush();
       std::fflush(nullptr);
       ::_exit(0);
@@ -218,8 +216,6 @@ Error runPing(Command& cmd, const ArgList& args) {
     }
   }
 }
-
-}  // namespace
 
 Result<std::vector<webrtc::IceServer>> selectICEServers(const std::vector<webrtc::IceServer>& servers,
                                                         const std::set<std::string>& schemes) {
@@ -236,17 +232,19 @@ Result<std::vector<webrtc::IceServer>> selectICEServers(const std::vector<webrtc
   return out;
 }
 
-std::unique_ptr<Command> pingWorkspaceCommand() {
+std::unique_ptr<Command> pingWorkspaceCommand(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "ping <workspace_name>";
   c->Short = "ping Jovix workspaces by name";
   c->Long = "ping Jovix workspaces by name";
   c->Example = "jovix workspaces ping front-end-workspace";
   c->Args = xcli::ExactArgs(1);
-  c->Run = runPing;
-  c->Flags().StringSlice(nullptr, "scheme", "s", {"stun", "stuns", "turn", "turns"},
+  auto o = std::make_shared<WorkspacesPingOptions>();
+  c->Run = bindRun(o, mk, runWorkspacesPing,
+                   [](WorkspacesPingOptions& o, const ArgList& args) { o.workspace = args[0]; });
+  c->Flags().StringSlice(&o->schemes, "scheme", "s", {"stun", "stuns", "turn", "turns"},
                          "customize schemes to filter ice servers");
-  c->Flags().Int(static_cast<int64_t*>(nullptr), "count", "c", 0, "stop after <count> replies");
+  c->Flags().Int(&o->count, "count", "c", 0, "stop after <count> replies");
   return c;
 }
 

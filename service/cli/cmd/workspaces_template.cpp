@@ -62,25 +62,20 @@ Result<std::shared_ptr<platform::http::BodySource>> readLocalTemplate(const std:
       std::make_shared<stringSource>(std::make_shared<const std::string>(std::move(*content))));
 }
 
-std::string flagOr(Command& cmd, std::string_view name) {
-  auto v = cmd.GetString(name);
-  return v ? *v : std::string();
-}
+}  // namespace
 
-Error runFromConfig(Command& cmd, const ArgList& args, bool update) {
-  std::string name;
-  if (update) {
-    name = args.at(0);
-  } else {
-    name = *cmd.GetString("name");
+Error runWorkspaceFromConfig(const Context& ctx, const FromConfigOptions& o, const Factory& f,
+                             const IOStreams&) {
+  const bool update = o.update;
+  const std::string& name = o.name;
+  if (!update) {
     if (name.empty()) {
       return clog::Error("Must provide a workspace name.", "",
                          clog::Tipf("Use --name=<workspace-name> to name your workspace"));
     }
   }
 
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+  auto facade = f.Client(ctx, true);
   if (!facade) return facade.error();
   auto client = (*facade)->Legacy();
 
@@ -97,16 +92,16 @@ Error runFromConfig(Command& cmd, const ArgList& args, bool update) {
     ws = std::move(*found);
     orgID = ws.organization_id;
   } else {
-    std::string orgName = *cmd.GetString("org");
+    const std::string& orgName = o.org;
     if (orgs->size() > 1 && orgName.empty()) return errors::New("org is required for multi-org members");
     auto org = selectOrg(orgName, *orgs);
     if (!org) return org.error();
     orgID = org->id;
   }
 
-  std::string filepath = *cmd.GetString("filepath");
-  std::string ref = flagOr(cmd, "ref");
-  std::string repoURL = flagOr(cmd, "repo-url");
+  const std::string& filepath = o.filepath;
+  const std::string& ref = o.ref;
+  const std::string& repoURL = o.repoURL;
   legacy::ParseTemplateRequest req;
   req.filepath = kTemplatePath;
   if (!filepath.empty()) {
@@ -124,7 +119,7 @@ Error runFromConfig(Command& cmd, const ArgList& args, bool update) {
   auto version = client->ParseTemplate(ctx, req);
   if (!version) return handleAPIError(version.error());
 
-  std::string providerName = flagOr(cmd, "provider");
+  const std::string& providerName = o.provider;
   Result<legacy::GenericProvider> provider = legacy::GenericProvider{};
   if (!providerName.empty()) {
     provider = jovixutil::ProviderByName(ctx, *client, providerName);
@@ -149,7 +144,7 @@ Error runFromConfig(Command& cmd, const ArgList& args, bool update) {
     ws = std::move(*created);
   }
 
-  if (*cmd.GetBool("follow")) {
+  if (o.follow) {
     clog::LogSuccess("creating workspace...");
     return trailBuildLogs(ctx, *client, ws.id);
   }
@@ -158,16 +153,16 @@ Error runFromConfig(Command& cmd, const ArgList& args, bool update) {
   return {};
 }
 
-Error runPolicyTemplate(Command& cmd, const ArgList&) {
-  Context ctx = cmd.Context();
-  auto facade = newClient(ctx, cmd, true);
+Error runPolicyTemplate(const Context& ctx, const PolicyTemplateOptions& o, const Factory& f,
+                        const IOStreams& io) {
+  auto facade = f.Client(ctx, true);
   if (!facade) return facade.error();
   auto client = (*facade)->Legacy();
 
-  std::string scope = *cmd.GetString("scope");
+  const std::string& scope = o.scope;
   if (scope != kSiteScope) return clog::Error("Invalid 'scope' value", "Valid scope values: site");
-  std::string filepath = *cmd.GetString("filepath");
-  if (filepath.empty() && !*cmd.GetBool("default")) {
+  const std::string& filepath = o.filepath;
+  if (filepath.empty() && !o.restoreDefault) {
     return clog::Error("Missing required parameter --filepath or --default", "Must specify a template to set");
   }
 
@@ -185,7 +180,7 @@ Error runPolicyTemplate(Command& cmd, const ArgList&) {
     templateID = version->template_id;
   }
 
-  auto resp = client->SetPolicyTemplate(ctx, templateID, scope, *cmd.GetBool("dry-run"));
+  auto resp = client->SetPolicyTemplate(ctx, templateID, scope, o.dryRun);
   if (!resp) return handleAPIError(resp.error());
 
   std::string text;
@@ -202,14 +197,12 @@ Error runPolicyTemplate(Command& cmd, const ArgList&) {
   }
   text += "Summary:\n" + resp->merge_conflicts.Summary() + "\n";
 
-  std::ostream& out = cmd.OutOrStdout();
+  std::ostream& out = io.Out;
   out << text;
   out.flush();
   if (!out) return errors::New("write failed");
   return {};
 }
-
-}  // namespace
 
 Result<legacy::Organization> selectOrg(std::string_view needle, const std::vector<legacy::Organization>& orgs) {
   for (const auto& org : orgs) {
@@ -219,8 +212,10 @@ Result<legacy::Organization> selectOrg(std::string_view needle, const std::vecto
   return errors::New(fmt::format("Unable to locate org '{}'", needle));
 }
 
-std::unique_ptr<Command> workspaceFromConfigCmd(bool update) {
+std::unique_ptr<Command> workspaceFromConfigCmd(bool update, const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
+  auto o = std::make_shared<FromConfigOptions>();
+  o->update = update;
   constexpr char kRefHelp[] = "git reference to pull template from. May be a branch, tag, or commit hash.";
   constexpr char kRepoHelp[] =
       "URL of the git repository to pull the config from. Config file must live in '.jovix/jovix.yaml'.";
@@ -234,12 +229,12 @@ std::unique_ptr<Command> workspaceFromConfigCmd(bool update) {
         "jovix workspaces edit-from-config dev-env --repo-url https://git.example.com/team/dev-env.git --ref my-branch\n"
         "jovix workspaces edit-from-config dev-env --filepath jovix.yaml";
     c->Args = platform::cli::ExactArgs(1);
-    f.String(nullptr, "filepath", "f", "", "path to local template file.");
-    f.Bool(nullptr, "follow", "", false, "follow buildlog after initiating rebuild");
+    f.String(&o->filepath, "filepath", "f", "", "path to local template file.");
+    f.Bool(&o->follow, "follow", "", false, "follow buildlog after initiating rebuild");
     // No default reference here: an edit without any source is refused
     // rather than repointing the workspace at a guessed branch.
-    f.String(nullptr, "ref", "", "", kRefHelp);
-    f.String(nullptr, "repo-url", "r", "", kRepoHelp);
+    f.String(&o->ref, "ref", "", "", kRefHelp);
+    f.String(&o->repoURL, "repo-url", "r", "", kRepoHelp);
   } else {
     c->Use = "create-from-config";
     c->Short = "create a new workspace from a template";
@@ -248,32 +243,39 @@ std::unique_ptr<Command> workspaceFromConfigCmd(bool update) {
         "# create a new workspace from git repository\n"
         "jovix workspaces create-from-config --name=\"dev-env\" --repo-url https://git.example.com/team/dev-env.git --ref my-branch\n"
         "jovix workspaces create-from-config --name=\"dev-env\" --filepath jovix.yaml";
-    f.String(nullptr, "provider", "", "", "name of Workspace Provider with which to create the workspace");
-    f.String(nullptr, "name", "", "", "name of the workspace to be created");
-    f.String(nullptr, "org", "o", "", "name of the organization the workspace should be created under.");
-    f.String(nullptr, "ref", "", "master", kRefHelp);
-    f.String(nullptr, "repo-url", "r", "", kRepoHelp);
-    f.String(nullptr, "filepath", "f", "", "path to local template file.");
-    f.Bool(nullptr, "follow", "", false, "follow buildlog after initiating rebuild");
+    f.String(&o->provider, "provider", "", "",
+             "name of Workspace Provider with which to create the workspace");
+    f.String(&o->name, "name", "", "", "name of the workspace to be created");
+    f.String(&o->org, "org", "o", "",
+             "name of the organization the workspace should be created under.");
+    f.String(&o->ref, "ref", "", "master", kRefHelp);
+    f.String(&o->repoURL, "repo-url", "r", "", kRepoHelp);
+    f.String(&o->filepath, "filepath", "f", "", "path to local template file.");
+    f.Bool(&o->follow, "follow", "", false, "follow buildlog after initiating rebuild");
   }
-  c->Run = [update](Command& cmd, const ArgList& args) { return runFromConfig(cmd, args, update); };
+  c->Run = bindRun(o, mk, runWorkspaceFromConfig, [](FromConfigOptions& o, const ArgList& args) {
+    if (o.update) o.name = args.at(0);
+  });
   return c;
 }
 
-std::unique_ptr<Command> setPolicyTemplate() {
+std::unique_ptr<Command> setPolicyTemplate(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "policy-template";
   c->Short = "Set workspace policy template";
   c->Long =
       "Set workspace policy template or restore to default configuration. This feature is for site admins only.";
-  c->Run = runPolicyTemplate;
+  auto o = std::make_shared<PolicyTemplateOptions>();
+  c->Run = bindRun(o, mk, runPolicyTemplate);
   auto& f = c->Flags();
-  f.Bool(nullptr, "dry-run", "", false,
+  f.Bool(&o->dryRun, "dry-run", "", false,
          "skip setting policy template, but view errors/warnings about how this policy template would impact "
          "existing workspaces");
-  f.String(nullptr, "filepath", "f", "", "full path to local policy template file.");
-  f.String(nullptr, "scope", "", kSiteScope, "scope of impact for the policy template. Supported values: site");
-  f.Bool(nullptr, "default", "", false, "Restore policy template to default configuration");
+  f.String(&o->filepath, "filepath", "f", "", "full path to local policy template file.");
+  f.String(&o->scope, "scope", "", kSiteScope,
+           "scope of impact for the policy template. Supported values: site");
+  f.Bool(&o->restoreDefault, "default", "", false,
+         "Restore policy template to default configuration");
   return c;
 }
 
