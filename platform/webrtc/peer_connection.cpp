@@ -80,6 +80,8 @@ DtlsState FromLib(lib::DtlsTransportState s) {
   }
 }
 
+constexpr int kWeakCheckIntervalMs = 10;
+
 Error LibError(const lib::RTCError& e, const char* what) {
   std::string msg = e.message();
   if (msg.empty()) msg = lib::ToString(e.type());
@@ -111,6 +113,36 @@ Result<std::unique_ptr<lib::IceCandidateInterface>> ParseCandidate(const std::st
   if (!c) return errors::New("parse candidate: " + perr.description);
   return c;
 }
+
+}  // namespace
+
+// The library answers an offer that leaves the DTLS role open as the client,
+// and starts its handshake as soon as its own checks succeed, which is before
+// a controlling peer has nominated the pair. Peers that drop a ClientHello
+// that early (pion does) only see it again at the 1 s retransmission. As the
+// server we send nothing until the offerer's ClientHello comes, and the
+// library keeps one that arrives before its own transport is ready.
+void TakeDtlsServerRole(std::string_view offer, std::string& answer) {
+  constexpr std::string_view key = "a=setup:";
+  auto roles = [&](std::string_view sdp, auto&& fn) {
+    for (size_t at = sdp.find(key); at != std::string_view::npos; at = sdp.find(key, at + 1)) {
+      const size_t start = at + key.size();
+      size_t end = sdp.find_first_of("\r\n", start);
+      if (end == std::string_view::npos) end = sdp.size();
+      fn(start, sdp.substr(start, end - start));
+    }
+  };
+  bool open = false, fixed = false;
+  roles(offer, [&](size_t, std::string_view role) { (role == "actpass" ? open : fixed) = true; });
+  if (!open || fixed) return;
+  std::vector<size_t> active;
+  roles(answer, [&](size_t start, std::string_view role) {
+    if (role == "active") active.push_back(start);
+  });
+  for (auto it = active.rbegin(); it != active.rend(); ++it) answer.replace(*it, 6, "passive");
+}
+
+namespace {
 
 SessionDescription ToOurs(const lib::SessionDescriptionInterface* d) {
   SessionDescription out;
@@ -421,6 +453,11 @@ Result<std::unique_ptr<PeerConnection>> PeerConnection::Create(std::shared_ptr<F
   rc.ice_inactive_timeout = static_cast<int>(cfg.failed_timeout.count());
   rc.ice_check_interval_strong_connectivity = static_cast<int>(cfg.keepalive_interval.count());
 
+  // Until a pair works, checks go out at this pace (the library's own is
+  // 48 ms): a first check that a TURN server drops, before the peer's
+  // permission is in place, is then repeated sooner.
+  rc.ice_check_interval_weak_connectivity = kWeakCheckIntervalMs;
+
   Impl* raw = impl.get();
   std::unique_ptr<cricket::BasicPortAllocator> allocator;
   raw->factory->network->BlockingCall([&] {
@@ -430,11 +467,16 @@ Result<std::unique_ptr<PeerConnection>> PeerConnection::Create(std::shared_ptr<F
                                                               raw->socket_factory.get());
     allocator->set_flags(allocator->flags() | extra_flags);
   });
+  cricket::BasicPortAllocator* ports = allocator.get();
   lib::PeerConnectionDependencies deps(raw);
   deps.allocator = std::move(allocator);
   auto r = raw->factory->pcf->CreatePeerConnectionOrError(rc, std::move(deps));
   if (!r.ok()) return LibError(r.error(), "create peer connection");
   raw->pc = r.MoveValue();
+  // The connection paces gathering at 50 ms per step (host UDP, then TURN,
+  // then host TCP), so a relay candidate, the only one in relay mode, waits
+  // one step for nothing. Gather everything at once.
+  raw->factory->network->BlockingCall([ports] { ports->set_step_delay(0); });
   return std::unique_ptr<PeerConnection>(new PeerConnection(std::move(impl)));
 }
 
@@ -472,7 +514,9 @@ Result<SessionDescription> PeerConnection::CreateAnswer(const Context& ctx) {
   auto r = w->Wait(ctx);
   if (!r) return errors::Wrap(ctx.Err(), "create answer");
   if (!r->ok()) return errors::Wrap(r->error(), "create answer");
-  return std::move(*r).value();
+  SessionDescription answer = std::move(*r).value();
+  if (auto offer = RemoteDescription()) TakeDtlsServerRole(offer->sdp, answer.sdp);
+  return answer;
 }
 
 Error PeerConnection::SetLocalDescription(const Context& ctx, const SessionDescription& desc) {

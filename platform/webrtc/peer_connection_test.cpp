@@ -77,6 +77,57 @@ TEST(PeerConnection, OfferCarriesTheDataSection) {
   EXPECT_EQ(*type, "");
 }
 
+TEST(TakeDtlsServerRole, OnlyWhenTheOfferLeavesTheChoice) {
+  const std::string one = "m=application 9\r\na=setup:";
+  struct Case {
+    std::string offer, answer, want;
+  } cases[] = {
+      {one + "actpass\r\n", one + "active\r\n", one + "passive\r\n"},
+      {one + "actpass", one + "active", one + "passive"},
+      {one + "actpass\r\n" + one + "actpass\r\n", one + "active\r\n" + one + "active\r\n",
+       one + "passive\r\n" + one + "passive\r\n"},
+      // The offerer chose: the answer must take the other role.
+      {one + "passive\r\n", one + "active\r\n", one + "active\r\n"},
+      {one + "active\r\n", one + "passive\r\n", one + "passive\r\n"},
+      {one + "actpass\r\n" + one + "passive\r\n", one + "active\r\n" + one + "active\r\n",
+       one + "active\r\n" + one + "active\r\n"},
+      // No role offered at all.
+      {"m=application 9\r\n", one + "active\r\n", one + "active\r\n"},
+      {one + "actpass\r\n", one + "passive\r\n", one + "passive\r\n"},
+      {one + "actpass\r\n", one + "activeish\r\n", one + "activeish\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::string answer = c.answer;
+    TakeDtlsServerRole(c.offer, answer);
+    EXPECT_EQ(answer, c.want) << c.offer << " / " << c.answer;
+  }
+}
+
+// Our answer to an offer that leaves the DTLS role open takes the server
+// role, and both ends accept it.
+TEST(PeerConnection, AnswerTakesTheDtlsServerRole) {
+  auto fa = MakeFactory(), fb = MakeFactory();
+  auto a = MakePc(fa), b = MakePc(fb);
+  auto ch = a->CreateDataChannel("control", {"control", true});
+  ASSERT_TRUE(ch.ok());
+  auto offer = a->CreateOffer(Timeout(5s));
+  ASSERT_TRUE(offer.ok()) << offer.error().text();
+  EXPECT_NE(offer->sdp.find("a=setup:actpass"), std::string::npos);
+  ASSERT_FALSE(a->SetLocalDescription(Timeout(5s), *offer));
+  ASSERT_FALSE(b->SetRemoteDescription(Timeout(5s), *offer));
+  auto answer = b->CreateAnswer(Timeout(5s));
+  ASSERT_TRUE(answer.ok()) << answer.error().text();
+  EXPECT_NE(answer->sdp.find("a=setup:passive"), std::string::npos) << answer->sdp;
+  EXPECT_EQ(answer->sdp.find("a=setup:active"), std::string::npos) << answer->sdp;
+  Error err = b->SetLocalDescription(Timeout(5s), *answer);
+  ASSERT_FALSE(err) << err.text();
+  err = a->SetRemoteDescription(Timeout(5s), *answer);
+  ASSERT_FALSE(err) << err.text();
+  auto local = b->LocalDescription();
+  ASSERT_TRUE(local);
+  EXPECT_NE(local->sdp.find("a=setup:passive"), std::string::npos);
+}
+
 // Malformed input from a peer is an error value: never a crash or a failed
 // library check. The valid offer is mutated many ways.
 TEST(PeerConnection, MalformedDescriptionsAreErrors) {
