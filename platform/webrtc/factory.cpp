@@ -29,9 +29,6 @@ void InitOnce() {
   });
 }
 
-// On each network thread ahead of its first SRTP session (DTLS keys are
-// exported into one even for data channels), while the thread waits for
-// the peer's answer or candidates instead of after the handshake.
 void StartSrtpOnce() {
   static std::once_flag once;
   std::call_once(once, [] { (void)srtp_init(); });
@@ -52,7 +49,10 @@ Error Factory::Impl::Start() {
   network->BlockingCall([this] {
     network_manager = std::make_unique<rtc::BasicNetworkManager>(network->socketserver());
   });
-  network->PostTask(StartSrtpOnce);
+  // Off the network thread: it gathers meanwhile. PeerConnection waits for
+  // it there before a remote description can lead to a DTLS handshake,
+  // whose keys go into an SRTP session even for data channels.
+  worker->PostTask(StartSrtpOnce);
   ::webrtc::PeerConnectionFactoryDependencies deps;
   deps.network_thread = network.get();
   deps.worker_thread = worker.get();
@@ -74,6 +74,11 @@ Factory::Impl::~Impl() {
   signaling.reset();
   worker.reset();
   network.reset();
+}
+
+void Factory::Prepare() {
+  InitOnce();
+  StartSrtpOnce();
 }
 
 Result<std::shared_ptr<Factory>> Factory::Create() {

@@ -223,10 +223,11 @@ struct PeerConnection::Impl : public lib::PeerConnectionObserver {
   void OnDataChannel(rtc::scoped_refptr<lib::DataChannelInterface> dc) override;
   void OnStandardizedIceConnectionChange(lib::PeerConnectionInterface::IceConnectionState s) override;
   void OnConnectionChange(lib::PeerConnectionInterface::PeerConnectionState) override { Recompute(); }
-  void OnIceGatheringChange(lib::PeerConnectionInterface::IceGatheringState) override {}
+  void OnIceGatheringChange(lib::PeerConnectionInterface::IceGatheringState s) override;
   void OnIceCandidate(const lib::IceCandidateInterface* candidate) override;
 
   void Recompute();
+  void CandidateOut();
   void RemoteApplied();  // signalling thread, after a remote description was set
   void AddNow(const std::string& text);
   std::shared_ptr<DataChannel> Wrap(rtc::scoped_refptr<lib::DataChannelInterface> dc);
@@ -245,6 +246,7 @@ struct PeerConnection::Impl : public lib::PeerConnectionObserver {
   State state = State::kNew;
   bool closed = false;
   bool remote_set = false;
+  bool candidate_out = false;  // a first local candidate was handled, or gathering ended
   std::string remote_mid;
   int remote_index = 0;
   std::vector<std::string> pending;
@@ -359,7 +361,22 @@ void PeerConnection::Impl::OnIceCandidate(const lib::IceCandidateInterface* cand
       fn = on_candidate;
     }
     if (fn) fn(text);
+    CandidateOut();
   });
+}
+
+void PeerConnection::Impl::OnIceGatheringChange(lib::PeerConnectionInterface::IceGatheringState s) {
+  // Posted, so that it comes after the candidates gathered before it.
+  if (s == lib::PeerConnectionInterface::kIceGatheringComplete) sink->Post([this] { CandidateOut(); });
+}
+
+void PeerConnection::Impl::CandidateOut() {
+  {
+    std::lock_guard lk(mu);
+    if (candidate_out) return;
+    candidate_out = true;
+  }
+  cv.notify_all();
 }
 
 void PeerConnection::Impl::AddNow(const std::string& text) {
@@ -534,6 +551,8 @@ Error PeerConnection::SetRemoteDescription(const Context& ctx, const SessionDesc
   if (!d.ok()) return d.error();
   auto w = std::make_shared<Waiter<Error>>();
   Impl* impl = impl_.get();
+  // Ahead of anything the description sets off there.
+  impl_->factory->network->PostTask([] { Factory::Prepare(); });
   // The observer runs on the signalling thread, possibly after our wait gave up.
   impl_->pc->SetRemoteDescription(
       std::move(d).value(), rtc::make_ref_counted<SetRemoteObserver>(w, [impl, alive = impl_->alive] {
@@ -577,6 +596,16 @@ Error PeerConnection::AddRemoteCandidate(const std::string& candidate) {
     if (*alive) impl->AddNow(candidate);
   });
   return {};
+}
+
+bool PeerConnection::WaitLocalCandidate(const Context& ctx) {
+  auto reg = ctx.OnDone([this] {
+    { std::lock_guard lk(impl_->mu); }
+    impl_->cv.notify_all();
+  });
+  std::unique_lock lk(impl_->mu);
+  impl_->cv.wait(lk, [&] { return impl_->candidate_out || impl_->closed || ctx.Done(); });
+  return impl_->candidate_out;
 }
 
 State PeerConnection::GetState() const {

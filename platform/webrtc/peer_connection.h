@@ -68,6 +68,10 @@ class PeerConnection {
   // the remote description is set.
   Error AddRemoteCandidate(const std::string& candidate);
 
+  // Blocks until the OnLocalCandidate handler has returned for a first
+  // candidate, or gathering has ended without one, or ctx ends (false).
+  bool WaitLocalCandidate(const Context& ctx);
+
   State GetState() const;
   // Blocks until the state is connected, or fails with the context's error or
   // an error naming the final state when it becomes failed or closed.
