@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -126,6 +127,38 @@ TEST(PeerConnection, AnswerTakesTheDtlsServerRole) {
   auto local = b->LocalDescription();
   ASSERT_TRUE(local);
   EXPECT_NE(local->sdp.find("a=setup:passive"), std::string::npos);
+}
+
+// Nothing is gathered before the local description; after it, the wait ends
+// with the first candidate handled, or with gathering over on a machine
+// without networks.
+TEST(PeerConnection, WaitLocalCandidateFollowsGathering) {
+  auto f = MakeFactory();
+  auto pc = MakePc(f);
+  std::atomic<int> handled{0};
+  pc->OnLocalCandidate([&](const std::string&) {
+    std::this_thread::sleep_for(20ms);  // a slow handler is still waited for
+    handled++;
+  });
+  auto ch = pc->CreateDataChannel("control", {"control", true});
+  ASSERT_TRUE(ch.ok());
+  EXPECT_FALSE(pc->WaitLocalCandidate(Timeout(100ms)));
+  auto offer = pc->CreateOffer(Timeout(5s));
+  ASSERT_TRUE(offer.ok()) << offer.error().text();
+  ASSERT_FALSE(pc->SetLocalDescription(Timeout(5s), *offer));
+  ASSERT_TRUE(pc->WaitLocalCandidate(Timeout(10s)));
+  EXPECT_TRUE(pc->WaitLocalCandidate(Timeout(10s)));  // and it stays so
+}
+
+TEST(PeerConnection, WaitLocalCandidateEndsWithTheClose) {
+  auto f = MakeFactory();
+  auto pc = MakePc(f);
+  std::thread closer([&] {
+    std::this_thread::sleep_for(50ms);
+    pc->Close();
+  });
+  EXPECT_FALSE(pc->WaitLocalCandidate(Timeout(30s)));
+  closer.join();
 }
 
 // Malformed input from a peer is an error value: never a crash or a failed
