@@ -16,6 +16,7 @@ figure is one way's payload over the time), sink and source.
 
 import argparse
 import ctypes
+import fcntl
 import json
 import os
 import signal
@@ -211,6 +212,27 @@ def client(cfg):
 
 # Topologies --------------------------------------------------------------------------
 
+def wait_links_running(timeout=5.0):
+    """Waits until every link of this namespace but lo is running. A new veth
+    turns running about 1 s after it is up, and the WebRTC library we use leaves
+    links that are not running out of gathering until its next network poll."""
+    siocgifflags, iff_running = 0x8913, 0x40
+    deadline = time.monotonic() + timeout
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        while True:
+            waiting = []
+            for _, name in socket.if_nameindex():
+                req = struct.pack("16sH", name.encode(), 0)
+                flags = struct.unpack("16sH", fcntl.ioctl(s, siocgifflags, req)[:18])[1]
+                if name != "lo" and not flags & iff_running:
+                    waiting.append(name)
+            if not waiting:
+                return
+            if time.monotonic() > deadline:
+                sys.exit(f"links not running after {timeout} s: {waiting}")
+            time.sleep(0.01)
+
+
 class Routed(NetnsPair):
     """a and b joined through a forwarding namespace r whose delay line holds
     every forwarded packet for delay_ms (so the round trip gains twice that)."""
@@ -280,6 +302,10 @@ def run_scenario(args, scenario, binaries, home):
         if libc.setns(fd, CLONE_NEWNET) != 0:
             sys.exit(os.strerror(ctypes.get_errno()))
         os.close(fd)
+        wait_links_running()
+        for side in net.ns:
+            if side != "a":
+                net.run(side, [sys.executable, os.path.abspath(__file__), "--links"], check=True)
         state = control.load_sample_state()
         state["ice_servers"] = []
         if scenario == "turn-proxy":
@@ -380,7 +406,10 @@ def main():
     ap.add_argument("--scenarios", default="direct,turn-proxy,delay20")
     ap.add_argument("--client", help=argparse.SUPPRESS)
     ap.add_argument("--serve", help=argparse.SUPPRESS)
+    ap.add_argument("--links", action="store_true", help=argparse.SUPPRESS)
     args = ap.parse_args()
+    if args.links:
+        return wait_links_running()
     if args.serve:
         return serve(args.serve)
     if args.client:

@@ -40,6 +40,9 @@ namespace {
 // How long a connection still being set up when its signalling ends may take
 // to connect before it is closed.
 constexpr std::chrono::seconds kSettleAfterSignalling{5};
+// How long the answer waits for the first local candidate to go ahead of it.
+// Host candidates take about a millisecond, a relay one a TURN round trip.
+constexpr std::chrono::milliseconds kFirstCandidateWait{200};
 
 // The broker WebSocket as the byte stream under the yamux session.
 class brokerStream : public yamux::ByteStream {
@@ -395,6 +398,14 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
     if (!answer.ok()) return fail(errors::Wrap(answer.error(), "create answer"));
     log.Debug(sctx, "set local description", slog::Field("answer", maskedDescription{*answer}));
     if (Error err = pc->SetLocalDescription(ctx, *answer)) return fail(errors::Wrap(err, "set local answer"));
+    {
+      // A dialer that holds our candidates until the answer has them before
+      // our checks arrive. pion takes the source of a check that comes first
+      // for a peer-reflexive candidate, and waits 1 s before it uses one.
+      auto [first, cancel] = pctx::WithTimeout(ctx, kFirstCandidateWait);
+      pctx::ScopedCancel done(cancel);
+      (void)pc->WaitLocalCandidate(first);
+    }
     flush();
 
     BrokerMessage reply;
@@ -516,6 +527,8 @@ Result<std::unique_ptr<listener>> Listen(const Context& ctx, std::string brokerU
     s->closed = true;  // nothing to close: no log entry from the teardown
     return failed.error();
   }
+  // Now rather than in the first session's connect time.
+  platform::webrtc::Factory::Prepare();
   s->reconnect = std::jthread([raw = s.get(), f = *failed] { raw->reconnectLoop(f); });
   return l;
 }

@@ -1,6 +1,7 @@
 #include "platform/http/connection.h"
 
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -218,6 +219,11 @@ Error Connection::Connect(const Context& ctx, const std::string& host, const std
             done(error_code(errno, boost::system::system_category()));
             return;
           }
+          // Small writes go out at once: a WebSocket that carries a datagram
+          // protocol (TURN) otherwise waits for the peer's delayed ACK, about
+          // 40 ms, whenever two packets follow each other.
+          const int one = 1;
+          (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
           error_code ec;
           stream_->tcp().socket().assign(ep.protocol(), fd, ec);
           if (ec) {

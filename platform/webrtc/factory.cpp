@@ -1,7 +1,11 @@
 #include "platform/webrtc/factory.h"
 
+#include <nss.h>
+#include <srtp2/srtp.h>
+
 #include <mutex>
 
+#include "pc/srtp_session.h"
 #include "platform/webrtc/internal/factory_impl.h"
 
 namespace jovix::platform::webrtc {
@@ -15,7 +19,19 @@ void InitOnce() {
     rtc::LogMessage::LogToDebug(rtc::LS_NONE);
     rtc::LogMessage::SetLogToStderr(false);
     rtc::InitializeSSL();
+    // libsrtp runs on NSS, which otherwise starts and stops NSS (loading its
+    // modules anew) for every cipher it makes: about 80 ms on the network
+    // thread between the DTLS handshake and the first SCTP packet.
+    (void)NSS_NoDB_Init(nullptr);
+    // The library would start libsrtp, self-tests and all, right after each
+    // handshake whenever no other connection holds it; we start it once.
+    cricket::ProhibitLibsrtpInitialization();
   });
+}
+
+void StartSrtpOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { (void)srtp_init(); });
 }
 
 }  // namespace
@@ -33,6 +49,10 @@ Error Factory::Impl::Start() {
   network->BlockingCall([this] {
     network_manager = std::make_unique<rtc::BasicNetworkManager>(network->socketserver());
   });
+  // Off the network thread: it gathers meanwhile. PeerConnection waits for
+  // it there before a remote description can lead to a DTLS handshake,
+  // whose keys go into an SRTP session even for data channels.
+  worker->PostTask(StartSrtpOnce);
   ::webrtc::PeerConnectionFactoryDependencies deps;
   deps.network_thread = network.get();
   deps.worker_thread = worker.get();
@@ -54,6 +74,11 @@ Factory::Impl::~Impl() {
   signaling.reset();
   worker.reset();
   network.reset();
+}
+
+void Factory::Prepare() {
+  InitOnce();
+  StartSrtpOnce();
 }
 
 Result<std::shared_ptr<Factory>> Factory::Create() {

@@ -14,6 +14,9 @@ namespace jovix::platform::webrtc {
 class Factory {
  public:
   static Result<std::shared_ptr<Factory>> Create();
+  // Sets up, once per process, the libraries every connection shares (some
+  // 10 to 20 ms), so that a later first connection does not wait for them.
+  static void Prepare();
   ~Factory();
   Factory(const Factory&) = delete;
   Factory& operator=(const Factory&) = delete;

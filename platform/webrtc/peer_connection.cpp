@@ -80,6 +80,8 @@ DtlsState FromLib(lib::DtlsTransportState s) {
   }
 }
 
+constexpr int kWeakCheckIntervalMs = 10;
+
 Error LibError(const lib::RTCError& e, const char* what) {
   std::string msg = e.message();
   if (msg.empty()) msg = lib::ToString(e.type());
@@ -111,6 +113,36 @@ Result<std::unique_ptr<lib::IceCandidateInterface>> ParseCandidate(const std::st
   if (!c) return errors::New("parse candidate: " + perr.description);
   return c;
 }
+
+}  // namespace
+
+// The library answers an offer that leaves the DTLS role open as the client,
+// and starts its handshake as soon as its own checks succeed, which is before
+// a controlling peer has nominated the pair. Peers that drop a ClientHello
+// that early (pion does) only see it again at the 1 s retransmission. As the
+// server we send nothing until the offerer's ClientHello comes, and the
+// library keeps one that arrives before its own transport is ready.
+void TakeDtlsServerRole(std::string_view offer, std::string& answer) {
+  constexpr std::string_view key = "a=setup:";
+  auto roles = [&](std::string_view sdp, auto&& fn) {
+    for (size_t at = sdp.find(key); at != std::string_view::npos; at = sdp.find(key, at + 1)) {
+      const size_t start = at + key.size();
+      size_t end = sdp.find_first_of("\r\n", start);
+      if (end == std::string_view::npos) end = sdp.size();
+      fn(start, sdp.substr(start, end - start));
+    }
+  };
+  bool open = false, fixed = false;
+  roles(offer, [&](size_t, std::string_view role) { (role == "actpass" ? open : fixed) = true; });
+  if (!open || fixed) return;
+  std::vector<size_t> active;
+  roles(answer, [&](size_t start, std::string_view role) {
+    if (role == "active") active.push_back(start);
+  });
+  for (auto it = active.rbegin(); it != active.rend(); ++it) answer.replace(*it, 6, "passive");
+}
+
+namespace {
 
 SessionDescription ToOurs(const lib::SessionDescriptionInterface* d) {
   SessionDescription out;
@@ -191,10 +223,11 @@ struct PeerConnection::Impl : public lib::PeerConnectionObserver {
   void OnDataChannel(rtc::scoped_refptr<lib::DataChannelInterface> dc) override;
   void OnStandardizedIceConnectionChange(lib::PeerConnectionInterface::IceConnectionState s) override;
   void OnConnectionChange(lib::PeerConnectionInterface::PeerConnectionState) override { Recompute(); }
-  void OnIceGatheringChange(lib::PeerConnectionInterface::IceGatheringState) override {}
+  void OnIceGatheringChange(lib::PeerConnectionInterface::IceGatheringState s) override;
   void OnIceCandidate(const lib::IceCandidateInterface* candidate) override;
 
   void Recompute();
+  void CandidateOut();
   void RemoteApplied();  // signalling thread, after a remote description was set
   void AddNow(const std::string& text);
   std::shared_ptr<DataChannel> Wrap(rtc::scoped_refptr<lib::DataChannelInterface> dc);
@@ -213,6 +246,7 @@ struct PeerConnection::Impl : public lib::PeerConnectionObserver {
   State state = State::kNew;
   bool closed = false;
   bool remote_set = false;
+  bool candidate_out = false;  // a first local candidate was handled, or gathering ended
   std::string remote_mid;
   int remote_index = 0;
   std::vector<std::string> pending;
@@ -327,7 +361,22 @@ void PeerConnection::Impl::OnIceCandidate(const lib::IceCandidateInterface* cand
       fn = on_candidate;
     }
     if (fn) fn(text);
+    CandidateOut();
   });
+}
+
+void PeerConnection::Impl::OnIceGatheringChange(lib::PeerConnectionInterface::IceGatheringState s) {
+  // Posted, so that it comes after the candidates gathered before it.
+  if (s == lib::PeerConnectionInterface::kIceGatheringComplete) sink->Post([this] { CandidateOut(); });
+}
+
+void PeerConnection::Impl::CandidateOut() {
+  {
+    std::lock_guard lk(mu);
+    if (candidate_out) return;
+    candidate_out = true;
+  }
+  cv.notify_all();
 }
 
 void PeerConnection::Impl::AddNow(const std::string& text) {
@@ -421,6 +470,11 @@ Result<std::unique_ptr<PeerConnection>> PeerConnection::Create(std::shared_ptr<F
   rc.ice_inactive_timeout = static_cast<int>(cfg.failed_timeout.count());
   rc.ice_check_interval_strong_connectivity = static_cast<int>(cfg.keepalive_interval.count());
 
+  // Until a pair works, checks go out at this pace (the library's own is
+  // 48 ms): a first check that a TURN server drops, before the peer's
+  // permission is in place, is then repeated sooner.
+  rc.ice_check_interval_weak_connectivity = kWeakCheckIntervalMs;
+
   Impl* raw = impl.get();
   std::unique_ptr<cricket::BasicPortAllocator> allocator;
   raw->factory->network->BlockingCall([&] {
@@ -430,11 +484,16 @@ Result<std::unique_ptr<PeerConnection>> PeerConnection::Create(std::shared_ptr<F
                                                               raw->socket_factory.get());
     allocator->set_flags(allocator->flags() | extra_flags);
   });
+  cricket::BasicPortAllocator* ports = allocator.get();
   lib::PeerConnectionDependencies deps(raw);
   deps.allocator = std::move(allocator);
   auto r = raw->factory->pcf->CreatePeerConnectionOrError(rc, std::move(deps));
   if (!r.ok()) return LibError(r.error(), "create peer connection");
   raw->pc = r.MoveValue();
+  // The connection paces gathering at 50 ms per step (host UDP, then TURN,
+  // then host TCP), so a relay candidate, the only one in relay mode, waits
+  // one step for nothing. Gather everything at once.
+  raw->factory->network->BlockingCall([ports] { ports->set_step_delay(0); });
   return std::unique_ptr<PeerConnection>(new PeerConnection(std::move(impl)));
 }
 
@@ -472,7 +531,9 @@ Result<SessionDescription> PeerConnection::CreateAnswer(const Context& ctx) {
   auto r = w->Wait(ctx);
   if (!r) return errors::Wrap(ctx.Err(), "create answer");
   if (!r->ok()) return errors::Wrap(r->error(), "create answer");
-  return std::move(*r).value();
+  SessionDescription answer = std::move(*r).value();
+  if (auto offer = RemoteDescription()) TakeDtlsServerRole(offer->sdp, answer.sdp);
+  return answer;
 }
 
 Error PeerConnection::SetLocalDescription(const Context& ctx, const SessionDescription& desc) {
@@ -490,6 +551,8 @@ Error PeerConnection::SetRemoteDescription(const Context& ctx, const SessionDesc
   if (!d.ok()) return d.error();
   auto w = std::make_shared<Waiter<Error>>();
   Impl* impl = impl_.get();
+  // Ahead of anything the description sets off there.
+  impl_->factory->network->PostTask([] { Factory::Prepare(); });
   // The observer runs on the signalling thread, possibly after our wait gave up.
   impl_->pc->SetRemoteDescription(
       std::move(d).value(), rtc::make_ref_counted<SetRemoteObserver>(w, [impl, alive = impl_->alive] {
@@ -533,6 +596,16 @@ Error PeerConnection::AddRemoteCandidate(const std::string& candidate) {
     if (*alive) impl->AddNow(candidate);
   });
   return {};
+}
+
+bool PeerConnection::WaitLocalCandidate(const Context& ctx) {
+  auto reg = ctx.OnDone([this] {
+    { std::lock_guard lk(impl_->mu); }
+    impl_->cv.notify_all();
+  });
+  std::unique_lock lk(impl_->mu);
+  impl_->cv.wait(lk, [&] { return impl_->candidate_out || impl_->closed || ctx.Done(); });
+  return impl_->candidate_out;
 }
 
 State PeerConnection::GetState() const {

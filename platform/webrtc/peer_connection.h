@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/context/context.h"
 #include "platform/errors/errors.h"
@@ -23,6 +24,10 @@ enum class IceState { kNew, kChecking, kConnected, kCompleted, kDisconnected, kF
 enum class DtlsState { kNew, kConnecting, kConnected, kClosed, kFailed };
 // The connection's state from its ICE and DTLS transport states.
 State DeriveState(IceState ice, DtlsState dtls);
+
+// Turns the DTLS client role of an answer into the server role, when the
+// offer left the choice to the answerer in every section.
+void TakeDtlsServerRole(std::string_view offer, std::string& answer);
 
 // The JSON form {"type","sdp"} that signalling carries.
 struct SessionDescription {
@@ -62,6 +67,10 @@ class PeerConnection {
   // Adds one remote candidate given as its text ("candidate:..."); held until
   // the remote description is set.
   Error AddRemoteCandidate(const std::string& candidate);
+
+  // Blocks until the OnLocalCandidate handler has returned for a first
+  // candidate, or gathering has ended without one, or ctx ends (false).
+  bool WaitLocalCandidate(const Context& ctx);
 
   State GetState() const;
   // Blocks until the state is connected, or fails with the context's error or

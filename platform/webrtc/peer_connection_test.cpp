@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -75,6 +76,89 @@ TEST(PeerConnection, OfferCarriesTheDataSection) {
   auto type = pc->SelectedLocalCandidateType(Timeout(5s));
   ASSERT_TRUE(type.ok());
   EXPECT_EQ(*type, "");
+}
+
+TEST(TakeDtlsServerRole, OnlyWhenTheOfferLeavesTheChoice) {
+  const std::string one = "m=application 9\r\na=setup:";
+  struct Case {
+    std::string offer, answer, want;
+  } cases[] = {
+      {one + "actpass\r\n", one + "active\r\n", one + "passive\r\n"},
+      {one + "actpass", one + "active", one + "passive"},
+      {one + "actpass\r\n" + one + "actpass\r\n", one + "active\r\n" + one + "active\r\n",
+       one + "passive\r\n" + one + "passive\r\n"},
+      // The offerer chose: the answer must take the other role.
+      {one + "passive\r\n", one + "active\r\n", one + "active\r\n"},
+      {one + "active\r\n", one + "passive\r\n", one + "passive\r\n"},
+      {one + "actpass\r\n" + one + "passive\r\n", one + "active\r\n" + one + "active\r\n",
+       one + "active\r\n" + one + "active\r\n"},
+      // No role offered at all.
+      {"m=application 9\r\n", one + "active\r\n", one + "active\r\n"},
+      {one + "actpass\r\n", one + "passive\r\n", one + "passive\r\n"},
+      {one + "actpass\r\n", one + "activeish\r\n", one + "activeish\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::string answer = c.answer;
+    TakeDtlsServerRole(c.offer, answer);
+    EXPECT_EQ(answer, c.want) << c.offer << " / " << c.answer;
+  }
+}
+
+// Our answer to an offer that leaves the DTLS role open takes the server
+// role, and both ends accept it.
+TEST(PeerConnection, AnswerTakesTheDtlsServerRole) {
+  auto fa = MakeFactory(), fb = MakeFactory();
+  auto a = MakePc(fa), b = MakePc(fb);
+  auto ch = a->CreateDataChannel("control", {"control", true});
+  ASSERT_TRUE(ch.ok());
+  auto offer = a->CreateOffer(Timeout(5s));
+  ASSERT_TRUE(offer.ok()) << offer.error().text();
+  EXPECT_NE(offer->sdp.find("a=setup:actpass"), std::string::npos);
+  ASSERT_FALSE(a->SetLocalDescription(Timeout(5s), *offer));
+  ASSERT_FALSE(b->SetRemoteDescription(Timeout(5s), *offer));
+  auto answer = b->CreateAnswer(Timeout(5s));
+  ASSERT_TRUE(answer.ok()) << answer.error().text();
+  EXPECT_NE(answer->sdp.find("a=setup:passive"), std::string::npos) << answer->sdp;
+  EXPECT_EQ(answer->sdp.find("a=setup:active"), std::string::npos) << answer->sdp;
+  Error err = b->SetLocalDescription(Timeout(5s), *answer);
+  ASSERT_FALSE(err) << err.text();
+  err = a->SetRemoteDescription(Timeout(5s), *answer);
+  ASSERT_FALSE(err) << err.text();
+  auto local = b->LocalDescription();
+  ASSERT_TRUE(local);
+  EXPECT_NE(local->sdp.find("a=setup:passive"), std::string::npos);
+}
+
+// Nothing is gathered before the local description; after it, the wait ends
+// with the first candidate handled, or with gathering over on a machine
+// without networks.
+TEST(PeerConnection, WaitLocalCandidateFollowsGathering) {
+  auto f = MakeFactory();
+  auto pc = MakePc(f);
+  std::atomic<int> handled{0};
+  pc->OnLocalCandidate([&](const std::string&) {
+    std::this_thread::sleep_for(20ms);  // a slow handler is still waited for
+    handled++;
+  });
+  auto ch = pc->CreateDataChannel("control", {"control", true});
+  ASSERT_TRUE(ch.ok());
+  EXPECT_FALSE(pc->WaitLocalCandidate(Timeout(100ms)));
+  auto offer = pc->CreateOffer(Timeout(5s));
+  ASSERT_TRUE(offer.ok()) << offer.error().text();
+  ASSERT_FALSE(pc->SetLocalDescription(Timeout(5s), *offer));
+  ASSERT_TRUE(pc->WaitLocalCandidate(Timeout(10s)));
+  EXPECT_TRUE(pc->WaitLocalCandidate(Timeout(10s)));  // and it stays so
+}
+
+TEST(PeerConnection, WaitLocalCandidateEndsWithTheClose) {
+  auto f = MakeFactory();
+  auto pc = MakePc(f);
+  std::thread closer([&] {
+    std::this_thread::sleep_for(50ms);
+    pc->Close();
+  });
+  EXPECT_FALSE(pc->WaitLocalCandidate(Timeout(30s)));
+  closer.join();
 }
 
 // Malformed input from a peer is an error value: never a crash or a failed
