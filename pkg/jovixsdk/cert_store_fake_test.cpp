@@ -12,9 +12,11 @@
 #include <fstream>
 
 #include "pkg/jovixsdk/jovixsdk.h"
+#include "pkg/jovixsdk/legacy/users.h"
 #include "platform/http/client.h"
 #include "platform/http/testing/certs.h"
 #include "platform/http/testing/server.h"
+#include "platform/websocket/websocket.h"
 #include "tests/support/fake_deploy.h"
 
 namespace jovix::jovixsdk {

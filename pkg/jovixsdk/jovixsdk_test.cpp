@@ -10,6 +10,7 @@
 #include "pkg/jovixsdk/client/client.h"
 #include "pkg/jovixsdk/client/operations/client.h"
 #include "pkg/jovixsdk/client/operations/runtime.h"
+#include "pkg/jovixsdk/legacy/users.h"
 
 namespace jovix::jovixsdk {
 namespace {

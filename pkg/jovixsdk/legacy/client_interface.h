@@ -3,7 +3,6 @@
 // and its streams. DefaultClient is its only implementation.
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,35 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "pkg/jovixsdk/legacy/build_log.h"
-#include "pkg/jovixsdk/legacy/records_devurls.h"
-#include "pkg/jovixsdk/legacy/records_images.h"
-#include "pkg/jovixsdk/legacy/records_misc.h"
-#include "pkg/jovixsdk/legacy/records_providers.h"
-#include "pkg/jovixsdk/legacy/records_satellites.h"
-#include "pkg/jovixsdk/legacy/records_siteconfig.h"
-#include "pkg/jovixsdk/legacy/records_templates.h"
-#include "pkg/jovixsdk/legacy/records_tokens.h"
-#include "pkg/jovixsdk/legacy/records_users.h"
-#include "pkg/jovixsdk/legacy/records_workspaces.h"
-#include "pkg/jovixsdk/legacy/users.h"
+#include "pkg/jovixsdk/legacy/declarations.h"
 #include "platform/context/context.h"
 #include "platform/errors/errors.h"
-#include "platform/http/client.h"
-#include "platform/json/record.h"
-#include "platform/json/value.h"
-#include "platform/url/url.h"
-#include "platform/websocket/websocket.h"
-#include "wsep/wsep.h"
 
 namespace jovix::legacy {
-
-// The workspace binaries archive as it came: the body (whatever the status)
-// and its length, -1 when the answer states none.
-struct TavpackDownload {
-  platform::http::Body body;
-  int64_t length = -1;
-};
 
 // A base URL for one dial in place of the client's own; nullopt keeps it.
 using BaseURLArg = std::optional<platform::url::URL>;

@@ -19,6 +19,7 @@
 #include "pkg/jovixsdk/legacy/errors.h"
 #include "pkg/jovixsdk/legacy/http_error.h"
 #include "pkg/jovixsdk/legacy/login.h"
+#include "pkg/jovixsdk/legacy/users.h"
 #include "platform/json/parse.h"
 
 namespace jovix::legacy {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pkg/jovixsdk/legacy/client.h"
+#include "pkg/jovixsdk/legacy/users.h"
 #include "tests/support/fake_deploy.h"
 
 namespace jovix::legacy {

@@ -1,5 +1,6 @@
 // DevURLs of a workspace.
 #include "pkg/jovixsdk/legacy/ops_helpers.h"
+#include "pkg/jovixsdk/legacy/records_devurls.h"
 
 namespace jovix::legacy {
 

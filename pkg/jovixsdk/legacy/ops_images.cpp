@@ -1,5 +1,6 @@
 // Images, their tags, and registries.
 #include "pkg/jovixsdk/legacy/ops_helpers.h"
+#include "pkg/jovixsdk/legacy/records_images.h"
 
 namespace jovix::legacy {
 

@@ -1,5 +1,6 @@
 // Workspace providers (resource pools).
 #include "pkg/jovixsdk/legacy/ops_helpers.h"
+#include "pkg/jovixsdk/legacy/records_providers.h"
 
 namespace jovix::legacy {
 

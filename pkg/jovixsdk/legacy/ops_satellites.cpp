@@ -1,5 +1,7 @@
 // Satellites and the ICE server list; both answers wrap their data in "data".
 #include "pkg/jovixsdk/legacy/ops_helpers.h"
+#include "pkg/jovixsdk/legacy/records_misc.h"
+#include "pkg/jovixsdk/legacy/records_satellites.h"
 
 namespace jovix::legacy {
 

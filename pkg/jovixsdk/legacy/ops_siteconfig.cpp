@@ -1,6 +1,8 @@
 // The deployment's site configuration: each section read with GET and
 // replaced with PUT.
 #include "pkg/jovixsdk/legacy/ops_helpers.h"
+#include "pkg/jovixsdk/legacy/records_misc.h"
+#include "pkg/jovixsdk/legacy/records_siteconfig.h"
 
 namespace jovix::legacy {
 

@@ -3,6 +3,16 @@
 #include "pkg/jovixsdk/legacy/errors.h"
 #include "pkg/jovixsdk/legacy/fake_fixture_test.h"
 #include "pkg/jovixsdk/legacy/http_error.h"
+#include "pkg/jovixsdk/legacy/records_devurls.h"
+#include "pkg/jovixsdk/legacy/records_images.h"
+#include "pkg/jovixsdk/legacy/records_providers.h"
+#include "pkg/jovixsdk/legacy/records_satellites.h"
+#include "pkg/jovixsdk/legacy/records_siteconfig.h"
+#include "pkg/jovixsdk/legacy/records_templates.h"
+#include "pkg/jovixsdk/legacy/records_tokens.h"
+#include "pkg/jovixsdk/legacy/records_users.h"
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
+#include "pkg/jovixsdk/legacy/users.h"
 
 namespace jovix::legacy {
 namespace {

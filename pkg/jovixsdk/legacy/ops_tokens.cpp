@@ -1,5 +1,6 @@
 // API tokens of a user; creation and regeneration answer the key text once.
 #include "pkg/jovixsdk/legacy/ops_helpers.h"
+#include "pkg/jovixsdk/legacy/records_tokens.h"
 
 namespace jovix::legacy {
 

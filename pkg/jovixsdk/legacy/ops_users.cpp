@@ -1,6 +1,8 @@
 // Users, the caller's key pair and UX state, and organizations.
 #include "pkg/jovixsdk/legacy/errors.h"
 #include "pkg/jovixsdk/legacy/ops_helpers.h"
+#include "pkg/jovixsdk/legacy/records_users.h"
+#include "pkg/jovixsdk/legacy/users.h"
 
 namespace jovix::legacy {
 

@@ -1,5 +1,8 @@
 // Workspaces, templates and the activity and connection reports.
 #include "pkg/jovixsdk/legacy/ops_helpers.h"
+#include "pkg/jovixsdk/legacy/records_misc.h"
+#include "pkg/jovixsdk/legacy/records_templates.h"
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
 
 namespace jovix::legacy {
 

@@ -1,6 +1,9 @@
 // The WebSocket streams of a workspace, the wait for its build, and the
 // workspace binaries archive.
+#include "pkg/jovixsdk/legacy/build_log.h"
 #include "pkg/jovixsdk/legacy/ops_helpers.h"
+#include "pkg/jovixsdk/legacy/tavpack_download.h"
+#include "wsep/wsep.h"
 
 namespace jovix::legacy {
 

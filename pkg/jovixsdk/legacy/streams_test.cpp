@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "pkg/jovixsdk/legacy/build_log.h"
+#include "pkg/jovixsdk/legacy/tavpack_download.h"
 #include "platform/websocket/websocket.h"
 
 #include "pkg/jovixsdk/legacy/fake_fixture_test.h"
@@ -7,6 +9,7 @@
 #include "platform/fsutil/fsutil.h"
 #include "platform/json/parse.h"
 #include "platform/json/record.h"
+#include "wsep/wsep.h"
 
 namespace jovix::legacy {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "pkg/jovixsdk/legacy/tavpack_download.h"
 #include "platform/fsutil/fsutil.h"
 #include "platform/text/quote.h"
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "pkg/jovixsdk/legacy/build_log.h"
 #include "platform/term/spinner.h"
 #include "platform/text/control.h"
 #include "service/cli/clog/color.h"

@@ -3,6 +3,7 @@
 // malformed URL, and the version check's warning on standard error.
 #include "pkg/jovixsdk/legacy/recorder_test.h"
 // (the unit under test)
+#include "pkg/jovixsdk/legacy/users.h"
 #include "service/cli/cmd/client.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/errgroup.h"
 #include "service/cli/cmd/lookups.h"

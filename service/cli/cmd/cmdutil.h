@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pkg/jovixsdk/legacy/client.h"
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
 #include "platform/cli/args.h"
 #include "platform/cli/command.h"
 #include "platform/context/context.h"

@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "pkg/jovixsdk/legacy/records_images.h"
+
 namespace jovix::cmd {
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "pkg/jovixsdk/legacy/users.h"
 #include "platform/fsutil/fsutil.h"
 #include "platform/json/value.h"
 #include "platform/text/control.h"

@@ -4,6 +4,8 @@
 
 #include <ostream>
 
+#include "pkg/jovixsdk/legacy/records_images.h"
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/log.h"
 #include "service/cli/cmd/cmdutil.h"

@@ -7,6 +7,7 @@
 
 #include "pkg/jovixsdk/legacy/client.h"
 #include "lib/xcli/xcli.h"
+#include "pkg/jovixsdk/legacy/users.h"
 #include "platform/fsutil/fsutil.h"
 #include "service/cli/clog/clog.h"
 #include "service/cli/cmd/client.h"

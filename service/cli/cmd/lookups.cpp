@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include "pkg/jovixsdk/legacy/errors.h"
+#include "pkg/jovixsdk/legacy/records_images.h"
+#include "pkg/jovixsdk/legacy/records_users.h"
+#include "pkg/jovixsdk/legacy/users.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/message.h"
 #include "service/cli/jovixutil/providers.h"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/jovixsdk/legacy/records_users.h"
+#include "pkg/jovixsdk/legacy/users.h"
+
 namespace jovix::cmd {
 namespace {
 

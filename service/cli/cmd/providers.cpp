@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/xcli/xcli.h"
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
 #include "platform/cli/args.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/clog.h"

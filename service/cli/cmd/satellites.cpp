@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "lib/xcli/xcli.h"
+#include "pkg/jovixsdk/legacy/records_satellites.h"
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
 #include "platform/cli/args.h"
 #include "platform/http/client.h"
 #include "platform/json/decoder.h"

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "pkg/jovixsdk/legacy/records_providers.h"
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
 #include "platform/fsutil/fsutil.h"
 #include "platform/process/process.h"
 #include "platform/text/quote.h"

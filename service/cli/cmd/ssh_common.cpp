@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "pkg/jovixsdk/legacy/records_providers.h"
+#include "pkg/jovixsdk/legacy/records_users.h"
 #include "platform/fsutil/fsutil.h"
 #include "platform/json/record.h"
 #include "platform/process/process.h"

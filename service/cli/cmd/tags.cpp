@@ -1,6 +1,8 @@
 #include <ostream>
 
 #include "lib/xcli/xcli.h"
+#include "pkg/jovixsdk/legacy/records_images.h"
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
 #include "service/cli/clog/log.h"
 #include "service/cli/clog/message.h"
 #include "service/cli/cmd/client.h"

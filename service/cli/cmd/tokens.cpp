@@ -6,6 +6,8 @@
 #include <string>
 
 #include "lib/xcli/xcli.h"
+#include "pkg/jovixsdk/legacy/records_tokens.h"
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
 #include "platform/cli/args.h"
 #include "platform/json/record.h"
 #include "platform/text/control.h"

@@ -8,6 +8,8 @@
 #include "lib/xcli/xcli.h"
 #include "lib/xio/xio.h"
 #include "pkg/jovixsdk/legacy/client.h"
+#include "pkg/jovixsdk/legacy/records_users.h"
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
 #include "pkg/wsnet/dial.h"
 #include "pkg/wsnet/signal.h"
 #include "platform/cli/args.h"

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
+#include "pkg/jovixsdk/legacy/users.h"
 #include "service/cli/cmd/cmdutil.h"
 
 namespace jovix::cmd {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pkg/jovixsdk/legacy/client.h"
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
 #include "platform/context/context.h"
 #include "platform/errors/errors.h"
 

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "lib/xcli/xcli.h"
+#include "pkg/jovixsdk/legacy/records_images.h"
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
+#include "pkg/jovixsdk/legacy/users.h"
 #include "platform/text/quote.h"
 #include "service/cli/clog/clog.h"
 #include "service/cli/cmd/client.h"

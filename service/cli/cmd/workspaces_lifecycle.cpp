@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lib/xcli/xcli.h"
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
 #include "platform/cli/args.h"
 #include "platform/term/prompt.h"
 #include "platform/text/quote.h"

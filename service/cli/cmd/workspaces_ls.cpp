@@ -1,5 +1,6 @@
 #include <ostream>
 
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
 #include "service/cli/clog/log.h"
 #include "service/cli/cmd/client.h"
 #include "service/cli/cmd/cmdutil.h"

@@ -10,6 +10,7 @@
 
 #include "lib/xcli/xcli.h"
 #include "pkg/jovixsdk/legacy/client.h"
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
 #include "pkg/wsnet/dial.h"
 #include "pkg/wsnet/ice_url.h"
 #include "pkg/wsnet/signal.h"

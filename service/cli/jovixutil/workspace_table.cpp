@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "pkg/jovixsdk/legacy/errors.h"
+#include "pkg/jovixsdk/legacy/records_providers.h"
 #include "service/cli/jovixutil/images.h"
 
 namespace jovix::jovixutil {

@@ -9,7 +9,7 @@
 
 #include "pkg/jovixsdk/client/operations/declarations.h"
 #include "pkg/jovixsdk/client/operations/family.h"
-#include "pkg/jovixsdk/models/models.h"
+#include "pkg/jovixsdk/models/audit.h"
 
 namespace jovix::operations {
 

@@ -9,7 +9,8 @@
 
 #include "pkg/jovixsdk/client/operations/declarations.h"
 #include "pkg/jovixsdk/client/operations/family.h"
-#include "pkg/jovixsdk/models/models.h"
+#include "pkg/jovixsdk/models/config.h"
+#include "pkg/jovixsdk/models/users.h"
 
 namespace jovix::operations {
 

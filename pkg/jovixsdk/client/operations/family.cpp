@@ -32,6 +32,27 @@ Error UnexpectedSuccess(std::string_view id, const std::any& got) {
       TypeNameOf(got));
 }
 
+Result<std::any> Submit(const CallSite& site, const OperationInfo& op, CallContext ctx,
+                        ParamsWriter params, ResponseReader reader,
+                        const std::vector<ClientOption>& opts) {
+  ClientOperation d;
+  d.ID = std::string(op.ID);
+  d.Method = std::string(op.Method);
+  d.PathPattern = std::string(op.Path);
+  d.ProducesMediaTypes = {kJSON};
+  d.ConsumesMediaTypes = {std::string(op.Consumes)};
+  d.Schemes = {"http"};
+  d.Params = std::move(params);
+  d.Reader = std::move(reader);
+  d.AuthInfo = APIKeyAuth("Session-Token", site.token);
+  d.Ctx = std::move(ctx);
+  for (const auto& o : opts) {
+    if (o) o(d);
+  }
+  if (!site.transport) return platform::errors::New(d.ID + ": no transport");
+  return site.transport->Submit(d);
+}
+
 }  // namespace internal
 
 }  // namespace jovix::operations

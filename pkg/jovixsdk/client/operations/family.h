@@ -297,33 +297,35 @@ struct CallSite {
   const std::string& token;
 };
 
-// One operation call: a zero parameter record when none is given, the
-// Session-Token header, the descriptor with the caller's context, the options
-// in order, then the submission. Success is one of the declared success
-// records (for several, a variant of them).
+namespace internal {
+
+using ParamsWriter = std::function<Error(ClientRequest&, const Formats&)>;
+using ResponseReader = std::function<Result<std::any>(const ClientResponse&, const Formats&)>;
+
+// What every call does whatever its operation: the descriptor's fixed
+// fields, the parameter writer and reader, the Session-Token header, the
+// caller's context, the options in order, then the submission.
+Result<std::any> Submit(const CallSite& site, const OperationInfo& op, CallContext ctx,
+                        ParamsWriter params, ResponseReader reader,
+                        const std::vector<ClientOption>& opts);
+
+}  // namespace internal
+
+// One operation call: a zero parameter record when none is given, then the
+// submission. Success is one of the declared success records (for several, a
+// variant of them).
 template <class Success, class ReaderT, class P>
 Result<Success> Call(const CallSite& site, const OperationInfo& op, CallContext ctx,
                      const P* params, const std::vector<ClientOption>& opts) {
-  ClientOperation d;
-  d.ID = std::string(op.ID);
-  d.Method = std::string(op.Method);
-  d.PathPattern = std::string(op.Path);
-  d.ProducesMediaTypes = {kJSON};
-  d.ConsumesMediaTypes = {std::string(op.Consumes)};
-  d.Schemes = {"http"};
-  d.Params = [p = params ? *params : P{}](ClientRequest& r, const Formats& f) {
-    return WriteToRequest(p, r, f);
-  };
-  d.Reader = [reader = ReaderT{site.formats}](const ClientResponse& r, const Formats&) {
-    return reader.ReadResponse(r, r.parser());
-  };
-  d.AuthInfo = APIKeyAuth("Session-Token", site.token);
-  d.Ctx = std::move(ctx);
-  for (const auto& o : opts) {
-    if (o) o(d);
-  }
-  if (!site.transport) return platform::errors::New(d.ID + ": no transport");
-  auto got = site.transport->Submit(d);
+  auto got = internal::Submit(
+      site, op, std::move(ctx),
+      [p = params ? *params : P{}](ClientRequest& r, const Formats& f) {
+        return WriteToRequest(p, r, f);
+      },
+      [reader = ReaderT{site.formats}](const ClientResponse& r, const Formats&) {
+        return reader.ReadResponse(r, r.parser());
+      },
+      opts);
   if (!got.ok()) return got.error();
   if (auto s = internal::Extract<Success>(*got)) return std::move(*s);
   return internal::UnexpectedSuccess(internal::IsVariant<Success>::value ? "operations" : op.ID,
