@@ -13,6 +13,13 @@
 #include <vector>
 
 #include "pkg/jovixsdk/legacy/errors.h"
+#include "pkg/jovixsdk/legacy/records_devurls.h"
+#include "pkg/jovixsdk/legacy/records_images.h"
+#include "pkg/jovixsdk/legacy/records_providers.h"
+#include "pkg/jovixsdk/legacy/records_satellites.h"
+#include "pkg/jovixsdk/legacy/records_tokens.h"
+#include "pkg/jovixsdk/legacy/records_users.h"
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
 #include "service/cli/cmd/providers.h"
 #include "service/cli/cmd/root.h"
 #include "service/cli/cmd/satellites.h"

@@ -2,6 +2,20 @@
 
 #include <string>
 
+#include "pkg/jovixsdk/legacy/build_log.h"
+#include "pkg/jovixsdk/legacy/records_devurls.h"
+#include "pkg/jovixsdk/legacy/records_images.h"
+#include "pkg/jovixsdk/legacy/records_misc.h"
+#include "pkg/jovixsdk/legacy/records_providers.h"
+#include "pkg/jovixsdk/legacy/records_satellites.h"
+#include "pkg/jovixsdk/legacy/records_siteconfig.h"
+#include "pkg/jovixsdk/legacy/records_templates.h"
+#include "pkg/jovixsdk/legacy/records_tokens.h"
+#include "pkg/jovixsdk/legacy/records_users.h"
+#include "pkg/jovixsdk/legacy/records_workspaces.h"
+#include "pkg/jovixsdk/legacy/tavpack_download.h"
+#include "wsep/wsep.h"
+
 namespace jovix::legacy {
 
 Error FakeClient::notFaked(std::string_view operation) {
