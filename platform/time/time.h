@@ -33,7 +33,9 @@ class Time {
   Time(Time&& o) noexcept;
   Time& operator=(const Time& o);
   Time& operator=(Time&& o) noexcept;
-  ~Time() { FreeZone(); }
+  ~Time() {
+    if (zone_on_heap_) std::destroy_at(&zone_.heap);
+  }
 
   // The instant sec/nsec after the Unix epoch, shown in UTC.
   static Time Unix(int64_t sec, int64_t nsec = 0);
