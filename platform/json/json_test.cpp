@@ -463,7 +463,8 @@ TEST(JSONRecordTest, MembersInAnyOrderFindTheirFields) {
   const char* bodies[] = {
       R"({"id":"w","name":"n","disk_gb":3,"updating":true,"labels":{"a":"b"}})",
       R"({"labels":{"a":"b"},"updating":true,"disk_gb":3,"name":"n","id":"w"})",
-      R"({"name":"x","disk_gb":3,"x":{"id":"no"},"ID":"w","updating":true,"Labels":{"a":"b"},"name":"n"})",
+      R"({"name":"x","disk_gb":3,"x":{"id":"no"},"ID":"w","updating":true,"Labels":{"a":"b"},)"
+      R"("name":"n"})",
       R"({"updating":false,"id":"v","updating":true,"disk_gb":1,"name":"n","id":"w","disk_gb":3,)"
       R"("labels":{"a":"b"}})",
   };

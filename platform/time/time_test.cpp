@@ -143,7 +143,8 @@ TEST(PlatformTimeTest, ZoneTextOfAnyLengthSurvivesCopiesMovesAndAssignments) {
   const Time base = Time::Unix(1614834367, 5);
   for (std::string zone : {"", "X", "UTC", "ABCDEFGH", "ABCDEFGHI", "A VERY LONG ZONE NAME"}) {
     SCOPED_TRACE(zone);
-    const std::string want = "2021-03-04 06:06:07.000000005 +0100 " + (zone.empty() ? "+0100" : zone);
+    const std::string want =
+        "2021-03-04 06:06:07.000000005 +0100 " + (zone.empty() ? "+0100" : zone);
     Time t = base.In(3600, zone);
     EXPECT_EQ(t.Zone(), zone);
     EXPECT_EQ(t.String(), want);
