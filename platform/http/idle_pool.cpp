@@ -1,5 +1,6 @@
 #include "platform/http/idle_pool.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <boost/asio/post.hpp>
@@ -46,13 +47,43 @@ std::unique_ptr<Connection> IdlePool::Take(const std::string& key) {
   return found;  // dead ones are closed here, outside the lock
 }
 
+void IdlePool::Wait(Waiter& w) {
+  std::lock_guard lk(mu_);
+  waiters_.push_back(&w);
+}
+
+std::unique_ptr<Connection> IdlePool::EndWait(Waiter& w) {
+  std::lock_guard lk(mu_);
+  std::erase(waiters_, &w);
+  return std::move(w.handed);
+}
+
 void IdlePool::Keep(std::unique_ptr<Connection> c) {
   std::unique_ptr<Connection> dropped;
+  context::CancelFunc call_off;  // the dial of the waiter that got c
   bool arm = false;
   {
     std::lock_guard lk(mu_);
-    if (closed_ || c->pool_key().empty() || total_ >= kTotal) {
+    if (closed_ || c->pool_key().empty()) {
       dropped = std::move(c);  // closed outside the lock
+      return;
+    }
+    auto waiter = std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter* w) {
+      return w->key == c->pool_key();
+    });
+    if (waiter != waiters_.end()) {
+      Waiter& w = **waiter;
+      waiters_.erase(waiter);
+      w.handed = std::move(c);
+      call_off = w.cancel;
+    }
+  }
+  call_off();
+  if (!c) return;
+  {
+    std::lock_guard lk(mu_);
+    if (closed_ || total_ >= kTotal) {
+      dropped = std::move(c);
       return;
     }
     auto& list = idle_[c->pool_key()];

@@ -180,6 +180,55 @@ TEST(KeepAlive, ConnectionTheServerClosedWhileIdleIsNotUsed) {
   EXPECT_EQ(server.connections(), 2);
 }
 
+TEST(KeepAlive, RequestStillDiallingTakesAConnectionFreedMeanwhile) {
+  // The second connection's handshake is held until the end, so only the
+  // first connection, once the slow answer on it is done, can serve the
+  // request that is dialling meanwhile.
+  TestCerts certs = TestCerts::Generate({"localhost"}, {"127.0.0.1"});
+  std::atomic<bool> release{false};
+  std::atomic<bool> slow_seen{false};
+  std::atomic<int> dialled{0};
+  std::atomic<int> handlers{0};
+  std::atomic<int> served{0};
+  auto wait_for = [](const std::atomic<bool>& flag) {
+    for (int i = 0; i < 2000 && !flag; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  std::atomic<bool> second_dialled{false};
+  TestServer server(
+      [&](Peer& p) {
+        ++handlers;
+        while (auto req = p.ReadRequest()) {
+          if (req->target() == "/slow") {
+            slow_seen = true;
+            wait_for(second_dialled);
+          }
+          ++served;
+          if (!p.Respond(200, "ok")) return;
+        }
+      },
+      &certs, "127.0.0.1", [&](int n) {
+        dialled = n;
+        if (n == 1) return;
+        second_dialled = true;
+        wait_for(release);
+      });
+  Client c = Trusting(certs.ca_pem);
+  Result<std::string> slow = errors::New("not run");
+  std::thread a([&] { slow = Call(c, "GET", server.Url("/slow")); });
+  while (!slow_seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto second = Call(c, "GET", server.Url("/"));
+  a.join();
+  release = true;
+  ASSERT_TRUE(slow.ok()) << slow.error().text();
+  ASSERT_TRUE(second.ok()) << second.error().text();
+  EXPECT_EQ(*second, "ok");
+  ASSERT_TRUE(Call(c, "GET", server.Url("/")).ok());
+  EXPECT_EQ(served.load(), 3);
+  EXPECT_EQ(handlers.load(), 1);
+  EXPECT_EQ(dialled.load(), 2);
+}
+
 TEST(KeepAlive, KeptConnectionsCloseWithTheirTransport) {
   std::atomic<bool> ended{false};
   TestServer server([&](Peer& p) {

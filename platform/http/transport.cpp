@@ -68,10 +68,25 @@ Result<std::unique_ptr<Connection>> Transport::Connect(const Context& ctx, const
       return c;
     }
   }
-  auto c = Connection::Dial(ctx, target, proxy, *this);
-  if (!c.ok()) return c.error();
-  (*c)->SetHome(weak_from_this(), std::move(key));
-  return c;
+  if (!reuse) {
+    auto c = Connection::Dial(ctx, target, proxy, *this);
+    if (!c.ok()) return c.error();
+    (*c)->SetHome(weak_from_this(), std::move(key));
+    return c;
+  }
+  // While this dials, a request to the same key may finish: its connection
+  // is then taken at once and the dial called off.
+  auto [dial_ctx, cancel] = context::WithCancel(ctx);
+  context::ScopedCancel release(cancel);
+  IdlePool::Waiter waiter{key, cancel, nullptr};
+  idle_->Wait(waiter);
+  auto c = Connection::Dial(dial_ctx, target, proxy, *this);
+  auto handed = idle_->EndWait(waiter);
+  if (c.ok()) (*c)->SetHome(weak_from_this(), std::move(key));
+  if (!handed) return c;
+  if (c.ok()) Keep(std::move(*c));  // finished anyway: kept for the next request
+  handed->MarkReused();
+  return handed;
 }
 
 }  // namespace jovix::platform::http

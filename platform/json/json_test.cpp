@@ -459,6 +459,28 @@ TEST(JSONRecordTest, ReadsAndRoundTrips) {
   EXPECT_EQ(folded.cpu_cores, 2.0f);
 }
 
+TEST(JSONRecordTest, MembersInAnyOrderFindTheirFields) {
+  const char* bodies[] = {
+      R"({"id":"w","name":"n","disk_gb":3,"updating":true,"labels":{"a":"b"}})",
+      R"({"labels":{"a":"b"},"updating":true,"disk_gb":3,"name":"n","id":"w"})",
+      R"({"name":"x","disk_gb":3,"x":{"id":"no"},"ID":"w","updating":true,"Labels":{"a":"b"},)"
+      R"("name":"n"})",
+      R"({"updating":false,"id":"v","updating":true,"disk_gb":1,"name":"n","id":"w","disk_gb":3,)"
+      R"("labels":{"a":"b"}})",
+  };
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    Workspace ws;
+    Error err = Unmarshal(body, ws);
+    ASSERT_FALSE(err) << err.text();
+    EXPECT_EQ(ws.id, "w");
+    EXPECT_EQ(ws.name, "n");
+    EXPECT_EQ(ws.disk_gb, 3);
+    EXPECT_TRUE(ws.updating);
+    EXPECT_EQ(ws.labels, (std::map<std::string, std::string>{{"a", "b"}}));
+  }
+}
+
 TEST(JSONRecordTest, NullAndMissingLeaveFieldsEmpty) {
   Workspace ws;
   ws.template_id.emplace("set");

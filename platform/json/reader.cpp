@@ -10,6 +10,28 @@ namespace jovix::platform::json {
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The first byte from p on (before end) that ends a string's plain run: a
+// quote, a backslash, a control byte or one of a multi-byte sequence. Eight
+// bytes at a time while none of them can be one.
+const char* PlainRunEnd(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  auto has_zero = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  while (end - p >= 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    uint64_t stop = (v & kHighs) | ((v - kOnes * 0x20) & ~v & kHighs) |
+                    has_zero(v ^ (kOnes * '"')) | has_zero(v ^ (kOnes * '\\'));
+    if (stop != 0) break;
+    p += 8;
+  }
+  for (; p < end; ++p) {
+    unsigned char b = static_cast<unsigned char>(*p);
+    if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+  }
+  return p;
+}
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string QuoteChar(char c) {
@@ -104,7 +126,15 @@ bool Reader::Fill() {
 }
 
 void Reader::SkipSpace() {
-  while (More() && IsSpace(data_[pos_])) ++pos_;
+  // Through a local pointer: bytes read through data_ could alias the
+  // members, which would then be reloaded for every byte.
+  for (;;) {
+    const char* p = data_ + pos_;
+    const char* end = data_ + len_;
+    while (p < end && IsSpace(*p)) ++p;
+    pos_ = static_cast<size_t>(p - data_);
+    if (p < end || !Fill()) return;
+  }
 }
 
 std::string_view Reader::View(const Text& t, const std::string& scratch) const {
@@ -273,11 +303,12 @@ Error Reader::String(std::string& scratch, Text& out, Token kind) {
   };
   for (;;) {
     if (!More()) return End();
-    unsigned char c = static_cast<unsigned char>(data_[pos_]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      ++pos_;
-      continue;
-    }
+    // Plain bytes in one go, through a local pointer (see SkipSpace).
+    const char* end = data_ + len_;
+    const char* p = PlainRunEnd(data_ + pos_, end);
+    pos_ = static_cast<size_t>(p - data_);
+    if (p == end) continue;
+    unsigned char c = static_cast<unsigned char>(*p);
     if (c == '"') {
       if (out.copied) {
         flush();

@@ -139,7 +139,7 @@ Error Codec<time::Time>::Read(const Scalar& v, time::Time& out, DecodeContext& c
   if (v.kind != Kind::kString) return TypeError(v, Name(), ctx);
   auto t = time::ParseRFC3339(v.text);
   if (!t.ok()) return FieldError(t.error(), ctx);
-  out = *t;
+  out = std::move(*t);
   return {};
 }
 

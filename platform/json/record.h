@@ -92,6 +92,7 @@
 // for a Value member or a kind that reads one, and text only kept for raw JSON.
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -642,6 +643,7 @@ struct Codec<T> {
     if (kind == Kind::kNull) return r.ReadNull();
     if (kind != Kind::kObject) return Mismatch(r, Name(), ctx);
     if (Error err = r.BeginObject()) return err;
+    size_t hint = 0;
     for (;;) {
       bool more;
       std::string_view key;
@@ -649,11 +651,70 @@ struct Codec<T> {
       if (!more) return {};
       bool found = false;
       Error err;
-      DecodeKey(r, out, key, ctx, true, found, err);
+      if constexpr (kKeyTable.plain) {
+        // Members mostly come in the fields' order: the search starts after
+        // the field last taken.
+        if (size_t i = kKeyTable.Find(key, hint); i < kFieldCount) {
+          hint = i + 1;
+          if (Error e = DecodeAt(r, out, i, ctx, std::make_index_sequence<kFieldCount>())) return e;
+          continue;
+        }
+      } else {
+        DecodeKey(r, out, key, ctx, true, found, err);
+      }
       if (!found) DecodeKey(r, out, key, ctx, false, found, err);
       if (!found) err = r.Skip();
       if (err) return err;
     }
+  }
+
+  static constexpr size_t kFieldCount =
+      std::tuple_size_v<std::remove_cvref_t<decltype(kDescription<T>)>>;
+
+  // The keys of the fields, for a lookup by exact key alone: plain when no
+  // field is embedded (whose keys would be looked at in their turn) and no
+  // two fields share a key, so the one exact match is the first in order.
+  struct KeyTable {
+    std::array<std::string_view, kFieldCount> keys{};
+    std::array<bool, kFieldCount> takes{};  // not hidden from JSON
+    bool plain = true;
+
+    // The field whose key is key, searched from start on; kFieldCount when none.
+    constexpr size_t Find(std::string_view key, size_t start) const {
+      for (size_t n = 0; n < kFieldCount; ++n) {
+        size_t i = start + n < kFieldCount ? start + n : start + n - kFieldCount;
+        if (takes[i] && keys[i] == key) return i;
+      }
+      return kFieldCount;
+    }
+  };
+  static constexpr KeyTable kKeyTable = [] {
+    KeyTable t;
+    size_t i = 0;
+    std::apply(
+        [&](const auto&... f) {
+          ((t.keys[i] = f.key, t.takes[i] = !f.no_json, t.plain = t.plain && !f.embedded, ++i),
+           ...);
+        },
+        kDescription<T>);
+    for (size_t a = 0; a < kFieldCount; ++a)
+      for (size_t b = a + 1; b < kFieldCount; ++b)
+        if (t.takes[a] && t.takes[b] && t.keys[a] == t.keys[b]) t.plain = false;
+    return t;
+  }();
+
+  // Takes the member's value into field i (not embedded).
+  template <size_t... I>
+  static Error DecodeAt(Reader& r, T& out, size_t i, DecodeContext& ctx,
+                        std::index_sequence<I...>) {
+    Error err;
+    auto one = [&](const auto& f) {
+      ctx.PushKey(f.key);
+      err = internal::DecodeNext(r, out.*(f.member), ctx);
+      ctx.Pop();
+    };
+    ((I == i ? one(std::get<I>(kDescription<T>)) : void()), ...);
+    return err;
   }
 
   // Whether key names a field of T (or of its embedded records).

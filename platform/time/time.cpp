@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace jovix::platform::time {
@@ -81,12 +82,85 @@ bool Digits(std::string_view s, size_t pos, size_t n, int lo, int hi, int& out) 
 
 }  // namespace
 
+static_assert(sizeof(Time) == 24);
+
+Time::Time(const Time& o) : sec_(o.sec_), nsec_(o.nsec_), offset_(o.offset_) { CopyZone(o); }
+
+Time::Time(Time&& o) noexcept : sec_(o.sec_), nsec_(o.nsec_), offset_(o.offset_) {
+  if (o.zone_on_heap_) {
+    std::construct_at(&zone_.heap, std::move(o.zone_.heap));
+    zone_on_heap_ = 1;
+    o.FreeZone();
+  } else {
+    std::memcpy(zone_.in_place, o.zone_.in_place, kZoneInPlace);
+  }
+}
+
+Time& Time::operator=(const Time& o) {
+  if (this == &o) return *this;
+  sec_ = o.sec_;
+  nsec_ = o.nsec_;
+  offset_ = o.offset_;
+  FreeZone();
+  CopyZone(o);
+  return *this;
+}
+
+Time& Time::operator=(Time&& o) noexcept {
+  if (this == &o) return *this;
+  sec_ = o.sec_;
+  nsec_ = o.nsec_;
+  offset_ = o.offset_;
+  FreeZone();
+  if (o.zone_on_heap_) {
+    std::construct_at(&zone_.heap, std::move(o.zone_.heap));
+    zone_on_heap_ = 1;
+    o.FreeZone();
+  } else {
+    std::memcpy(zone_.in_place, o.zone_.in_place, kZoneInPlace);
+  }
+  return *this;
+}
+
+void Time::CopyZone(const Time& o) {
+  if (o.zone_on_heap_) {
+    std::construct_at(&zone_.heap, std::make_unique<std::string>(*o.zone_.heap));
+    zone_on_heap_ = 1;
+  } else {
+    std::memcpy(zone_.in_place, o.zone_.in_place, kZoneInPlace);
+  }
+}
+
+// Leaves an empty zone in place.
+void Time::FreeZone() {
+  if (zone_on_heap_) {
+    std::destroy_at(&zone_.heap);
+    zone_on_heap_ = 0;
+  }
+  std::memset(zone_.in_place, 0, kZoneInPlace);
+}
+
+void Time::SetZone(std::string_view zone) {
+  FreeZone();
+  if (zone.size() <= kZoneInPlace && zone.find('\0') == std::string_view::npos) {
+    std::memcpy(zone_.in_place, zone.data(), zone.size());
+    return;
+  }
+  std::construct_at(&zone_.heap, std::make_unique<std::string>(zone));
+  zone_on_heap_ = 1;
+}
+
+std::string_view Time::Zone() const {
+  if (zone_on_heap_) return *zone_.heap;
+  return std::string_view(zone_.in_place, ::strnlen(zone_.in_place, kZoneInPlace));
+}
+
 Time Time::Unix(int64_t sec, int64_t nsec) {
   Time t;
   sec += FloorDiv(nsec, kNanos);
   nsec -= FloorDiv(nsec, kNanos) * kNanos;
   t.sec_ = sec;
-  t.nsec_ = static_cast<int32_t>(nsec);
+  t.nsec_ = static_cast<uint32_t>(nsec);
   return t;
 }
 
@@ -98,11 +172,11 @@ Time Time::Now() {
 }
 
 Time Time::FromCivil(int64_t year, int month, int day, int hour, int minute, int second,
-                     int nanosecond, int offset_seconds, std::string zone) {
+                     int nanosecond, int offset_seconds, std::string_view zone) {
   int64_t days = DaysFromCivil(year, month, day);
   Time t = Unix(days * 86400 + hour * 3600 + minute * 60 + second - offset_seconds, nanosecond);
   t.offset_ = offset_seconds;
-  t.zone_ = std::move(zone);
+  t.SetZone(zone);
   return t;
 }
 
@@ -115,7 +189,7 @@ Civil Time::Fields() const {
   c.hour = static_cast<int>(rem / 3600);
   c.minute = static_cast<int>(rem % 3600 / 60);
   c.second = static_cast<int>(rem % 60);
-  c.nanosecond = nsec_;
+  c.nanosecond = static_cast<int>(nsec_);
   c.weekday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
   return c;
 }
@@ -126,33 +200,34 @@ Time Time::Local() const {
   int offset = 0;
   std::string zone = "UTC";
   if (!LocalZone(sec_, offset, zone)) return UTC();
-  return In(offset, std::move(zone));
+  return In(offset, zone);
 }
 
-Time Time::In(int offset_seconds, std::string zone) const {
+Time Time::In(int offset_seconds, std::string_view zone) const {
   Time t = *this;
   t.offset_ = offset_seconds;
-  t.zone_ = std::move(zone);
+  t.SetZone(zone);
   return t;
 }
 
 Time Time::Add(int64_t nanoseconds) const {
   Time t = *this;
   int64_t sec = FloorDiv(nanoseconds, kNanos);
-  int64_t nsec = nsec_ + (nanoseconds - sec * kNanos);
+  int64_t nsec = static_cast<int64_t>(nsec_) + (nanoseconds - sec * kNanos);
   if (nsec >= kNanos) {
     nsec -= kNanos;
     ++sec;
   }
   t.sec_ += sec;
-  t.nsec_ = static_cast<int32_t>(nsec);
+  t.nsec_ = static_cast<uint32_t>(nsec);
   return t;
 }
 
 int64_t Time::Sub(const Time& o) const {
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-  __int128 d = static_cast<__int128>(sec_ - o.sec_) * kNanos + (nsec_ - o.nsec_);
+  __int128 d = static_cast<__int128>(sec_ - o.sec_) * kNanos +
+               (static_cast<int64_t>(nsec_) - static_cast<int64_t>(o.nsec_));
   if (d > kMax) return kMax;
   if (d < kMin) return kMin;
   return static_cast<int64_t>(d);
@@ -161,7 +236,7 @@ int64_t Time::Sub(const Time& o) const {
 std::string Time::FormatRFC3339() const {
   Civil c = Fields();
   std::string out = DateTime(c, 'T');
-  AppendFraction(out, nsec_);
+  AppendFraction(out, static_cast<int>(nsec_));
   if (offset_ == 0) {
     out += 'Z';
   } else {
@@ -176,13 +251,13 @@ std::string Time::FormatRFC3339() const {
 std::string Time::String() const {
   Civil c = Fields();
   std::string out = DateTime(c, ' ');
-  AppendFraction(out, nsec_);
+  AppendFraction(out, static_cast<int>(nsec_));
   int mins = (offset_ < 0 ? -offset_ : offset_) / 60;
   char buf[16];
   std::snprintf(buf, sizeof buf, " %c%02d%02d ", offset_ < 0 ? '-' : '+', mins / 60, mins % 60);
   out += buf;
-  if (!zone_.empty()) {
-    out += zone_;
+  if (std::string_view zone = Zone(); !zone.empty()) {
+    out += zone;
   } else {
     out.append(buf + 1, 5);
   }

@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,13 @@ struct Civil {
 class Time {
  public:
   Time() = default;
+  Time(const Time& o);
+  Time(Time&& o) noexcept;
+  Time& operator=(const Time& o);
+  Time& operator=(Time&& o) noexcept;
+  ~Time() {
+    if (zone_on_heap_) std::destroy_at(&zone_.heap);
+  }
 
   // The instant sec/nsec after the Unix epoch, shown in UTC.
   static Time Unix(int64_t sec, int64_t nsec = 0);
@@ -35,21 +43,21 @@ class Time {
   static Time Now();
   // The instant given by calendar fields read in the given offset.
   static Time FromCivil(int64_t year, int month, int day, int hour, int minute, int second,
-                        int nanosecond, int offset_seconds, std::string zone);
+                        int nanosecond, int offset_seconds, std::string_view zone);
 
   bool IsZero() const { return sec_ == kZeroSec && nsec_ == 0; }
   int64_t UnixSeconds() const { return sec_; }
-  int Nanosecond() const { return nsec_; }
+  int Nanosecond() const { return static_cast<int>(nsec_); }
   // Offset east of UTC in seconds and the zone abbreviation ("" when none).
   int Offset() const { return offset_; }
-  const std::string& Zone() const { return zone_; }
+  std::string_view Zone() const;
   Civil Fields() const;
   int64_t Year() const { return Fields().year; }
 
   // The same instant shown in UTC, in the local zone, or in a fixed offset.
   Time UTC() const;
   Time Local() const;
-  Time In(int offset_seconds, std::string zone) const;
+  Time In(int offset_seconds, std::string_view zone) const;
 
   Time Add(int64_t nanoseconds) const;
   // this - other in nanoseconds, saturating at the int64 range.
@@ -59,12 +67,14 @@ class Time {
   bool Equal(const Time& o) const { return sec_ == o.sec_ && nsec_ == o.nsec_; }
   std::strong_ordering Compare(const Time& o) const {
     if (auto c = sec_ <=> o.sec_; c != 0) return c;
-    return nsec_ <=> o.nsec_;
+    return Nanosecond() <=> o.Nanosecond();
   }
   bool Before(const Time& o) const { return Compare(o) < 0; }
   bool After(const Time& o) const { return Compare(o) > 0; }
   // Same instant, offset and zone.
-  bool operator==(const Time&) const = default;
+  bool operator==(const Time& o) const {
+    return Equal(o) && offset_ == o.offset_ && Zone() == o.Zone();
+  }
 
   // "2006-01-02T15:04:05.999999999Z07:00": fraction without trailing zeros
   // (none when zero), "Z" for offset zero.
@@ -76,10 +86,23 @@ class Time {
   static constexpr int64_t kZeroSec = -62135596800;  // 0001-01-01T00:00:00Z
 
  private:
+  // Records hold many times: the zone text lives in place when it is short
+  // (every abbreviation the zone database has), on the heap otherwise.
+  static constexpr size_t kZoneInPlace = 8;
+  void SetZone(std::string_view zone);
+  void FreeZone();
+  void CopyZone(const Time& o);
+
   int64_t sec_ = kZeroSec;
-  int32_t nsec_ = 0;
+  uint32_t nsec_ : 30 = 0;
+  uint32_t zone_on_heap_ : 1 = 0;
   int32_t offset_ = 0;
-  std::string zone_ = "UTC";
+  union ZoneText {
+    char in_place[kZoneInPlace];  // NUL-padded
+    std::unique_ptr<std::string> heap;
+    ZoneText() : in_place{'U', 'T', 'C'} {}
+    ~ZoneText() {}
+  } zone_;
 };
 
 // Parses "2006-01-02T15:04:05[.fraction](Z|+hh:mm|-hh:mm)". Fraction digits

@@ -139,6 +139,31 @@ TEST(PlatformTimeTest, ArithmeticAndFields) {
   EXPECT_GT(now.UnixSeconds(), 1700000000);
 }
 
+TEST(PlatformTimeTest, ZoneTextOfAnyLengthSurvivesCopiesMovesAndAssignments) {
+  const Time base = Time::Unix(1614834367, 5);
+  for (std::string zone : {"", "X", "UTC", "ABCDEFGH", "ABCDEFGHI", "A VERY LONG ZONE NAME"}) {
+    SCOPED_TRACE(zone);
+    const std::string want =
+        "2021-03-04 06:06:07.000000005 +0100 " + (zone.empty() ? "+0100" : zone);
+    Time t = base.In(3600, zone);
+    EXPECT_EQ(t.Zone(), zone);
+    EXPECT_EQ(t.String(), want);
+    Time copy = t;
+    Time assigned = Time::Unix(1).In(60, "A ZONE LONGER THAN EIGHT");
+    assigned = t;
+    Time moved = std::move(copy);
+    Time move_assigned = Time::Unix(2);
+    move_assigned = std::move(assigned);
+    for (const Time* got : {&t, &moved, &move_assigned}) {
+      EXPECT_EQ(got->String(), want);
+      EXPECT_EQ(*got, t);
+    }
+    EXPECT_NE(t, base.In(3600, zone + "x"));
+    t = t;  // self-assignment keeps the zone
+    EXPECT_EQ(t.Zone(), zone);
+  }
+}
+
 TEST(PlatformTimeTest, ParseSurvivesArbitraryInput) {
   std::mt19937 rng(3);
   const std::string seed = "2021-03-04T05:06:07.123456789+02:00";

@@ -99,6 +99,8 @@ Result<std::string> DefaultClient::APIVersion(const Context& ctx) const {
   auto resp = request(ctx, "GET", "/api");
   if (!resp.ok()) return resp.error();
   std::string v = resp->headers.Get("jovix-version");
+  // A short body read to its end lets the connection serve the next request.
+  (void)resp->body.ReadAll(ctx, 4096);
   resp->body.Close();
   if (v.empty()) return std::string("unknown");
   return v;

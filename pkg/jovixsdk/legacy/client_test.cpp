@@ -324,6 +324,13 @@ TEST(LegacyClientTest, APIVersionReadsTheHeaderWhateverTheStatus) {
   }
 }
 
+TEST(LegacyClientTest, APIVersionLeavesItsConnectionForTheNextRequest) {
+  Recorder srv(Answer(200, R"({"message":"the answer's short body"})", {{"jovix-version", "1.0"}}));
+  auto client = MakeClient(srv.Url(), "tk");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(client->APIVersion(Context()).ok());
+  EXPECT_EQ(srv.connections(), 1);
+}
+
 TEST(LegacyClientTest, UserByIDDecodesAUser) {
   Recorder srv(Answer(200, R"({"id":"u1","email":"a@b","roles":["site-admin"],"created_at":"2021-01-02T03:04:05Z"})"));
   auto client = MakeClient(srv.Url());

@@ -125,9 +125,12 @@ class TestServer {
   using Handler = std::function<void(Peer&)>;
 
   // Listens on 127.0.0.1 (or the given loopback address) on an ephemeral port.
+  // before_peer, when set, runs with the connection's number (from 1) on its
+  // thread before the TLS handshake, to hold a connection half made.
   explicit TestServer(Handler handler, const TestCerts* certs = nullptr,
-                      const std::string& address = "127.0.0.1")
-      : handler_(std::move(handler)), acceptor_(ioc_) {
+                      const std::string& address = "127.0.0.1",
+                      std::function<void(int)> before_peer = {})
+      : handler_(std::move(handler)), before_peer_(std::move(before_peer)), acceptor_(ioc_) {
     if (certs) {
       tls_.emplace(asio::ssl::context::tls_server);
       tls_->use_certificate_chain(asio::buffer(certs->cert_pem));
@@ -171,10 +174,11 @@ class TestServer {
       tcp::socket s(ioc_);
       acceptor_.accept(s, ec);
       if (ec || stopped_) return;
-      ++connections_;
+      int n = ++connections_;
       std::lock_guard lk(m_);
       fds_.push_back(s.native_handle());
-      threads_.emplace_back([this, s = std::move(s)]() mutable {
+      threads_.emplace_back([this, n, s = std::move(s)]() mutable {
+        if (before_peer_) before_peer_(n);
         Peer p(std::move(s), tls_ ? &*tls_ : nullptr);
         if (p.ok()) handler_(p);
         boost::system::error_code ignored;
@@ -187,6 +191,7 @@ class TestServer {
   }
 
   Handler handler_;
+  std::function<void(int)> before_peer_;
   asio::io_context ioc_;
   std::optional<asio::ssl::context> tls_;
   tcp::acceptor acceptor_;

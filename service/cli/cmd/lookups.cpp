@@ -51,14 +51,18 @@ Result<std::vector<legacy::Workspace>> getWorkspaces(const Context& ctx, const l
   if (!orgs) return errors::Wrap(orgs.error(), "get orgs");
   std::vector<legacy::Workspace> out;
   for (const auto& org : lookupUserOrgs(*user, *orgs)) {
+    // Room for a next list as long as the lists so far is made while they
+    // are the only list alive (only the pages written take memory), so the
+    // join rarely holds two lists and the joined one at once.
+    if (!out.empty() && out.capacity() < 2 * out.size()) out.reserve(2 * out.size());
     auto ws = client.UserWorkspacesByOrganization(ctx, user->id, org.id);
     if (!ws) return errors::Wrap(ws.error(), fmt::format("get workspaces for {}", org.name));
-    // Grown to the exact size: a doubling list of thousands of records
-    // would hold up to twice their memory.
     if (out.empty()) {
       out = std::move(*ws);
       continue;
     }
+    // Grown to the exact size when longer: a doubling list of thousands of
+    // records would hold up to twice their memory.
     out.reserve(out.size() + ws->size());
     for (auto& w : *ws) out.push_back(std::move(w));
   }

@@ -39,6 +39,8 @@ Error runWorkspacesLs(const Context& ctx, const WorkspacesLsOptions& o, const Fa
   if (output == "human") {
     auto rows = jovixutil::WorkspacesHumanTable(ctx, *client, *list);
     if (!rows) return rows.error();
+    // The rows hold all the table needs: the records go before its text is made.
+    std::vector<legacy::Workspace>().swap(*list);
     return errors::Wrap(writeTable(out, *rows), "write table");
   }
   return unknownOutput(output);
