@@ -55,7 +55,8 @@ def send(host, rate, secs):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("build", nargs="?", default=os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap.add_argument("build", nargs="?", default=os.path.join(here, "..", "..", "build"))
     ap.add_argument("--delay-ms", type=float, default=10, help="held each way")
     ap.add_argument("--seconds", type=float, default=3)
     ap.add_argument("--receive", action="store_true", help=argparse.SUPPRESS)
@@ -72,14 +73,15 @@ def main():
         for rate in RATES:
             r = net.popen("a", [sys.executable, me, "--receive"], stdout=subprocess.PIPE)
             r.stdout.readline()
-            out = net.run("b", [sys.executable, me, "--seconds", str(args.seconds), "--send", net.ip_a,
-                                str(rate)], stdout=subprocess.PIPE, check=True)
+            argv = [sys.executable, me, "--seconds", str(args.seconds), "--send", net.ip_a, str(rate)]
+            out = net.run("b", argv, stdout=subprocess.PIPE, check=True)
             got = json.loads(r.stdout.readline())
             r.wait()
             sent = json.loads(out.stdout)["sent"]
             mbs = got["n"] * SIZE / 1e6 / got["secs"] if got["secs"] else 0.0
             offered = f"{rate}/s ({rate * SIZE / 1e6:.0f} MB/s)"
-            print(f"{offered:>20} {sent:>8} {got['n']:>8} {sent - got['n']:>6} {mbs:>13.1f}", flush=True)
+            lost = sent - got["n"]
+            print(f"{offered:>20} {sent:>8} {got['n']:>8} {lost:>6} {mbs:>13.1f}", flush=True)
 
 
 if __name__ == "__main__":

@@ -305,7 +305,8 @@ def run_scenario(args, scenario, binaries, home):
                 agent = None
                 agent_log = open(os.path.join(home, f"agent-{scenario}-{dialer_kind}-{agent_kind}.log"), "wb")
                 if agent_kind in ("ours", "alt"):
-                    agent = subprocess.Popen([jovix if agent_kind == "ours" else alt, "agent", "start", "--jovix-url", fake.url],
+                    program = jovix if agent_kind == "ours" else alt
+                    agent = subprocess.Popen([program, "agent", "start", "--jovix-url", fake.url],
                                              env=dict(env, JOVIX_AGENT_TOKEN=AGENT_TOKEN), cwd=home,
                                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=agent_log)
                 elif agent_kind == "pion":
@@ -316,7 +317,8 @@ def run_scenario(args, scenario, binaries, home):
                 local = free_port()
                 dialer = None
                 if dialer_kind in ("ours", "alt"):
-                    dialer = [jovix if dialer_kind == "ours" else alt, "tunnel", "dev", str(service_port), str(local)]
+                    program = jovix if dialer_kind == "ours" else alt
+                    dialer = [program, "tunnel", "dev", str(service_port), str(local)]
                 elif dialer_kind == "pion":
                     dialer = [pion, "tunnel", "--url", fake.url, "--token", fake.token, "--workspace",
                               WORKSPACE_DEV, str(service_port), str(local)]
@@ -384,7 +386,7 @@ def main():
     ap.add_argument("--mib", type=int, default=64)
     ap.add_argument("--echoes", type=int, default=500)
     ap.add_argument("--scenarios", default="direct,turn-proxy,delay20")
-    ap.add_argument("--pairs", help="dialer/agent kinds to run, comma-separated (ours, alt, pion, tcp)")
+    ap.add_argument("--pairs", help="dialer/agent pairs, comma-separated; kinds ours, alt, pion, tcp")
     ap.add_argument("--alt-build", help="another build whose jovix is the kind alt")
     ap.add_argument("--client", help=argparse.SUPPRESS)
     ap.add_argument("--serve", help=argparse.SUPPRESS)
@@ -394,7 +396,9 @@ def main():
     if args.client:
         return client(json.loads(args.client))
     build = os.path.abspath(args.build)
-    alt = os.path.join(os.path.abspath(args.alt_build), "cmd", "jovix", "jovix") if args.alt_build else None
+    alt = None
+    if args.alt_build:
+        alt = os.path.join(os.path.abspath(args.alt_build), "cmd", "jovix", "jovix")
     binaries = (os.path.join(build, "cmd", "jovix", "jovix"), os.path.join(build, "tests", "interop", "pion", "pionpeer"),
                 os.path.join(build, "bench", "p2p", "delay_line"), alt)
     pairs = list(PAIRS)
