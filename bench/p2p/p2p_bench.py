@@ -5,11 +5,14 @@ pion peer, the pion pair, and plain TCP over the same link. The workspace side
 namespace a, the client side (dialer and client) in b. Needs root.
 
     bench/p2p/run.sh [build dir] [--mib 64] [--echoes 500] [--scenarios direct,turn-proxy,delay20]
+                     [--pairs ours/ours,pion/pion] [--alt-build <other build dir>]
 
 Scenarios: direct (one veth pair), turn-proxy (both peers relay through the
 deployment's TURN proxy WebSocket to coturn), delay20 (a forwarding namespace
 between a and b whose delay line holds every packet 10 ms each way).
-Per pair: connect time (dialer start to the first echoed byte), the median
+--alt-build adds "alt", the jovix of another build (an earlier tree, say), as
+a dialer and agent kind: alt/alt runs beside ours/ours unless --pairs says
+otherwise. Per pair: connect time (dialer start to the first echoed byte), the median
 1-byte round trip, and MB/s of N MiB each of echo (both ways at once; the
 figure is one way's payload over the time), sink and source.
 """
@@ -291,7 +294,7 @@ def udp_drops(net):
 
 
 def run_scenario(args, scenario, binaries, home):
-    jovix, pion, delay_line = binaries
+    jovix, pion, delay_line, alt = binaries
     net = Routed(delay_line, 10) if scenario == "delay20" else NetnsPair()
     libc = ctypes.CDLL(None, use_errno=True)
     own = os.open("/proc/self/ns/net", os.O_RDONLY | os.O_CLOEXEC)
@@ -319,13 +322,17 @@ def run_scenario(args, scenario, binaries, home):
         service_port = int(service.stdout.readline())
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
         try:
-            for dialer_kind, agent_kind in PAIRS:
+            for dialer_kind, agent_kind in args.pairs:
                 name = f"{dialer_kind}/{agent_kind}"
+                runs = sum(1 for k in results if k.split(" ")[0] == name)
+                if runs:
+                    name += f" #{runs + 1}"  # a pair asked for again
                 print(f"{scenario}: {name} ...", file=sys.stderr, flush=True)
                 agent = None
                 agent_log = open(os.path.join(home, f"agent-{scenario}-{dialer_kind}-{agent_kind}.log"), "wb")
-                if agent_kind == "ours":
-                    agent = subprocess.Popen([jovix, "agent", "start", "--jovix-url", fake.url],
+                if agent_kind in ("ours", "alt"):
+                    program = jovix if agent_kind == "ours" else alt
+                    agent = subprocess.Popen([program, "agent", "start", "--jovix-url", fake.url],
                                              env=dict(env, JOVIX_AGENT_TOKEN=AGENT_TOKEN), cwd=home,
                                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=agent_log)
                 elif agent_kind == "pion":
@@ -335,8 +342,9 @@ def run_scenario(args, scenario, binaries, home):
                     fake.wait_agent(WORKSPACE_DEV, timeout=20)
                 local = free_port()
                 dialer = None
-                if dialer_kind == "ours":
-                    dialer = [jovix, "tunnel", "dev", str(service_port), str(local)]
+                if dialer_kind in ("ours", "alt"):
+                    program = jovix if dialer_kind == "ours" else alt
+                    dialer = [program, "tunnel", "dev", str(service_port), str(local)]
                 elif dialer_kind == "pion":
                     dialer = [pion, "tunnel", "--url", fake.url, "--token", fake.token, "--workspace",
                               WORKSPACE_DEV, str(service_port), str(local)]
@@ -404,6 +412,8 @@ def main():
     ap.add_argument("--mib", type=int, default=64)
     ap.add_argument("--echoes", type=int, default=500)
     ap.add_argument("--scenarios", default="direct,turn-proxy,delay20")
+    ap.add_argument("--pairs", help="dialer/agent pairs, comma-separated; kinds ours, alt, pion, tcp")
+    ap.add_argument("--alt-build", help="another build whose jovix is the kind alt")
     ap.add_argument("--client", help=argparse.SUPPRESS)
     ap.add_argument("--serve", help=argparse.SUPPRESS)
     ap.add_argument("--links", action="store_true", help=argparse.SUPPRESS)
@@ -415,9 +425,22 @@ def main():
     if args.client:
         return client(json.loads(args.client))
     build = os.path.abspath(args.build)
+    alt = None
+    if args.alt_build:
+        alt = os.path.join(os.path.abspath(args.alt_build), "cmd", "jovix", "jovix")
     binaries = (os.path.join(build, "cmd", "jovix", "jovix"), os.path.join(build, "tests", "interop", "pion", "pionpeer"),
-                os.path.join(build, "bench", "p2p", "delay_line"))
-    for b in binaries:
+                os.path.join(build, "bench", "p2p", "delay_line"), alt)
+    pairs = list(PAIRS)
+    if alt:
+        pairs.insert(1, ("alt", "alt"))
+    if args.pairs:
+        pairs = [tuple(p.split("/")) for p in args.pairs.split(",")]
+    kinds = {"ours", "pion", "tcp"} | ({"alt"} if alt else set())
+    for p in pairs:
+        if len(p) != 2 or not set(p) <= kinds or ("tcp" in p and p != ("tcp", "tcp")):
+            sys.exit(f"unknown pair {'/'.join(p)}")
+    args.pairs = pairs
+    for b in filter(None, binaries):
         if not os.access(b, os.X_OK):
             sys.exit(f"{b} not found: build the jovix, pion_peer and delay_line targets first")
     home = tempfile.mkdtemp(prefix="p2p-bench-")

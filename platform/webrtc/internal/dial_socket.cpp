@@ -186,6 +186,10 @@ rtc::AsyncPacketSocket* DialSocketFactory::CreateUdpSocket(const rtc::SocketAddr
     }
   }
   if (bound < 0) return nullptr;
+  // The default buffer holds about a hundred datagrams: a burst of DATA or
+  // SACKs while the network thread is busy overflowed it, and every drop
+  // halves the peer's congestion window. The system's limit caps this.
+  s->SetOption(rtc::Socket::OPT_RCVBUF, kUdpReceiveBuffer);
   auto adapter = std::make_unique<BoundUdpSocket>(s.release());  // owns the socket now
   return std::make_unique<rtc::AsyncUDPSocket>(adapter.release()).release();  // the caller's
 }

@@ -61,6 +61,9 @@ class DialSocket : public rtc::AsyncPacketSocket {
   std::jthread reader_;
 };
 
+// Receive buffer asked for on each UDP socket.
+inline constexpr int kUdpReceiveBuffer = 4 << 20;
+
 // The library's socket factory with outgoing TURN/TCP connections replaced,
 // and UDP sockets that know their bound address: the library asks for it with
 // every packet it sends, one getsockname each.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/webrtc/internal/sack_window.h"
+#include "net/dcsctp/tx/outstanding_data.h"
 #include "system_wrappers/include/clock.h"
 
 namespace jovix::platform::webrtc::internal {
@@ -153,3 +154,11 @@ std::unique_ptr<cricket::SctpTransportInternal> FlowSctpFactory::CreateSctpTrans
 }
 
 }  // namespace jovix::platform::webrtc::internal
+
+// The library is built with its internal checks on, and one of them walks
+// every chunk in flight each time its SCTP sender queues a chunk or handles a
+// SACK: with a few MiB in flight that took half of the network thread, the
+// ceiling of a bulk transfer. The build links the library's object with this
+// check made weak (CMakeLists.txt); this definition takes its place and skips
+// the walk, as the library's release builds do.
+bool dcsctp::OutstandingData::IsConsistent() const { return true; }

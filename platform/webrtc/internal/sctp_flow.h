@@ -17,8 +17,10 @@
 
 namespace jovix::platform::webrtc::internal {
 
-// Bytes received and not yet read by the application.
-inline constexpr uint32_t kReceiveWindowBytes = 4 << 20;
+// Bytes received and not yet read by the application. It also bounds what a
+// sender keeps in flight: 2 MiB is 100 MB/s at a 20 ms round trip, and more
+// only queued up in socket buffers (with 4 MiB a two-way echo at 20 ms stalled).
+inline constexpr uint32_t kReceiveWindowBytes = 2 << 20;
 // The window never closes below one full DATA chunk: this library's own
 // sender, told 0 with nothing in flight, still sends a probe packet and then
 // counts its window below zero, which wraps around as well.
