@@ -8,7 +8,8 @@ TaskGroup::TaskGroup(const Context& parent) {
   cancel_ = cancel;
 }
 
-TaskGroup::~TaskGroup() { Wait(); }
+// The first error went to whoever called Wait(); a destructor has no one to give it to.
+TaskGroup::~TaskGroup() { (void)Wait(); }
 
 void TaskGroup::Go(std::function<Error()> task) {
   std::lock_guard lk(m_);
