@@ -30,9 +30,9 @@ class TempDir {
     std::error_code ec;
     // A test may have taken permissions away to provoke an error.
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (fs::recursive_directory_iterator it(path_, fs::directory_options::skip_permission_denied,
-                                             ec), end;
-         !ec && it != end; it.increment(ec)) {
+    const auto skip = fs::directory_options::skip_permission_denied;
+    for (fs::recursive_directory_iterator it(path_, skip, ec), end; !ec && it != end;
+         it.increment(ec)) {
       if (it->is_directory(ec) && !it->is_symlink(ec)) {
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
       }
