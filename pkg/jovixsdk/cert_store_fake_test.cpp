@@ -18,6 +18,7 @@
 #include "platform/http/testing/server.h"
 #include "platform/websocket/websocket.h"
 #include "tests/support/fake_deploy.h"
+#include "tests/support/temp_dir.h"
 
 namespace jovix::jovixsdk {
 namespace {
@@ -54,7 +55,8 @@ class OpenWatch {
 
 TEST(CertificateStore, ReadOnlyAtTheFirstTLSHandshake) {
   auto certs = http::testing::TestCerts::Generate({"localhost"}, {"127.0.0.1"});
-  fs::path dir = fs::path(::testing::TempDir()) / ("store-" + std::to_string(::getpid()));
+  tests_support::TempDir tmp("jovix-store");
+  const fs::path& dir = tmp.path();
   fs::create_directories(dir / "certs");
   std::string store = (dir / "ca.pem").string();
   std::ofstream(store) << certs.ca_pem;
@@ -86,7 +88,6 @@ TEST(CertificateStore, ReadOnlyAtTheFirstTLSHandshake) {
     ASSERT_TRUE(resp.ok()) << resp.error().text();
   }
   EXPECT_EQ(watch.Opens(), 1);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ int WaitConnect(const Context& ctx, int fd) {
 }  // namespace
 
 netConn::~netConn() {
-  Close();
+  (void)Close();  // only shuts the socket down; it cannot fail
   ::close(fd_);
 }
 

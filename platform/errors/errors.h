@@ -33,7 +33,9 @@ struct Frame {
   std::string location;  // "file:line"
 };
 
-class Error {
+// Never dropped silently: a call whose error does not matter says so with
+// (void) and a comment giving the reason.
+class [[nodiscard]] Error {
  public:
   Error() = default;
 

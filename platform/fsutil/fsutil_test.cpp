@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
+
 namespace jovix::platform::fsutil {
 namespace {
 
@@ -24,21 +26,13 @@ namespace fs = std::filesystem;
 
 class TempDirTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "jovix-fsutil-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
   static mode_t Mode(const fs::path& p) {
     struct stat st{};
     if (::stat(p.c_str(), &st) != 0) return 0;
     return st.st_mode & 07777;
   }
-  fs::path root_;
+  tests_support::TempDir dir_{"jovix-fsutil"};
+  const fs::path root_ = dir_.path();
 };
 
 TEST(Join, Slashes) {

@@ -65,15 +65,15 @@ Error ReplaceByRename(const std::string& path, const struct stat* old, std::stri
   internal::SignalHold hold;
   Fd f(::mkostemp(name.data(), O_CLOEXEC));
   if (f.get() < 0) return Fail("create temporary file for", path, errno);
-  std::string tmpPath(name.data());
+  std::string tmp_path(name.data());
   auto fail = [&](Error err) {
     f.reset();
-    ::unlink(tmpPath.c_str());
+    ::unlink(tmp_path.c_str());
     return err;
   };
   if (old) {
     struct stat made{};
-    if (::fstat(f.get(), &made) != 0) return fail(Fail("stat", tmpPath, errno));
+    if (::fstat(f.get(), &made) != 0) return fail(Fail("stat", tmp_path, errno));
     // Only root may give a file away; a member of the group may set that.
     if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
         ::fchown(f.get(), old->st_uid, old->st_gid) != 0 && made.st_gid != old->st_gid) {
@@ -82,11 +82,11 @@ Error ReplaceByRename(const std::string& path, const struct stat* old, std::stri
     if (existing == ExistingMode::Keep) mode = old->st_mode & 07777;
   }
   // After the owner: changing that clears the set-id bits.
-  if (::fchmod(f.get(), mode) != 0) return fail(Fail("chmod", tmpPath, errno));
-  if (auto err = WriteAll(f.get(), data, tmpPath)) return fail(err);
-  if (::fsync(f.get()) != 0) return fail(Fail("sync", tmpPath, errno));
-  if (::close(f.release()) != 0) return fail(Fail("close", tmpPath, errno));
-  if (::rename(tmpPath.c_str(), path.c_str()) != 0) return fail(Fail("rename", path, errno));
+  if (::fchmod(f.get(), mode) != 0) return fail(Fail("chmod", tmp_path, errno));
+  if (auto err = WriteAll(f.get(), data, tmp_path)) return fail(err);
+  if (::fsync(f.get()) != 0) return fail(Fail("sync", tmp_path, errno));
+  if (::close(f.release()) != 0) return fail(Fail("close", tmp_path, errno));
+  if (::rename(tmp_path.c_str(), path.c_str()) != 0) return fail(Fail("rename", path, errno));
   return {};
 }
 

@@ -86,12 +86,12 @@ struct Watcher::Impl {
     std::vector<std::string> subdirs;
     while (dirent* e = ::readdir(d)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      bool isDir = e->d_type == DT_DIR;
+      bool is_dir = e->d_type == DT_DIR;
       if (e->d_type == DT_UNKNOWN) {
         struct stat st{};
-        isDir = ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        is_dir = ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
       }
-      if (isDir) subdirs.push_back(JoinPath(dir, e->d_name));
+      if (is_dir) subdirs.push_back(JoinPath(dir, e->d_name));
     }
     ::closedir(d);
     for (const auto& s : subdirs) (void)AddTree(s, false);
@@ -126,19 +126,19 @@ struct Watcher::Impl {
     }
     if (ev.len == 0) return;  // about the folder itself; its parent reports it
     std::string path = JoinPath(it->second, ev.name);
-    bool isDir = ev.mask & IN_ISDIR;
+    bool is_dir = ev.mask & IN_ISDIR;
     if (ev.mask & IN_CREATE) {
-      if (isDir) (void)AddTree(path, false);
+      if (is_dir) (void)AddTree(path, false);
       Emit(std::move(path), Create);
     } else if (ev.mask & IN_MODIFY) {
       Emit(std::move(path), Write);
     } else if (ev.mask & IN_DELETE) {
       Emit(std::move(path), Remove);
     } else if (ev.mask & IN_MOVED_FROM) {
-      if (isDir) DropTree(path);
+      if (is_dir) DropTree(path);
       Emit(std::move(path), Rename);
     } else if (ev.mask & IN_MOVED_TO) {
-      if (isDir) (void)AddTree(path, false);
+      if (is_dir) (void)AddTree(path, false);
       Emit(std::move(path), Rename);
     }
   }

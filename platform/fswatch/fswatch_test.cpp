@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
+
 namespace jovix::platform::fswatch {
 namespace {
 
@@ -58,17 +60,10 @@ class Recorder {
 class WatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "jovix-fswatch-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    base_ = tmpl;
     root_ = (base_ / "root").string();
     fs::create_directories(root_ + "/old/deep");
   }
-  void TearDown() override {
-    watcher_.reset();
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-  }
+  void TearDown() override { watcher_.reset(); }
   void Start(uint32_t ops) {
     auto w = Watcher::Start(root_, ops, [this](const Event& e) { rec_(e); });
     ASSERT_TRUE(w.ok()) << w.error().text();
@@ -77,7 +72,8 @@ class WatchTest : public ::testing::Test {
   static void Append(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::app) << text;
   }
-  fs::path base_;
+  tests_support::TempDir dir_{"jovix-fswatch"};
+  const fs::path base_ = dir_.path();
   std::string root_;
   Recorder rec_;
   std::unique_ptr<Watcher> watcher_;

@@ -8,6 +8,7 @@ TaskGroup::TaskGroup(const Context& parent) {
   cancel_ = cancel;
 }
 
+// The first error went to whoever called Wait(); a destructor has no one to give it to.
 TaskGroup::~TaskGroup() { (void)Wait(); }
 
 void TaskGroup::Go(std::function<Error()> task) {

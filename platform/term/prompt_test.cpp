@@ -79,7 +79,7 @@ struct Pty {
       (void)::write(master, keys.data(), keys.size());
     });
   }
-  std::string readAvailable() {
+  std::string ReadAvailable() {
     std::string out;
     int fl = ::fcntl(master, F_GETFL);
     ::fcntl(master, F_SETFL, fl | O_NONBLOCK);
@@ -124,7 +124,7 @@ TEST(Confirm, TerminalEditsTheLineAndRestoresSettings) {
     ASSERT_EQ(::tcgetattr(pty.slave, &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag) << "terminal left in raw mode";
     EXPECT_EQ(after.c_iflag, before.c_iflag);
-    std::string shown = pty.readAvailable();
+    std::string shown = pty.ReadAvailable();
     EXPECT_EQ(shown.rfind("Rebuild? [y/N]: ", 0), 0u) << shown;
   }
 }
@@ -139,7 +139,7 @@ TEST(Confirm, TerminalEchoesTypedText) {
     ok = Confirm("Q", pty.slave, pty.slave);
   }
   EXPECT_FALSE(ok);
-  EXPECT_EQ(pty.readAvailable(), "Q [y/N]: ab\b \b\r\n");
+  EXPECT_EQ(pty.ReadAvailable(), "Q [y/N]: ab\b \b\r\n");
 }
 
 }  // namespace

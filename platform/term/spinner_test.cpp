@@ -23,7 +23,7 @@ struct Pipe {
     if (r >= 0) ::close(r);
     if (w >= 0) ::close(w);
   }
-  std::string readAll() {
+  std::string ReadAll() {
     ::close(w);
     w = -1;
     std::string out;
@@ -32,7 +32,7 @@ struct Pipe {
     return out;
   }
   // Blocks until at least n bytes came.
-  std::string readAtLeast(size_t n) {
+  std::string ReadAtLeast(size_t n) {
     std::string out;
     char buf[4096];
     while (out.size() < n) {
@@ -58,11 +58,11 @@ TEST(Spinner, DrawsFramesWithSuffixThenFinalMessage) {
   EXPECT_TRUE(s.Running());
   // Three steps: the first frame, then the next two in order.
   std::string want = "\r\x1b[K<⣾>  -- step \r\x1b[K<⣽>  -- step \r\x1b[K<⣻>  -- step ";
-  std::string got = p.readAtLeast(want.size());
+  std::string got = p.ReadAtLeast(want.size());
   EXPECT_EQ(got.substr(0, want.size()), want);
   s.Stop();
   EXPECT_FALSE(s.Running());
-  got += p.readAll();
+  got += p.ReadAll();
   std::string tail = "\r\x1b[Kdone -- step";
   ASSERT_GE(got.size(), tail.size());
   EXPECT_EQ(got.substr(got.size() - tail.size()), tail);
@@ -82,7 +82,7 @@ TEST(Spinner, StopWithoutStartAndTwiceWritesNothingMore) {
   s.Start();
   s.Stop();
   s.Stop();
-  std::string got = p.readAll();
+  std::string got = p.ReadAll();
   EXPECT_EQ(got, "\r\x1b[K⣾ x \r\x1b[Kend");  // 100 ms interval: stopped before a second frame
 }
 
@@ -95,9 +95,9 @@ TEST(Spinner, DestructorJoinsARunningSpinner) {
     Spinner s(o);
     s.SetFinalMessage("bye");
     s.Start();
-    p.readAtLeast(1);
+    p.ReadAtLeast(1);
   }
-  std::string got = p.readAll();
+  std::string got = p.ReadAll();
   EXPECT_EQ(got.substr(got.size() - 3), "bye");
 }
 

@@ -30,14 +30,14 @@ struct SignalSlot {
 SignalSlot slot;
 
 void onEndingSignal(int sig) {
-  int savedErrno = errno;
+  int saved_errno = errno;
   (void)::tcsetattr(slot.fd, TCSANOW, &slot.saved);
   for (size_t i = 0; i < kSignalCount; ++i) {
     if (kEndingSignals[i] == sig && slot.installed[i]) ::sigaction(sig, &slot.previous[i], nullptr);
   }
   // Blocked until the handler returns, then handled as it was before.
   ::raise(sig);
-  errno = savedErrno;
+  errno = saved_errno;
 }
 
 // Takes the slot and installs the handlers; false when the slot is taken.

@@ -21,7 +21,7 @@ void AppendCaret(std::string& out, unsigned char c) {
 }  // namespace
 
 void AppendEscapedControls(std::string& out, std::string_view s, Layout layout) {
-  const bool keepLayout = layout == Layout::kKeepTabAndLineFeed;
+  const bool keep_layout = layout == Layout::kKeepTabAndLineFeed;
   size_t plain = 0;  // start of the run copied unchanged
   size_t i = 0;
   auto flush = [&] { out.append(s.substr(plain, i - plain)); };
@@ -32,7 +32,7 @@ void AppendEscapedControls(std::string& out, std::string_view s, Layout layout) 
       continue;
     }
     if (c == '\t' || c == '\n') {
-      if (!keepLayout) {
+      if (!keep_layout) {
         flush();
         AppendCaret(out, c);
         plain = i + 1;

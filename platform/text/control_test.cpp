@@ -45,8 +45,9 @@ bool HasControl(std::string_view s, Layout layout) {
   while (!s.empty()) {
     auto d = DecodeRune(s);
     char32_t r = d.rune;
-    bool layoutChar = r == '\t' || r == '\n';
-    if ((r < 0x20 && !(layoutChar && layout == Layout::kKeepTabAndLineFeed)) || (r >= 0x7f && r <= 0x9f)) {
+    bool layout_char = r == '\t' || r == '\n';
+    if ((r < 0x20 && !(layout_char && layout == Layout::kKeepTabAndLineFeed)) ||
+        (r >= 0x7f && r <= 0x9f)) {
       return true;
     }
     s.remove_prefix(d.size);

@@ -50,14 +50,15 @@ void RunOver(std::vector<uint8_t> input, size_t chunk) {
     users.emplace_back([st = *st] {
       uint8_t buf[64];
       auto [ctx, cancel] = context::WithTimeout(Context(), std::chrono::milliseconds(200));
-      if (st->Read(ctx, buf).ok()) st->Write(ctx, std::span(buf, 4));
-      if (st->ID() % 4 == 1) st->Close();
-      else st->Reset();
+      // Random input: any of these may fail; the test is that nothing crashes or hangs.
+      if (st->Read(ctx, buf).ok()) (void)st->Write(ctx, std::span(buf, 4));
+      if (st->ID() % 4 == 1) (void)st->Close();
+      else (void)st->Reset();
     });
   }
   users.clear();
   EXPECT_TRUE(session.IsClosed());
-  session.Close();
+  EXPECT_TRUE(session.Close().ok());
 }
 
 TEST(YamuxRandomInput, MutatedAndRandomFrameStreamsEndCleanly) {

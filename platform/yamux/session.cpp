@@ -29,7 +29,7 @@ Result<std::unique_ptr<Session>> Session::Server(std::unique_ptr<ByteStream> con
 
 Session::Session(std::shared_ptr<internal::SessionCore> core) : core_(std::move(core)) {}
 
-Session::~Session() { Close(); }
+Session::~Session() { (void)Close(); }  // Close() always succeeds
 
 Error Session::Close() {
   std::lock_guard lk(close_mu_);

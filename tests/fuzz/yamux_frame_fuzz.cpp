@@ -25,11 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     users.emplace_back([st = *st] {
       uint8_t buf[64];
       auto [ctx, cancel] = platform::context::WithTimeout(Context(), std::chrono::milliseconds(50));
-      if (st->Read(ctx, buf).ok()) st->Write(ctx, std::span(buf, 4));
-      st->Close();
+      // Any of these may fail on fuzzed input; only crashes and hangs count.
+      if (st->Read(ctx, buf).ok()) (void)st->Write(ctx, std::span(buf, 4));
+      (void)st->Close();
     });
   }
   users.clear();
-  (*s)->Close();
+  (void)(*s)->Close();
   return 0;
 }

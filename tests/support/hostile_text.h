@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace jovix::testsupport {
+namespace jovix::tests_support {
 
 struct HostileText {
   std::string raw;
@@ -25,4 +25,4 @@ inline std::vector<HostileText> HostileTexts() {
   };
 }
 
-}  // namespace jovix::testsupport
+}  // namespace jovix::tests_support

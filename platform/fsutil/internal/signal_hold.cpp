@@ -46,7 +46,7 @@ SignalHold::SignalHold() {
 }
 
 SignalHold::~SignalHold() {
-  int savedErrno = errno;
+  int saved_errno = errno;
   for (int i = 0; i < kCount; ++i) {
     if (installed[i]) ::sigaction(kHeld[i], &saved[i], nullptr);
   }
@@ -56,7 +56,7 @@ SignalHold::~SignalHold() {
   for (int i = 0; i < kCount; ++i) {
     if (caught & (1u << i)) ::kill(::getpid(), kHeld[i]);
   }
-  errno = savedErrno;
+  errno = saved_errno;
 }
 
 }  // namespace jovix::platform::fsutil::internal

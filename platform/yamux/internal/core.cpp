@@ -45,7 +45,7 @@ void SessionCore::Shutdown(const Error& why) {
     MarkDeadLocked(why);
   }
   cancel();
-  conn->Close();
+  (void)conn->Close();  // the session is dead and its reason recorded already
 }
 
 Error SessionCore::QueueLocked(const Header& h, std::span<const uint8_t> payload) {
@@ -119,7 +119,7 @@ void SessionCore::SenderLoop() {
         cv.notify_all();
         lk.unlock();
         cancel();
-        conn->Close();
+        (void)conn->Close();  // the session is dead and its reason recorded already
         return;
       }
       o = out_queue.front();
@@ -160,7 +160,8 @@ void SessionCore::SendWindowUpdateLocked(StreamState& s, uint16_t extra_flags) {
   uint32_t delta = (max - buffered) > s.recv_window ? (max - buffered) - s.recv_window : 0;
   if (delta < max / 2 && flags == 0) return;
   s.recv_window += delta;
-  QueueLocked(Header{FrameType::WindowUpdate, flags, s.id, delta}, {});
+  // Queueing fails only on a dead session, which every stream call reports next.
+  (void)QueueLocked(Header{FrameType::WindowUpdate, flags, s.id, delta}, {});
 }
 
 void SessionCore::RemoveLocked(uint32_t id) { streams.erase(id); }
@@ -189,7 +190,8 @@ Error SessionCore::Discard(uint32_t n) {
 void SessionCore::ProtocolError(const Error& err) {
   // Tell the peer why, briefly, then hang up.
   auto [fctx, fcancel] = context::WithTimeout(Context(), kGoAwayFlush);
-  Send(Header{FrameType::GoAway, 0, 0, goaway::ProtocolError}, {}, true, fctx);
+  // Best effort: the session shuts down below whether the peer hears it or not.
+  (void)Send(Header{FrameType::GoAway, 0, 0, goaway::ProtocolError}, {}, true, fctx);
   fcancel();
   Shutdown(err);
 }
@@ -269,14 +271,15 @@ SessionCore::Outcome SessionCore::HandleStreamFrame(const Header& h) {
 
 SessionCore::Outcome SessionCore::IncomingStreamLocked(uint32_t id) {
   if (id == 0) return {errors::New("stream ID 0 opened"), true};
+  // A refusal that cannot be queued means a dead session, which the caller sees next.
   if (local_goaway) {
-    QueueLocked(Header{FrameType::WindowUpdate, flag::RST, id, 0}, {});
+    (void)QueueLocked(Header{FrameType::WindowUpdate, flag::RST, id, 0}, {});
     return {};
   }
   if (streams.count(id)) return {errors::New("duplicate stream ID " + std::to_string(id)), true};
   if (accept_queue.size() >= cfg.AcceptBacklog) {
     // Backlog full: refuse this stream, keep the session.
-    QueueLocked(Header{FrameType::WindowUpdate, flag::RST, id, 0}, {});
+    (void)QueueLocked(Header{FrameType::WindowUpdate, flag::RST, id, 0}, {});
     return {};
   }
   auto s = std::make_shared<StreamState>();
@@ -378,7 +381,8 @@ void SessionCore::TimerLoop() {
       s->phase = StreamPhase::Closed;
       s->close_deadline.reset();
       RemoveLocked(s->id);
-      QueueLocked(Header{FrameType::WindowUpdate, flag::RST, s->id, 0}, {});
+      // The timed-out stream is gone either way; a dead session is reported elsewhere.
+      (void)QueueLocked(Header{FrameType::WindowUpdate, flag::RST, s->id, 0}, {});
       s->cv.notify_all();
     }
     if (wake == Clock::time_point::max()) cv.wait(lk);

@@ -61,7 +61,7 @@ TEST(Log, ColouredFatal) {
 // shown escaped, with colour on and off; the message's own colours and the
 // bold word of a cause line stay live.
 TEST(Log, ReceivedControlCharactersAreShownEscaped) {
-  auto cases = testsupport::HostileTexts();
+  auto cases = tests_support::HostileTexts();
   cases.push_back({"two\tcells\nand lines", "two\tcells\nand lines"});  // layout of multi-line error texts stays
   for (const auto& c : cases) {
     const std::string& shown = c.shown;

@@ -13,6 +13,7 @@
 #include "platform/process/process.h"
 #include "service/cli/clog/capture_test.h"
 #include "service/cli/clog/clog.h"
+#include "tests/support/temp_dir.h"
 
 namespace jovix::cmd {
 namespace {
@@ -99,17 +100,11 @@ TEST(BootstrapLaunchTest, KilledWhenTheContextEnds) {
 // pid; Child tells whether that sleep outlived the launch.
 class DaemonChild {
  public:
-  DaemonChild() {
-    char tmpl[] = "/tmp/bootstrap-test-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-  }
   ~DaemonChild() {
     if (pidfd_ >= 0) {
       (void)::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
       ::close(pidfd_);
     }
-    std::remove(file().c_str());
-    ::rmdir(dir_.c_str());
   }
   std::string file() const { return dir_ + "/child"; }
   // The note appears whole, once the sleep runs.
@@ -133,7 +128,8 @@ class DaemonChild {
   }
 
  private:
-  std::string dir_;
+  tests_support::TempDir tmp_{"bootstrap-test"};
+  const std::string dir_ = tmp_.str();
   int pidfd_ = -1;
 };
 

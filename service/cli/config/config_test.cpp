@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fsutil/fsutil.h"
+#include "tests/support/temp_dir.h"
 
 namespace jovix::config {
 namespace {
@@ -23,9 +24,6 @@ namespace fs = std::filesystem;
 class SessionFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "jovix-config-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
     if (const char* v = std::getenv("XDG_CONFIG_HOME")) saved_ = v;
     ::setenv("XDG_CONFIG_HOME", (root_ / "cfg").c_str(), 1);
     old_umask_ = ::umask(022);
@@ -34,9 +32,6 @@ class SessionFiles : public ::testing::Test {
     ::umask(old_umask_);
     if (saved_) ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
     else ::unsetenv("XDG_CONFIG_HOME");
-    std::error_code ec;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
   }
   fs::path folder() const { return root_ / "cfg" / "jovix"; }
   static mode_t Mode(const fs::path& p) {
@@ -49,7 +44,8 @@ class SessionFiles : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path root_;
+  tests_support::TempDir dir_{"jovix-config"};
+  const fs::path root_ = dir_.path();
   std::optional<std::string> saved_;
   mode_t old_umask_ = 022;
 };

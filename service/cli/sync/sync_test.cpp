@@ -17,6 +17,7 @@
 #include "platform/process/process.h"
 #include "service/cli/clog/capture_test.h"
 #include "tests/support/fake_deploy.h"
+#include "tests/support/temp_dir.h"
 
 namespace jovix::sync {
 namespace {
@@ -27,12 +28,6 @@ namespace fswatch = platform::fswatch;
 using namespace std::chrono_literals;
 
 constexpr const char* kDev = "60a1b2c3d4e5f60718293a01";
-
-fs::path MakeTemp(const char* name) {
-  std::string tmpl = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
-  EXPECT_NE(::mkdtemp(tmpl.data()), nullptr);
-  return tmpl;
-}
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -117,8 +112,6 @@ TEST(ConvertPath, Table) {
 
 class CacheTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = MakeTemp("jovix-cache"); }
-  void TearDown() override { fs::remove_all(dir_); }
   timedEvent Ev(const std::string& name, uint32_t op) {
     return timedEvent{std::chrono::steady_clock::now(), fswatch::Event{(dir_ / name).string(), op}};
   }
@@ -128,7 +121,8 @@ class CacheTest : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-  fs::path dir_;
+  tests_support::TempDir tmp_{"jovix-cache"};
+  const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(CacheTest, Coalescing) {
@@ -177,7 +171,8 @@ TEST_F(CacheTest, FoldersAndGonePathsAreSequentialFilesConcurrent) {
 class RemoteTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    remote_ = MakeTemp("jovix-remote");
+    remote_dir_ = std::make_unique<tests_support::TempDir>("jovix-remote");
+    remote_ = remote_dir_->path();
     auto sample = platform::fsutil::ReadFile(std::string(JOVIX_SOURCE_DIR) + "/tests/fakedeploy/sample-state.json");
     ASSERT_TRUE(sample.ok());
     std::string state = *sample;
@@ -189,13 +184,12 @@ class RemoteTest : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     fake_.reset();
-    fs::remove_all(remote_);
+    remote_dir_.reset();
   }
   void SetUp() override {
     ASSERT_NE(fake_, nullptr);
     ASSERT_FALSE(fake_->Reset());
     for (auto& e : fs::directory_iterator(remote_)) fs::remove_all(e.path());
-    local_ = MakeTemp("jovix-local");
     legacy::ClientOptions o;
     o.BaseURL = fake_->URL();
     o.Token = fake_->token();
@@ -213,17 +207,19 @@ class RemoteTest : public ::testing::Test {
     sync_.OutW = null;
     sync_.ErrW = null;
   }
-  void TearDown() override { fs::remove_all(local_); }
 
   static std::unique_ptr<tests_support::FakeDeploy> fake_;
+  static std::unique_ptr<tests_support::TempDir> remote_dir_;
   static fs::path remote_;
-  fs::path local_;
+  tests_support::TempDir local_dir_{"jovix-local"};
+  const fs::path local_ = local_dir_.path();
   platform::process::Fd null_;
   Context ctx_;
   std::shared_ptr<legacy::DefaultClient> client_;
   Sync sync_;
 };
 std::unique_ptr<tests_support::FakeDeploy> RemoteTest::fake_;
+std::unique_ptr<tests_support::TempDir> RemoteTest::remote_dir_;
 fs::path RemoteTest::remote_;
 
 TEST_F(RemoteTest, RemoteCommandRunsAndReportsExitStatus) {

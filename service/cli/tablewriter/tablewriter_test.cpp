@@ -190,7 +190,7 @@ struct NamedRow {
 // Names a hostile deployment can give: the cells show their controls escaped,
 // and the columns are as wide as the escaped text, so the table still lines up.
 TEST(TableWriterTest, ControlCharactersInValuesAreEscapedAndAligned) {
-  auto cases = testsupport::HostileTexts();
+  auto cases = tests_support::HostileTexts();
   cases.push_back({"tab\tnew\nline", "tab^Inew^Jline"});  // a cell is one line
   std::vector<NamedRow> rows;
   size_t width = std::string("Name").size();

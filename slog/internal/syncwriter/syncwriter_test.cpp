@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/capture_fd.h"
+
 namespace jovix::syncwriter {
 namespace {
 
@@ -141,23 +143,10 @@ TEST(Writer, SyncIgnoresOnlyTheHarmlessFileFailures) {
 }
 
 TEST(Writer, DefaultReportGoesToStandardError) {
-  int p[2];
-  ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
-  int saved = ::dup(STDERR_FILENO);
-  ASSERT_GE(saved, 0);
-  ::dup2(p[1], STDERR_FILENO);
-  {
+  std::string got = tests_support::CaptureFd([] {
     Writer w(std::make_shared<Failing>(ENOSPC));
     w.Write("sloghuman", "entry\n");
-  }
-  ::dup2(saved, STDERR_FILENO);
-  ::close(saved);
-  ::close(p[1]);
-  std::string got;
-  char buf[512];
-  ssize_t n;
-  while ((n = ::read(p[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
-  ::close(p[0]);
+  });
   EXPECT_EQ(got, "sloghuman: failed to write entry: write thing: No space left on device\n");
 }
 

@@ -10,6 +10,7 @@
 
 #include "slog/internal/entryhuman/entryhuman.h"
 #include "slog/slog.h"
+#include "tests/support/capture_fd.h"
 
 namespace jovix::sloghuman {
 namespace {
@@ -296,27 +297,12 @@ TEST(HumanSink, LoggerToSinkEndToEnd) {
   EXPECT_EQ(dest->writes, 1);
 }
 
-std::string CaptureStderr(const std::function<void()>& fn) {
-  int p[2];
-  EXPECT_EQ(::pipe2(p, O_CLOEXEC), 0);
-  int saved = ::dup(STDERR_FILENO);
-  ::dup2(p[1], STDERR_FILENO);
-  fn();
-  ::dup2(saved, STDERR_FILENO);
-  ::close(saved);
-  ::close(p[1]);
-  std::string got;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(p[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
-  ::close(p[0]);
-  return got;
-}
+using tests_support::CaptureFd;
 
 TEST(HumanSink, FailingDestinationReportsEachEntryOnStandardError) {
   int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  std::string got = CaptureStderr([fd] {
+  std::string got = CaptureFd([fd] {
     slog::Logger log = slog::Make(Sink(FileDestination(fd, "/dev/null")));
     log.Info(Context(), "one");
     log.Warn(Context(), "two\nlines");
@@ -331,7 +317,7 @@ TEST(HumanSink, FailingDestinationReportsEachEntryOnStandardError) {
 TEST(HumanSink, SyncOverAPipeOrTerminalPrintsNothing) {
   int p[2];
   ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
-  std::string got = CaptureStderr([&] {
+  std::string got = CaptureFd([&] {
     auto sink = Sink(FileDestination(p[1], "pipe"));
     sink->Sync();
     auto on_stderr = Sink(Stderr());  // standard error is a pipe here

@@ -59,7 +59,8 @@ struct Results {
 };
 
 // `read` is set once the command line is in, so that the acceptor pauses
-// before its next Accept when told to.
+// before its next Accept when told to. Writes, closes and resets fail only
+// when the Go peer has gone; that peer judges the outcome, so they are dropped.
 void Serve(Session& session, std::shared_ptr<Stream> s, std::atomic<int>& pause_ms, Results& results,
            std::promise<void> read) {
   std::string cmd = ReadLine(*s);
@@ -72,7 +73,7 @@ void Serve(Session& session, std::shared_ptr<Stream> s, std::atomic<int>& pause_
       if (!r) break;
       if (s->Write(Context(), std::span(buf.data(), *r))) break;
     }
-    s->Close();
+    (void)s->Close();
   } else if (cmd.rfind("send ", 0) == 0) {
     size_t n = std::strtoull(cmd.c_str() + 5, nullptr, 10);
     for (size_t i = 0; i < buf.size(); ++i) buf[i] = uint8_t(i * 7 + 3);
@@ -82,7 +83,7 @@ void Serve(Session& session, std::shared_ptr<Stream> s, std::atomic<int>& pause_
       if (s->Write(Context(), std::span(buf.data(), k))) break;
       sent += k;
     }
-    s->Close();
+    (void)s->Close();
   } else if (cmd.rfind("sink ", 0) == 0) {
     size_t total = 0;
     for (;;) {
@@ -96,31 +97,31 @@ void Serve(Session& session, std::shared_ptr<Stream> s, std::atomic<int>& pause_
     std::lock_guard lk(results.mu);
     results.counts[cmd.substr(5)] = total;
     results.cv.notify_all();
-    s->Close();
+    (void)s->Close();
   } else if (cmd.rfind("result ", 0) == 0) {
     std::unique_lock lk(results.mu);
     std::string tag = cmd.substr(7);
     bool ok = results.cv.wait_for(lk, std::chrono::seconds(10), [&] { return results.counts.count(tag) > 0; });
     std::string text = ok ? std::to_string(results.counts[tag]) : "no result";
     lk.unlock();
-    s->Write(Context(), Bytes(text));
-    s->Close();
+    (void)s->Write(Context(), Bytes(text));
+    (void)s->Close();
   } else if (cmd == "reset") {
-    s->Reset();
+    (void)s->Reset();
   } else if (cmd == "ping") {
     auto rtt = session.Ping(Context());
-    s->Write(Context(), Bytes(rtt ? "pong" : "ping failed: " + rtt.error().text()));
-    s->Close();
+    (void)s->Write(Context(), Bytes(rtt ? "pong" : "ping failed: " + rtt.error().text()));
+    (void)s->Close();
   } else if (cmd == "goaway") {
     auto e = session.GoAway();
-    s->Write(Context(), Bytes(e ? e.text() : "ok"));
-    s->Close();
+    (void)s->Write(Context(), Bytes(e ? e.text() : "ok"));
+    (void)s->Close();
   } else if (cmd.rfind("pause ", 0) == 0) {
-    s->Write(Context(), Bytes("ok"));
-    s->Close();
+    (void)s->Write(Context(), Bytes("ok"));
+    (void)s->Close();
   } else {
-    s->Write(Context(), Bytes("unknown command " + cmd));
-    s->Reset();
+    (void)s->Write(Context(), Bytes("unknown command " + cmd));
+    (void)s->Reset();
   }
 }
 
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
   listener.join();
   ::close(lfd);
   std::lock_guard lk(mu);
-  for (auto& e : served) e.session->Close();
+  for (auto& e : served) (void)e.session->Close();
   served.clear();  // joins the acceptors, which join their handlers
   std::fprintf(stderr, "server done\n");
   return 0;
