@@ -4,13 +4,13 @@ namespace jovix::slog {
 
 bool RecordsFrame(const platform::errors::Error& err) {
   const char* file = err.where().file_name();
-  return err && file && *file;
+  return !err.ok() && file && *file;
 }
 
 std::string ErrorDetail(const platform::errors::Error& err) {
   std::string out;
   bool first = true;
-  for (platform::errors::Error e = err; e; e = e.cause()) {
+  for (platform::errors::Error e = err; !e.ok(); e = e.cause()) {
     if (!first) out += "\n  - ";
     first = false;
     out += e.payload() ? e.payload()->text() : e.message();

@@ -24,19 +24,19 @@ std::string Trim(std::string_view s) { return std::string(TrimSpace(s)); }
 }  // namespace
 
 void AppendErrorJSON(std::string& out, const Error& err) {
-  if (!err) {
+  if (err.ok()) {
     out += "null";
     return;
   }
   // A step lists itself when it records where it was made and wraps a cause.
-  auto lists = [](const Error& e) { return RecordsFrame(e) && e.cause(); };
+  auto lists = [](const Error& e) { return RecordsFrame(e) && !e.cause().ok(); };
   if (!lists(err)) {
     AppendJSONString(out, err.text());
     return;
   }
   out += '[';
   Error e = err;
-  for (; e && lists(e); e = e.cause()) {
+  for (; !e.ok() && lists(e); e = e.cause()) {
     const auto& w = e.where();
     out += "\n{\"msg\":";
     AppendJSONString(out, Trim(e.payload() ? e.payload()->text() : e.message()));
@@ -47,7 +47,7 @@ void AppendErrorJSON(std::string& out, const Error& err) {
     out += "},";
   }
   out += '\n';
-  if (e) {
+  if (!e.ok()) {
     AppendJSONString(out, e.text());
   } else {
     out += "null";

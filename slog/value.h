@@ -148,7 +148,7 @@ std::string Detail(const T& v) {
     return std::string(v.String());
   } else if constexpr (OwnJSON<T>) {
     std::string out;
-    if (CallOwnJSON(out, v)) return "?";
+    if (!CallOwnJSON(out, v).ok()) return "?";
     return out;
   } else if constexpr (IsDuration<T>::value) {
     return platform::text::DurationString(std::chrono::duration_cast<std::chrono::nanoseconds>(v).count());
@@ -239,8 +239,8 @@ Error Plain(std::string& out, const T& v) {
     std::vector<std::pair<std::string, std::string>> members;
     for (const auto& [k, e] : v) {
       std::string key, val;
-      if (Error err = AppendKey(key, k)) return err;
-      if (Error err = Plain(val, e)) return err;
+      if (Error err = AppendKey(key, k); !err.ok()) return err;
+      if (Error err = Plain(val, e); !err.ok()) return err;
       members.emplace_back(std::move(key), std::move(val));
     }
     std::sort(members.begin(), members.end());
@@ -262,7 +262,7 @@ Error Plain(std::string& out, const T& v) {
     for (const auto& e : v) {
       if (!first) out += ',';
       first = false;
-      if (Error err = Plain(out, static_cast<const std::ranges::range_value_t<T>&>(e))) return err;
+      if (Error err = Plain(out, static_cast<const std::ranges::range_value_t<T>&>(e)); !err.ok()) return err;
     }
     out += ']';
   } else if constexpr (requires(platform::json::Writer& w) { platform::json::Codec<T>::Write(w, v); }) {
@@ -280,7 +280,7 @@ Error Plain(std::string& out, const T& v) {
 template <class T>
 void AppendPlainOrErrorMap(std::string& out, const T& v) {
   std::string tmp;
-  if (Error err = Plain(tmp, v)) {
+  if (Error err = Plain(tmp, v); !err.ok()) {
     AppendErrorMap(out, err, TypeName(typeid(T)), Detail(v));
     return;
   }
@@ -381,7 +381,7 @@ class FieldValue {
       if constexpr (std::is_same_v<T, std::string>) {
         return v;
       } else if constexpr (std::is_same_v<T, platform::errors::Error>) {
-        if (v) return ErrorDetail(v);
+        if (!v.ok()) return ErrorDetail(v);
         return std::nullopt;
       } else {
         return std::nullopt;

@@ -191,7 +191,7 @@ TEST(FieldValue, UnencodableValuesBecomeTheErrorMap) {
     internal::AppendJSONString(value_json, c.value_text);
     EXPECT_NE(flat.find("\"value\":" + value_json + "}"), std::string::npos) << c.name << ": " << got;
     // Whatever failed, the result is still JSON.
-    EXPECT_FALSE(internal::ScanJSON(got, [](internal::JSONToken, std::string_view) {})) << c.name;
+    EXPECT_TRUE(internal::ScanJSON(got, [](internal::JSONToken, std::string_view) {}).ok()) << c.name;
   }
   EXPECT_NE(JSON(std::nan("")).find("\"type\":\"double\""), std::string::npos);
 }

@@ -116,7 +116,7 @@ class remoteProcess : public Process {
 
   Error Close() override {
     std::vector<std::string> failed;
-    if (Error err = conn_.Close(websocket::StatusNormalClosure, "")) failed.push_back(err.text());
+    if (Error err = conn_.Close(websocket::StatusNormalClosure, ""); !err.ok()) failed.push_back(err.text());
     stderr_.CloseWrite();
     stdout_.CloseWrite();
     if (failed.empty()) return {};
@@ -150,7 +150,7 @@ class remoteProcess : public Process {
     Error failure = readOutput(exitCode);
     if (exitCode) {
       if (*exitCode != 0) (void)done_.Send(Context(), errors::Make<ExitError>(static_cast<int>(*exitCode)));
-    } else if (failure) {
+    } else if (!failure.ok()) {
       (void)done_.Send(Context(), failure);
     }
     done_.Close();
@@ -173,7 +173,7 @@ class remoteProcess : public Process {
       if (msg.kind == Kind::kStderr || msg.kind == Kind::kStdout) {
         pipe& out = msg.kind == Kind::kStderr ? stderr_ : stdout_;
         if (msg.body && !msg.body->empty()) {
-          if (Error err = out.Write(ctx_, *msg.body)) {
+          if (Error err = out.Write(ctx_, *msg.body); !err.ok()) {
             failure = err;
             break;
           }
@@ -183,7 +183,7 @@ class remoteProcess : public Process {
         break;
       }
     }
-    if (!failure && !exitCode && ctx_.Done()) failure = ctx_.Err();
+    if (failure.ok() && !exitCode && ctx_.Done()) failure = ctx_.Err();
     stderr_.CloseWrite();
     stdout_.CloseWrite();
     return failure;
@@ -213,11 +213,11 @@ class remoteExec : public Execer {
     auto start = platform::json::Marshal(
         proto::ClientStartHeader{std::string(proto::TypeStart), mapToProtoCmd(cmd)});
     if (!start.ok()) return start.error();
-    if (Error err = conn_.Write(ctx, websocket::MessageType::kBinary, *start)) return err;
+    if (Error err = conn_.Write(ctx, websocket::MessageType::kBinary, *start); !err.ok()) return err;
     auto m = conn_.Read(ctx);
     if (!m.ok()) return errors::Wrap(m.error(), "read pid message");
     proto::ServerPidHeader pid;
-    if (Error err = platform::json::Unmarshal(m->data, pid)) {
+    if (Error err = platform::json::Unmarshal(m->data, pid); !err.ok()) {
       return errors::Wrap(err, "failed to parse pid message");
     }
     return std::unique_ptr<Process>(std::make_unique<remoteProcess>(ctx, cmd, conn_, pid.pid));

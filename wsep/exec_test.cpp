@@ -49,7 +49,7 @@ class ExecTest : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_NE(fake_, nullptr);
-    ASSERT_FALSE(fake_->ClearRequests());
+    ASSERT_TRUE(fake_->ClearRequests().ok());
   }
 
   // Bounds a test: when it ends, the process's reader ends and closes the
@@ -155,7 +155,7 @@ TEST_F(ExecTest, SplitsStdoutAndStderrAndSendsTheStartFrame) {
   Output o = drain(**p);
   EXPECT_EQ(o.out, "out\nmore\n");
   EXPECT_EQ(o.err, "err\n");
-  EXPECT_FALSE((*p)->Wait());
+  EXPECT_TRUE((*p)->Wait().ok());
   auto frames = sentFrames();
   ASSERT_FALSE(frames.empty());
   EXPECT_EQ(frames[0],
@@ -172,7 +172,7 @@ TEST_F(ExecTest, UnsetListsTravelAsNull) {
   auto p = ex->Start(ctx, c);
   ASSERT_TRUE(p.ok()) << p.error().text();
   drain(**p);
-  EXPECT_FALSE((*p)->Wait());
+  EXPECT_TRUE((*p)->Wait().ok());
   auto frames = sentFrames();
   ASSERT_FALSE(frames.empty());
   EXPECT_EQ(frames[0], R"({"type":"start","command":{"command":"true","args":null,"stdin":false,"tty":false,)"
@@ -194,7 +194,7 @@ TEST_F(ExecTest, ExitCodes) {
     drain(**p);
     Error err = (*p)->Wait();
     if (tc.code == 0) {
-      EXPECT_FALSE(err) << err.text();
+      EXPECT_TRUE(err.ok()) << err.text();
       continue;
     }
     const auto* exit = platform::errors::As<ExitError>(err);
@@ -225,9 +225,9 @@ TEST_F(ExecTest, StdinIsChunkedIntoWholeMessagesAndClosed) {
   EXPECT_EQ(*empty, 0u);
   auto exact = (*p)->Stdin().Write(std::string(63983, 'y'));
   ASSERT_TRUE(exact.ok());
-  EXPECT_FALSE((*p)->Stdin().Close());
+  EXPECT_TRUE((*p)->Stdin().Close().ok());
   reader.join();
-  EXPECT_FALSE((*p)->Wait());
+  EXPECT_TRUE((*p)->Wait().ok());
   // 63984 + 0 + 63983 bytes.
   EXPECT_EQ(std::stoi(out), 127967) << out;
 
@@ -251,9 +251,9 @@ TEST_F(ExecTest, StdinDisabledWritesNothing) {
   auto n = (*p)->Stdin().Write("hello");
   ASSERT_FALSE(n.ok());
   EXPECT_EQ(n.error().text(), "stdin is not enabled for this command");
-  EXPECT_FALSE((*p)->Stdin().Close());
+  EXPECT_TRUE((*p)->Stdin().Close().ok());
   drain(**p);
-  EXPECT_FALSE((*p)->Wait());
+  EXPECT_TRUE((*p)->Wait().ok());
   for (const auto& f : sentFrames()) EXPECT_EQ(f.find("\"stdin\"}"), std::string::npos) << f;
 }
 
@@ -268,10 +268,10 @@ TEST_F(ExecTest, ResizeReachesTheTerminal) {
   ASSERT_TRUE(p.ok()) << p.error().text();
   std::string out;
   std::jthread reader([&] { out = drain(**p).out; });
-  ASSERT_FALSE((*p)->Resize(ctx, 30, 100));
+  ASSERT_TRUE((*p)->Resize(ctx, 30, 100).ok());
   ASSERT_TRUE((*p)->Stdin().Write("go\n").ok());
   reader.join();
-  EXPECT_FALSE((*p)->Wait());
+  EXPECT_TRUE((*p)->Wait().ok());
   EXPECT_NE(out.find("30 100"), std::string::npos) << out;
   auto frames = sentFrames();
   ASSERT_GE(frames.size(), 2u);
@@ -323,11 +323,11 @@ TEST_F(ExecTest, CloseOfARunningProcess) {
   std::string out;
   std::jthread reader([&] { out = drain(**p).out; });
   Error err = (*p)->Close();
-  EXPECT_FALSE(err) << err.text();
+  EXPECT_TRUE(err.ok()) << err.text();
   reader.join();
   EXPECT_EQ(out, "");
   Error waited = (*p)->Wait();
-  EXPECT_TRUE(waited);
+  EXPECT_FALSE(waited.ok());
   EXPECT_EQ(platform::errors::As<ExitError>(waited), nullptr);
 }
 
@@ -337,9 +337,9 @@ TEST_F(ExecTest, StoppedConsumerFailsTheReader) {
   ASSERT_TRUE(ex);
   auto p = ex->Start(ctx, sh("echo hello; sleep 30"));
   ASSERT_TRUE(p.ok()) << p.error().text();
-  ASSERT_FALSE((*p)->Stdout().Close());
+  ASSERT_TRUE((*p)->Stdout().Close().ok());
   Error err = (*p)->Wait();
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_EQ(err.text(), "io: read/write on closed pipe");
 }
 

@@ -187,7 +187,7 @@ void WebSocketEcho(double budget) {
   long trips = 0;
   auto start = Clock::now();
   while (Seconds(start) < budget && trips < 1000000) {
-    if (c->Write(Context(), websocket::MessageType::kBinary, "x") || !c->Read(Context()).ok()) break;
+    if (!c->Write(Context(), websocket::MessageType::kBinary, "x").ok() || !c->Read(Context()).ok()) break;
     ++trips;
   }
   std::printf("websocket 1-byte echo: %8.0f round trips/s\n", static_cast<double>(trips) / Seconds(start));
@@ -196,7 +196,7 @@ void WebSocketEcho(double budget) {
   size_t bytes = 0;
   start = Clock::now();
   while (Seconds(start) < budget && bytes < (size_t{4} << 30)) {
-    if (c->Write(Context(), websocket::MessageType::kBinary, chunk) || !c->Read(Context()).ok()) break;
+    if (!c->Write(Context(), websocket::MessageType::kBinary, chunk).ok() || !c->Read(Context()).ok()) break;
     bytes += chunk.size();
   }
   std::printf("websocket 256 KiB echo (deflate %s): %8.1f MB/s each way\n",

@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 [[noreturn]] void Die(const std::string& what, const Error& err = {}) {
-  std::fprintf(stderr, "webrtc_bench: %s%s%s\n", what.c_str(), err ? ": " : "", err ? err.text().c_str() : "");
+  std::fprintf(stderr, "webrtc_bench: %s%s%s\n", what.c_str(), !err.ok() ? ": " : "", !err.ok() ? err.text().c_str() : "");
   std::exit(1);
 }
 
@@ -73,14 +73,14 @@ int main(int argc, char** argv) {
   if (!stream.ok()) Die("signalling", stream.error());
   Signal sig(std::move(stream).value());
   Negotiation neg(**pc, sig, offerer);
-  if (Error e = neg.Run(ctx)) Die("connect", e);
+  if (Error e = neg.Run(ctx); !e.ok()) Die("connect", e);
 
   if (offerer) {
-    if (Error e = bulk->WaitOpen(ctx)) Die("bulk open", e);
-    if (Error e = echo->WaitOpen(ctx)) Die("echo open", e);
+    if (Error e = bulk->WaitOpen(ctx); !e.ok()) Die("bulk open", e);
+    if (Error e = echo->WaitOpen(ctx); !e.ok()) Die("echo open", e);
     std::string data(bytes, 'x');
     auto t0 = Clock::now();
-    if (Error e = SendFlowControlled(ctx, *bulk, data)) Die("send", e);
+    if (Error e = SendFlowControlled(ctx, *bulk, data); !e.ok()) Die("send", e);
     auto done = bulk->Read(ctx);  // the receiver's count once all arrived
     if (!done.ok()) Die("bulk ack", done.error());
     double secs = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     rtts.reserve(echoes);
     for (int i = 0; i < echoes; ++i) {
       auto s = Clock::now();
-      if (Error e = echo->Send("e")) Die("echo send", e);
+      if (Error e = echo->Send("e"); !e.ok()) Die("echo send", e);
       auto m = echo->Read(ctx);
       if (!m.ok()) Die("echo read", m.error());
       rtts.push_back(std::chrono::duration<double, std::micro>(Clock::now() - s).count());
@@ -111,11 +111,11 @@ int main(int argc, char** argv) {
       if (!m.ok()) Die("bulk read", m.error());
       got += m->data.size();
     }
-    if (Error err = b->Send(std::to_string(got))) Die("ack", err);
+    if (Error err = b->Send(std::to_string(got)); !err.ok()) Die("ack", err);
     for (int i = 0; i < echoes; ++i) {
       auto m = e->Read(ctx);
       if (!m.ok()) break;
-      if (Error err = e->Send(m->data)) Die("echo", err);
+      if (Error err = e->Send(m->data); !err.ok()) Die("echo", err);
     }
     (void)e->Read(context::WithTimeout(ctx, std::chrono::seconds(5)).first);
   }

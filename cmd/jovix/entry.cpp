@@ -48,7 +48,7 @@ int Main(const std::vector<std::string>& args) {
   std::optional<xterminal::State> console;
   if (!args.empty() && args[0] != "tunnel" && platform::term::IsTerminal(STDOUT_FILENO)) {
     auto state = xterminal::MakeOutputRaw(STDOUT_FILENO);
-    if (!state) {
+    if (!state.ok()) {
       clog::Log(clog::Fatal("set output to raw: " + state.error().text()));
       cancel();
       return 1;
@@ -69,7 +69,7 @@ int Main(const std::vector<std::string>& args) {
 
   jovix::Error err = root->Execute(args);
   std::cout.flush();
-  if (err) {
+  if (!err.ok()) {
     clog::Log(err);
     cancel();
     restore();

@@ -24,9 +24,9 @@ TEST(ExactArgs, RefusalIsAnErrorMessageWithUsageAndTip) {
   login->Run = [](Command&, const platform::cli::ArgList&) -> jovix::Error { return {}; };
   Command& l = root.AddCommand(std::move(login));
 
-  EXPECT_FALSE(l.Args(l, {"https://x"}));
+  EXPECT_TRUE(l.Args(l, {"https://x"}).ok());
   jovix::Error err = l.Args(l, {});
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_EQ(err.text(), "accepts 1 arg(s), received 0");
   const auto* cli = platform::errors::As<clog::CLIError>(err);
   ASSERT_NE(cli, nullptr);

@@ -24,14 +24,14 @@ uint32_t RawModeBits(uint32_t old, bool input) {
 
 Result<uint32_t> makeRaw(ConsoleMode& console, Handle h, bool input) {
   auto old = console.Get(h);
-  if (!old) return old.error();
-  if (auto err = console.Set(h, RawModeBits(*old, input))) return err;
+  if (!old.ok()) return old.error();
+  if (auto err = console.Set(h, RawModeBits(*old, input)); !err.ok()) return err;
   return *old;
 }
 
 Result<State> MakeOutputRaw(ConsoleMode& console, Handle h) {
   auto old = makeRaw(console, h, false);
-  if (!old) return old.error();
+  if (!old.ok()) return old.error();
   return State{*old};
 }
 

@@ -35,12 +35,12 @@ TEST(RawModeBits, Table) {
 class FakeConsole final : public ConsoleMode {
  public:
   Result<uint32_t> Get(Handle h) override {
-    if (getErr) return getErr;
+    if (!getErr.ok()) return getErr;
     return modes[h];
   }
   Error Set(Handle h, uint32_t mode) override {
     sets.push_back(mode);
-    if (setErr) return setErr;
+    if (!setErr.ok()) return setErr;
     modes[h] = mode;
     return {};
   }

@@ -59,7 +59,7 @@ Result<size_t> dataChannelConn::Write(std::string_view data) {
        std::chrono::steady_clock::now() < until;) {
   }
   Error err = dc_->Send(data);
-  if (err) return err;
+  if (!err.ok()) return err;
   return data.size();
 }
 

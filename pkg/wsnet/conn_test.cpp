@@ -41,9 +41,9 @@ TEST(DataChannelConn, RefusesOversizedWritesAndIgnoresDeadlines) {
   EXPECT_TRUE(platform::errors::Is(exact.error(), webrtc::ErrChannelClosed)) << exact.error().text();
 
   auto when = std::chrono::system_clock::now();
-  EXPECT_FALSE(c.SetDeadline(when));
-  EXPECT_FALSE(c.SetReadDeadline(when));
-  EXPECT_FALSE(c.SetWriteDeadline(when));
+  EXPECT_TRUE(c.SetDeadline(when).ok());
+  EXPECT_TRUE(c.SetReadDeadline(when).ok());
+  EXPECT_TRUE(c.SetWriteDeadline(when).ok());
   ASSERT_TRUE(c.LocalAddr() && c.RemoteAddr());
   EXPECT_EQ(c.LocalAddr()->Network(), "tcp");
   EXPECT_EQ(c.RemoteAddr()->String(), "127.0.0.1:22");
@@ -51,8 +51,8 @@ TEST(DataChannelConn, RefusesOversizedWritesAndIgnoresDeadlines) {
   dataChannelConn agentSide(l.ch, std::nullopt);
   EXPECT_FALSE(agentSide.LocalAddr());
   EXPECT_FALSE(agentSide.RemoteAddr());
-  EXPECT_FALSE(c.Close());
-  EXPECT_FALSE(c.Close());
+  EXPECT_TRUE(c.Close().ok());
+  EXPECT_TRUE(c.Close().ok());
   char buf[8];
   EXPECT_EQ(*c.Read(buf), 0u);
 }
@@ -92,7 +92,7 @@ TEST(DataChannelConnLink, CarriesBytesWithinTheBufferLimitAndShortReadsLoseNothi
     got.append(buf.data(), *n);
   }
   writer.join();
-  EXPECT_FALSE(writeErr) << writeErr.text();
+  EXPECT_TRUE(writeErr.ok()) << writeErr.text();
   EXPECT_TRUE(got == data);
   EXPECT_LE(most.load(), maxBufferedAmount + maxMessageLength);
 
@@ -108,7 +108,7 @@ TEST(DataChannelConnLink, CarriesBytesWithinTheBufferLimitAndShortReadsLoseNothi
   EXPECT_EQ(parts, "0123456789");
 
   // The writer's close reads as the end on the other side.
-  EXPECT_FALSE(w.Close());
+  EXPECT_TRUE(w.Close().ok());
   EXPECT_EQ(*r.Read(buf), 0u);
 }
 
@@ -146,10 +146,10 @@ TEST(DataChannelConnLink, CloseReleasesAWriterWaitingForTheBuffer) {
   for (int i = 0; i < 3000 && !held; ++i) std::this_thread::sleep_for(5ms);
   ASSERT_TRUE(held);
   EXPECT_FALSE(done);
-  EXPECT_FALSE(w.Close());
+  EXPECT_TRUE(w.Close().ok());
   writer.join();
   EXPECT_TRUE(done);
-  EXPECT_TRUE(last);
+  EXPECT_FALSE(last.ok());
   rch->Close();
 }
 
@@ -249,7 +249,7 @@ TEST(DataChannelConnLink, WriteThenCloseDeliversEveryByte) {
     LinkPair p;
     std::shared_ptr<webrtc::DataChannel> ch, rch;
     ASSERT_NO_FATAL_FAILURE(p.ConnectWithProxyChannel(ch, rch));
-    ASSERT_FALSE(rch->WaitOpen(Within(5s)));
+    ASSERT_TRUE(rch->WaitOpen(Within(5s)).ok());
     dataChannelConn dialer(ch, Addr{"tcp", "127.0.0.1:22"});
     dataChannelConn agent(rch, std::nullopt);
     dataChannelConn& w = c.from_dialer ? dialer : agent;
@@ -259,11 +259,11 @@ TEST(DataChannelConnLink, WriteThenCloseDeliversEveryByte) {
     std::string got;
     std::jthread reader([&] { got = ReadAll(r); });
     Error failed;
-    for (size_t off = 0; off < data.size() && !failed; off += maxMessageLength) {
+    for (size_t off = 0; off < data.size() && failed.ok(); off += maxMessageLength) {
       if (auto n = w.Write(std::string_view(data).substr(off, maxMessageLength)); !n.ok()) failed = n.error();
     }
-    EXPECT_FALSE(failed) << c.name << ": " << failed.text();
-    EXPECT_FALSE(w.Close());
+    EXPECT_TRUE(failed.ok()) << c.name << ": " << failed.text();
+    EXPECT_TRUE(w.Close().ok());
     reader.join();
     EXPECT_EQ(got.size(), data.size()) << c.name;
     EXPECT_TRUE(got == data) << c.name;
@@ -279,7 +279,7 @@ TEST(DataChannelConnLink, BicopyDeliversWhatWasWrittenBeforeEitherEndStops) {
     LinkPair p;
     std::shared_ptr<webrtc::DataChannel> ch, rch;
     ASSERT_NO_FATAL_FAILURE(p.ConnectWithProxyChannel(ch, rch));
-    ASSERT_FALSE(rch->WaitOpen(Within(5s)));
+    ASSERT_TRUE(rch->WaitOpen(Within(5s)).ok());
     dataChannelConn stream(ch, Addr{"tcp", "127.0.0.1:22"});
     dataChannelConn agent(rch, std::nullopt);
     int sp[2];
@@ -305,7 +305,7 @@ TEST(DataChannelConnLink, BicopyDeliversWhatWasWrittenBeforeEitherEndStops) {
       for (size_t off = 0; off < data.size(); off += maxMessageLength) {
         ASSERT_TRUE(agent.Write(std::string_view(data).substr(off, maxMessageLength)).ok());
       }
-      EXPECT_FALSE(agent.Close());
+      EXPECT_TRUE(agent.Close().ok());
     }
     bicopy.join();
     EXPECT_EQ(got.size(), data.size());

@@ -198,7 +198,7 @@ Result<std::unique_ptr<Dialer>> Dial(const Context& ctx, websocket::NetConn conn
   auto offer = pc->CreateOffer(ctx);
   if (!offer.ok()) return fail(errors::Wrap(offer.error(), "create offer"));
   log.Debug(ctx, "created offer", slog::Field("offer", maskedDescription{*offer}));
-  if (Error err = pc->SetLocalDescription(ctx, *offer)) return fail(errors::Wrap(err, "set local offer"));
+  if (Error err = pc->SetLocalDescription(ctx, *offer); !err.ok()) return fail(errors::Wrap(err, "set local offer"));
 
   BrokerMessage msg;
   msg.Offer = *offer;
@@ -207,7 +207,7 @@ Result<std::unique_ptr<Dialer>> Dial(const Context& ctx, websocket::NetConn conn
   log.Debug(ctx, "sending offer message", slog::Field("msg", maskedMessage{msg}));
   auto text = json::Marshal(msg);
   if (!text.ok()) return fail(errors::Wrap(text.error(), "marshal offer message"));
-  if (Error err = sig->Write(*text)) return fail(errors::Wrap(err, "write offer"));
+  if (Error err = sig->Write(*text); !err.ok()) return fail(errors::Wrap(err, "write offer"));
   flush();
 
   std::unique_ptr<Dialer> d(new Dialer());
@@ -217,7 +217,7 @@ Result<std::unique_ptr<Dialer>> Dial(const Context& ctx, websocket::NetConn conn
   d->rtc_ = pc;
   d->closers_ = std::make_shared<Dialer::Closers>();
   d->closers_->Add(d->ctrl_);
-  if (Error err = d->negotiate(ctx)) return fail(errors::Wrap(err, "negotiate rtc connection"));
+  if (Error err = d->negotiate(ctx); !err.ok()) return fail(errors::Wrap(err, "negotiate rtc connection"));
   return d;
 }
 
@@ -228,7 +228,7 @@ Error Dialer::negotiate(const Context& ctx) {
   Error watchErr;
   std::jthread watcher([&, watchCtx = watchCtx] {
     Error err = waitForConnectionOpen(watchCtx, *rtc_);
-    if (err) {
+    if (!err.ok()) {
       log_.Debug(ctx, "negotiation error", slog::Error(err));
       watchErr = errors::Wrap(err, "wait for connection to open");
     } else {
@@ -261,7 +261,7 @@ Error Dialer::negotiate(const Context& ctx) {
   for (;;) {
     BrokerMessage msg;
     Error err = dec.Decode(msg);
-    if (err) {
+    if (!err.ok()) {
       if (errors::Is(err, json::EndOfInput()) || conn_->closed) break;
       return finish(errors::Wrap(err, "read"));
     }
@@ -272,14 +272,14 @@ Error Dialer::negotiate(const Context& ctx) {
         continue;
       }
       log_.Debug(ctx, "adding remote ICE candidate", slog::Field("c", msg.Candidate));
-      if (Error e = rtc_->AddRemoteCandidate(msg.Candidate)) {
+      if (Error e = rtc_->AddRemoteCandidate(msg.Candidate); !e.ok()) {
         return finish(errors::Wrap(e, "accept ice candidate: " + msg.Candidate));
       }
     } else if (msg.Answer) {
       log_.Debug(ctx, "received answer", slog::Field("a", maskedDescription{*msg.Answer}));
-      if (Error e = rtc_->SetRemoteDescription(ctx, *msg.Answer)) return finish(errors::Wrap(e, "set answer"));
+      if (Error e = rtc_->SetRemoteDescription(ctx, *msg.Answer); !e.ok()) return finish(errors::Wrap(e, "set answer"));
       for (const auto& c : pending) {
-        if (Error e = rtc_->AddRemoteCandidate(c)) {
+        if (Error e = rtc_->AddRemoteCandidate(c); !e.ok()) {
           return finish(errors::Wrap(e, "accept pending ice candidate: " + c));
         }
       }
@@ -292,7 +292,7 @@ Error Dialer::negotiate(const Context& ctx) {
     }
   }
   watcher.join();
-  if (watchErr) return watchErr;
+  if (!watchErr.ok()) return watchErr;
 
   auto proto = iceProto(ctx, *rtc_);
   if (!proto.ok()) return errors::Wrap(proto.error(), "determine ICE connection protocol");
@@ -309,10 +309,10 @@ Error Dialer::Ping(const Context& ctx) {
   if (st == webrtc::ChannelState::kClosing || st == webrtc::ChannelState::kClosed) {
     return ErrConnectionClosed;
   }
-  if (Error err = waitForDataChannelOpen(ctx, *ctrl_)) return err;
+  if (Error err = waitForDataChannelOpen(ctx, *ctrl_); !err.ok()) return err;
   std::lock_guard lk(pingMut_);
   log_.Debug(ctx, "sending ping");
-  if (Error err = ctrl_->Send("a")) return errors::Wrap(err, "write");
+  if (Error err = ctrl_->Send("a"); !err.ok()) return errors::Wrap(err, "write");
   auto [bounded, cancel] = pctx::WithTimeout(ctx, kPingWait);
   pctx::ScopedCancel done(cancel);
   auto reply = ctrl_->Read(bounded);
@@ -332,7 +332,7 @@ Result<std::unique_ptr<dataChannelConn>> Dialer::DialContext(const Context& ctx,
   std::shared_ptr<webrtc::DataChannel> dc = *ch;
   closers_->Add(dc);
   std::optional<Result<webrtc::Message>> early;
-  if (Error err = waitForDataChannelOpen(ctx, *dc)) {
+  if (Error err = waitForDataChannelOpen(ctx, *dc); !err.ok()) {
     // The agent may open the channel, answer and close it before we look:
     // its answer is still queued and says why.
     auto st = dc->State();
@@ -364,9 +364,9 @@ Result<std::unique_ptr<dataChannelConn>> Dialer::DialContext(const Context& ctx,
     text.remove_prefix(n);
     return n;
   });
-  if (Error err = dec.Decode(res)) return errors::Wrap(err, "read dial response");
+  if (Error err = dec.Decode(res); !err.ok()) return errors::Wrap(err, "read dial response");
   log_.Debug(lctx, "dial response", slog::Field("res", res));
-  if (Error err = res.AsError()) return err;
+  if (Error err = res.AsError(); !err.ok()) return err;
 
   auto c = std::make_unique<dataChannelConn>(dc, Addr{std::string(network), std::string(address)});
   log_.Debug(lctx, "dial channel ready");

@@ -114,8 +114,8 @@ TEST(DialerLink, DialsPingsAndOpensStreams) {
   ASSERT_TRUE(dr.ok()) << dr.error().text() << "\n" << sink->All();
   auto& d = *dr;
 
-  EXPECT_FALSE(d->Ping(Within(15s)));
-  EXPECT_FALSE(d->Ping(Within(15s)));
+  EXPECT_TRUE(d->Ping(Within(15s)).ok());
+  EXPECT_TRUE(d->Ping(Within(15s)).ok());
   auto pair = d->Candidates(Within(5s));
   ASSERT_TRUE(pair.ok()) << pair.error().text();
   ASSERT_TRUE(*pair);
@@ -140,7 +140,7 @@ TEST(DialerLink, DialsPingsAndOpensStreams) {
   writer.join();
   EXPECT_TRUE(got == sent);
   EXPECT_EQ(d->ActiveConnections(), 1);
-  EXPECT_FALSE((*c)->Close());
+  EXPECT_TRUE((*c)->Close().ok());
 
   // Many short streams through one dialer leave nothing behind.
   for (int i = 0; i < 300; ++i) {
@@ -148,7 +148,7 @@ TEST(DialerLink, DialsPingsAndOpensStreams) {
     ASSERT_TRUE(s.ok()) << i << ": " << s.error().text();
     ASSERT_TRUE((*s)->Write("x").ok());
     ASSERT_EQ(*(*s)->Read(buf), 1u);
-    EXPECT_FALSE((*s)->Close());
+    EXPECT_TRUE((*s)->Close().ok());
   }
   EXPECT_EQ(d->ActiveConnections(), 0);
   EXPECT_LE(d->TrackedChannels(), 3u);

@@ -91,7 +91,7 @@ Error CheckURL(const Context& ctx, const rtc::IceServer& server, const std::stri
 Error DialICE(const Context& ctx, const rtc::IceServer& server, std::optional<DialICEOptions> options) {
   DialICEOptions opts = options.value_or(DialICEOptions{});
   for (const auto& raw : server.urls) {
-    if (Error err = CheckURL(ctx, server, raw, opts)) return err;
+    if (Error err = CheckURL(ctx, server, raw, opts); !err.ok()) return err;
   }
   return {};
 }

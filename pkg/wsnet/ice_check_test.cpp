@@ -42,20 +42,20 @@ TEST_F(DialICECoturn, EveryTransportPasses) {
   for (const auto& u : urls) {
     SCOPED_TRACE(u);
     Error err = DialICE(Context(), rtc::IceServer::Password({u}, "alice", "s3cret"), kQuick);
-    EXPECT_FALSE(err) << err.text();
+    EXPECT_TRUE(err.ok()) << err.text();
   }
 }
 
 TEST_F(DialICECoturn, Failures) {
   // A wrong password: coturn answers 401, which is not the invalid-credentials class.
   Error err = DialICE(Context(), rtc::IceServer::Password({Url("turn", false)}, "alice", "nope"), kQuick);
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_NE(err.text().find("error 401"), std::string::npos) << err.text();
   EXPECT_EQ(err.text().find("nope"), std::string::npos) << err.text();
 
   // Certificates are checked unless told otherwise.
   err = DialICE(Context(), rtc::IceServer::Password({Url("stuns", true)}, "alice", "s3cret"));
-  EXPECT_TRUE(err);
+  EXPECT_FALSE(err.ok());
 
   // A credential that is not a text.
   rtc::IceServer s = rtc::IceServer::Password({Url("turn", false)}, "alice", "x");
@@ -67,7 +67,7 @@ TEST_F(DialICECoturn, Failures) {
   // OAuth credentials are no password, whatever their kind.
   s.credential_type = rtc::CredentialType::kOAuth;
   s.urls = {Url("stun", false)};
-  EXPECT_FALSE(DialICE(Context(), s, kQuick));
+  EXPECT_TRUE(DialICE(Context(), s, kQuick).ok());
 }
 
 TEST(DialICE, ClassifiedFailures) {
@@ -97,13 +97,13 @@ TEST(DialICE, StopsAtTheFirstFailingURL) {
   testing::StunResponder answers(400);
   const std::string good = "stun:127.0.0.1:" + std::to_string(answers.port());
   Error err = DialICE(Context(), rtc::IceServer::Password({"stun:host?transport=tcp", good}, "", ""), kQuick);
-  EXPECT_TRUE(err);
+  EXPECT_FALSE(err.ok());
   EXPECT_EQ(answers.requests(), 0);
-  EXPECT_FALSE(DialICE(Context(), rtc::IceServer::Password({good, good}, "", ""), kQuick));
+  EXPECT_TRUE(DialICE(Context(), rtc::IceServer::Password({good, good}, "", ""), kQuick).ok());
   EXPECT_EQ(answers.requests(), 2);
   // An unresolvable or refused TCP server fails at once, unclassified.
   err = DialICE(Context(), rtc::IceServer::Password({"turn:127.0.0.1:1?transport=tcp"}, "", ""), kQuick);
-  EXPECT_TRUE(err);
+  EXPECT_FALSE(err.ok());
 }
 
 }  // namespace

@@ -65,14 +65,14 @@ struct LinkPair {
     auto ctx = Within(15s);
     auto offer = a->CreateOffer(ctx);
     ASSERT_TRUE(offer.ok()) << offer.error().text();
-    ASSERT_FALSE(a->SetLocalDescription(ctx, *offer));
-    ASSERT_FALSE(b->SetRemoteDescription(ctx, *offer));
+    ASSERT_TRUE(a->SetLocalDescription(ctx, *offer).ok());
+    ASSERT_TRUE(b->SetRemoteDescription(ctx, *offer).ok());
     auto answer = b->CreateAnswer(ctx);
     ASSERT_TRUE(answer.ok()) << answer.error().text();
-    ASSERT_FALSE(b->SetLocalDescription(ctx, *answer));
-    ASSERT_FALSE(a->SetRemoteDescription(ctx, *answer));
-    ASSERT_FALSE(a->WaitConnected(ctx));
-    ASSERT_FALSE(b->WaitConnected(ctx));
+    ASSERT_TRUE(b->SetLocalDescription(ctx, *answer).ok());
+    ASSERT_TRUE(a->SetRemoteDescription(ctx, *answer).ok());
+    ASSERT_TRUE(a->WaitConnected(ctx).ok());
+    ASSERT_TRUE(b->WaitConnected(ctx).ok());
   }
 
   // Connects with one proxy channel: the dialer's end, open, and the end the
@@ -83,7 +83,7 @@ struct LinkPair {
     ASSERT_NO_FATAL_FAILURE(Connect());
     answerer = inbox.Next();
     ASSERT_TRUE(answerer);
-    ASSERT_FALSE(dialer->WaitOpen(Within(5s)));
+    ASSERT_TRUE(dialer->WaitOpen(Within(5s)).ok());
   }
 };
 

@@ -183,7 +183,7 @@ void controlEcho(listener::State* l, Context ctx, std::shared_ptr<rtc::DataChann
       return;
     }
     for (char c : m->data) {
-      if (Error err = dc->Send(std::string_view(&c, 1))) {
+      if (Error err = dc->Send(std::string_view(&c, 1)); !err.ok()) {
         l->log.Debug(ctx, "reading ping response failed", slog::Error(err));
         return;
       }
@@ -223,7 +223,7 @@ void serveProxyChannel(listener::State* l, std::shared_ptr<session> sess, Contex
   if (!bytes.ok()) {
     l->log.Debug(ctx, "failed to marshal dc init message", slog::Error(bytes.error()));
     dc->Close();
-  } else if (Error err = dc->Send(*bytes)) {
+  } else if (Error err = dc->Send(*bytes); !err.ok()) {
     l->log.Debug(ctx, "failed to write dc init message", slog::Error(err));
   }
   if (!res.Err.empty()) {
@@ -298,14 +298,14 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
     if (streamEnded && answered) {
       auto [wait, cancel] = pctx::WithTimeout(ctx, kSettleAfterSignalling);
       pctx::ScopedCancel done(cancel);
-      if (!pc->WaitConnected(wait)) return;
+      if (pc->WaitConnected(wait).ok()) return;
     }
     pc->Close();
   };
 
   while (true) {
     BrokerMessage msg;
-    if (Error err = dec.Decode(msg)) return fail(err, true);
+    if (Error err = dec.Decode(msg); !err.ok()) return fail(err, true);
     log.Debug(sctx, "received broker message", slog::Field("msg", maskedMessage{msg}));
 
     if (!msg.Candidate.empty()) {
@@ -314,7 +314,7 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
         continue;
       }
       log.Debug(sctx, "adding ICE candidate", slog::Field("c", msg.Candidate));
-      if (Error err = pc->AddRemoteCandidate(msg.Candidate)) {
+      if (Error err = pc->AddRemoteCandidate(msg.Candidate); !err.ok()) {
         return fail(errors::Wrap(err, "accept ice candidate"));
       }
     }
@@ -325,7 +325,7 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
     for (const auto& s : servers) {
       if (s.username == kTURNProxyMarker) continue;
       log.Debug(sctx, "validating ICE server", slog::Field("s", maskedICEServers({s})[0]));
-      if (Error err = DialICE(ctx, s)) {
+      if (Error err = DialICE(ctx, s); !err.ok()) {
         return fail(errors::Wrap(err, "dial server " + URLList(s.urls)));
       }
     }
@@ -393,11 +393,11 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
     });
 
     log.Debug(sctx, "set remote description", slog::Field("offer", maskedDescription{*msg.Offer}));
-    if (Error err = pc->SetRemoteDescription(ctx, *msg.Offer)) return fail(errors::Wrap(err, "apply offer"));
+    if (Error err = pc->SetRemoteDescription(ctx, *msg.Offer); !err.ok()) return fail(errors::Wrap(err, "apply offer"));
     auto answer = pc->CreateAnswer(ctx);
     if (!answer.ok()) return fail(errors::Wrap(answer.error(), "create answer"));
     log.Debug(sctx, "set local description", slog::Field("answer", maskedDescription{*answer}));
-    if (Error err = pc->SetLocalDescription(ctx, *answer)) return fail(errors::Wrap(err, "set local answer"));
+    if (Error err = pc->SetLocalDescription(ctx, *answer); !err.ok()) return fail(errors::Wrap(err, "set local answer"));
     {
       // A dialer that holds our candidates until the answer has them before
       // our checks arrive. pion takes the source of a check that comes first
@@ -413,11 +413,11 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
     auto bytes = platform::json::Marshal(reply);
     if (!bytes.ok()) return fail(errors::Wrap(bytes.error(), "marshal"));
     log.Debug(sctx, "writing message", slog::Field("msg", maskedMessage{reply}));
-    if (Error err = sess->write(*bytes)) return fail(errors::Wrap(err, "write"));
+    if (Error err = sess->write(*bytes); !err.ok()) return fail(errors::Wrap(err, "write"));
     answered = true;
     for (const auto& c : pending) {
       log.Debug(sctx, "adding pending ICE candidate", slog::Field("c", c));
-      if (Error err = pc->AddRemoteCandidate(c)) return fail(errors::Wrap(err, "add pending candidate"));
+      if (Error err = pc->AddRemoteCandidate(c); !err.ok()) return fail(errors::Wrap(err, "add pending candidate"));
     }
     pending.clear();
   }

@@ -177,7 +177,7 @@ Result<std::unique_ptr<netConn>> dialNetwork(const Context& ctx, std::string_vie
     note(err, a);
   }
   ::freeaddrinfo(res);
-  if (first == 0) return fail(ctx.Err() ? ctx.Err().text() : "no address");
+  if (first == 0) return fail(!ctx.Err().ok() ? ctx.Err().text() : "no address");
   return errors::Make<netOpError>("dial", net, "dial " + net + " " + firstAddr + ": connect: " + ErrText(first));
 }
 

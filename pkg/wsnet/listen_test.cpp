@@ -104,7 +104,7 @@ TEST(Listen, CloseTwiceAndMaskedBrokerURL) {
   auto l = Listen(Within(20s), fx.broker(), kAgentToken, fx.log());
   ASSERT_TRUE(l.ok()) << l.error().text();
   EXPECT_EQ((*l)->Addr(), nullptr);
-  EXPECT_FALSE((*l)->Close());
+  EXPECT_TRUE((*l)->Close().ok());
   EXPECT_EQ((*l)->Close().text(), "already closed");
   EXPECT_EQ(fx.sink->Count("listener closed"), 2);
   std::string logs = fx.sink->All();
@@ -120,12 +120,12 @@ TEST(Listen, ReconnectsOnceTheBrokerTakesItAgain) {
   auto l = Listen(Within(60s), fx.broker(), kAgentToken, fx.log());
   ASSERT_TRUE(l.ok()) << l.error().text();
   // Reset sends the agent away; the next two attempts are refused.
-  ASSERT_FALSE(fx.fake->Reset());
+  ASSERT_TRUE(fx.fake->Reset().ok());
   // The second refusal has no error envelope: its text is the URL and status.
-  ASSERT_FALSE(fx.fake->AddOverride(
-      R"({"path": "/api/private/tavrun/listen", "status": 503, "body": {"error": {"msg": "busy"}}, "count": 1})"));
-  ASSERT_FALSE(fx.fake->AddOverride(
-      R"({"path": "/api/private/tavrun/listen", "status": 503, "body_text": "busy", "count": 1})"));
+  ASSERT_TRUE(fx.fake->AddOverride(
+      R"({"path": "/api/private/tavrun/listen", "status": 503, "body": {"error": {"msg": "busy"}}, "count": 1})").ok());
+  ASSERT_TRUE(fx.fake->AddOverride(
+      R"({"path": "/api/private/tavrun/listen", "status": 503, "body_text": "busy", "count": 1})").ok());
   auto ctx = Within(30s);
   while (fx.sink->Count("reconnected to broker") == 0 && !ctx.Done()) ctx.WaitFor(10ms);
   connectionRetryInterval = saved;
@@ -134,7 +134,7 @@ TEST(Listen, ReconnectsOnceTheBrokerTakesItAgain) {
   EXPECT_LE(fx.sink->Count("connecting to broker failed, retrying"), 2) << fx.sink->All();
   EXPECT_EQ(fx.sink->Count("reconnected to broker"), 1) << fx.sink->All();
   EXPECT_EQ(fx.sink->All().find(kAgentToken), std::string::npos) << fx.sink->All();
-  EXPECT_FALSE((*l)->Close());
+  EXPECT_TRUE((*l)->Close().ok());
 }
 
 TEST(Listen, EndsWithItsContext) {
@@ -180,7 +180,7 @@ TEST(DialNetwork, FailuresNameTheirOperation) {
       auto n = (*c)->Read(buf);
       EXPECT_TRUE(n.ok() && *n == 0);
     });
-    EXPECT_FALSE((*c)->Close());
+    EXPECT_TRUE((*c)->Close().ok());
   }
 }
 
@@ -198,8 +198,8 @@ TEST(ListenLink, ServesTheDialerOverTCPAndUDP) {
   opts.Log = fx.log();
   auto d = DialWebsocket(Within(30s), ConnectEndpoint(fx.fake->URL(), kWorkspace, fx.fake->token()), opts);
   ASSERT_TRUE(d.ok()) << d.error().text() << "\n" << fx.sink->All();
-  EXPECT_FALSE((*d)->Ping(Within(15s)));
-  EXPECT_FALSE((*d)->Ping(Within(15s)));
+  EXPECT_TRUE((*d)->Ping(Within(15s)).ok());
+  EXPECT_TRUE((*d)->Ping(Within(15s)).ok());
 
   auto t = (*d)->DialContext(Within(15s), "tcp", tcp.addr());
   ASSERT_TRUE(t.ok()) << t.error().text();
@@ -217,13 +217,13 @@ TEST(ListenLink, ServesTheDialerOverTCPAndUDP) {
   }
   writer.join();
   EXPECT_TRUE(got == big);
-  EXPECT_FALSE((*t)->Close());
+  EXPECT_TRUE((*t)->Close().ok());
 
   auto u = (*d)->DialContext(Within(15s), "udp", udp.addr());
   ASSERT_TRUE(u.ok()) << u.error().text();
   EXPECT_EQ(Roundtrip(**u, "datagram one"), "datagram one");
   EXPECT_EQ(Roundtrip(**u, "two"), "two");
-  EXPECT_FALSE((*u)->Close());
+  EXPECT_TRUE((*u)->Close().ok());
 
   // The agent's answers for what it cannot or may not dial.
   auto refused = (*d)->DialContext(Within(15s), "tcp", "localhost:1");
@@ -253,7 +253,7 @@ TEST(ListenLink, ServesTheDialerOverTCPAndUDP) {
     EXPECT_EQ(logs.substr(at + 10, slog::Mask("x").size() + 2), slog::Mask("x") + "\\r") << logs.substr(at, 60);
   }
   EXPECT_GE(passwords, 4);
-  EXPECT_FALSE((*l)->Close());
+  EXPECT_TRUE((*l)->Close().ok());
 }
 
 // Both ends relay only, every TURN connection carried through the fake's
@@ -285,7 +285,7 @@ TEST(ListenLink, RelaysThroughTheTURNProxy) {
   auto t = (*d)->DialContext(Within(15s), "tcp", tcp.addr());
   ASSERT_TRUE(t.ok()) << t.error().text();
   EXPECT_EQ(Roundtrip(**t, "through the relay"), "through the relay");
-  EXPECT_FALSE((*t)->Close());
+  EXPECT_TRUE((*t)->Close().ok());
 
   std::string logs = fx.sink->All();
   EXPECT_NE(logs.find("\"ice_proto\":\"turn\""), std::string::npos) << logs;
@@ -299,7 +299,7 @@ TEST(ListenLink, RelaysThroughTheTURNProxy) {
     if (tests_support::HasHeader(r, "Session-Token", &token) && token == kAgentToken) agent_token_used = true;
   }
   EXPECT_TRUE(agent_token_used);
-  EXPECT_FALSE((*l)->Close());
+  EXPECT_TRUE((*l)->Close().ok());
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ Error waitForDataChannelOpen(const Context& ctx, rtc::DataChannel& dc) {
   auto [bounded, cancel] = pctx::WithTimeout(ctx, kOpenWait);
   pctx::ScopedCancel done(cancel);
   Error err = dc.WaitOpen(bounded);
-  if (!err) return {};
+  if (err.ok()) return {};
   if (errors::Is(err, rtc::ErrChannelClosed)) return errors::New("channel closed");
   return WaitError(ctx, bounded);
 }

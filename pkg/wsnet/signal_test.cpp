@@ -46,9 +46,9 @@ TEST(BrokerMessage, WritesAllSevenKeysInOrder) {
             R"("candidate":"candidate:1 1 udp 1 10.0.0.1 5000 typ host"})");
 
   BrokerMessage read;
-  ASSERT_FALSE(json::Unmarshal(
+  ASSERT_TRUE(json::Unmarshal(
       R"({"answer":{"type":"answer","sdp":"x"},"ports":[{"network":"tcp","address":"a","port":22}],"extra":1})",
-      read));
+      read).ok());
   ASSERT_TRUE(read.Answer);
   EXPECT_EQ(read.Answer->sdp, "x");
   EXPECT_TRUE(read.Servers.is_null());
@@ -156,10 +156,10 @@ TEST(CanonicalizeHost, LoopbackBecomesLocalhost) {
 
 TEST(DialChannelResponse, AnswerForms) {
   EXPECT_EQ(*json::Marshal(DialChannelResponse{}), R"({"Code":"","Err":"","Net":"","Op":""})");
-  EXPECT_FALSE(DialChannelResponse{}.AsError());
+  EXPECT_TRUE(DialChannelResponse{}.AsError().ok());
 
   auto dial = DialChannelResponse{"dial_error", "connection refused", "tcp", "dial"}.AsError();
-  ASSERT_TRUE(dial);
+  ASSERT_FALSE(dial.ok());
   EXPECT_EQ(dial.text(), "dial tcp: connection refused");
   ASSERT_NE(platform::errors::As<OpError>(dial), nullptr);
   EXPECT_EQ(DialChannelResponse({"dial_error", "refused", "", "dial"}).AsError().text(), "dial: refused");

@@ -90,7 +90,7 @@ TEST_F(TURNProxyThroughFake, CarriesTURNOverTheRelay) {
     ASSERT_TRUE(s.ok()) << s.error().text();
     stun::Message req = stun::Message::Request(stun::Method::Binding);
     auto bytes = req.Encode();
-    ASSERT_FALSE((*s)->Write(std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    ASSERT_TRUE((*s)->Write(std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size())).ok());
     auto answer = ReadStun(**s);
     ASSERT_TRUE(answer.ok()) << answer.error().text();
     EXPECT_EQ(answer->cls(), stun::Class::Success);

@@ -58,7 +58,7 @@ PositionalArgs MatchAll(std::initializer_list<PositionalArgs> rules) {
   std::vector<PositionalArgs> all(rules);
   return [all](Command& cmd, const ArgList& args) -> Error {
     for (const auto& r : all) {
-      if (Error err = r(cmd, args)) return err;
+      if (Error err = r(cmd, args); !err.ok()) return err;
     }
     return {};
   };

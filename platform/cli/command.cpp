@@ -294,13 +294,13 @@ Error Command::Execute(const ArgList& args) {
   Command* target = this;
   Error err;
   auto found = Find(args);
-  if (!found) {
+  if (!found.ok()) {
     err = found.error();
   } else {
     target = found->cmd;
     err = target->ExecuteThis(found->args);
   }
-  if (!err) return {};
+  if (err.ok()) return {};
   if (errors::Is(err, HelpRequested())) {
     target->Help();
     return {};
@@ -325,7 +325,7 @@ Error Command::ExecuteThis(const ArgList& args) {
   ArgList positional;
   if (DisableFlagParsing) {
     positional = args;
-  } else if (Error err = ParseFlags(args, positional)) {
+  } else if (Error err = ParseFlags(args, positional); !err.ok()) {
     return err;
   }
   if (help_) return HelpRequested();
@@ -335,9 +335,9 @@ Error Command::ExecuteThis(const ArgList& args) {
   }
   if (!Runnable()) return HelpRequested();
   if (Args) {
-    if (Error err = Args(*this, positional)) return err;
+    if (Error err = Args(*this, positional); !err.ok()) return err;
   }
-  if (Error err = CheckRequiredFlags()) return err;
+  if (Error err = CheckRequiredFlags(); !err.ok()) return err;
   return Run(*this, positional);
 }
 
@@ -371,7 +371,7 @@ Error Command::ParseFlags(const ArgList& args, ArgList& positional) {
       break;
     }
     Error err = s[1] == '-' ? ParseLong(s, args, i) : ParseShort(s, args, i);
-    if (err) return err;
+    if (!err.ok()) return err;
   }
   return {};
 }
@@ -423,7 +423,7 @@ Error Command::ParseShort(const std::string& s, const ArgList& args, size_t& i) 
     } else {
       return errors::New("flag needs an argument: " + internal::QuoteChar(c) + " in -" + shorts);
     }
-    if (Error err = f->Set(value)) return err;
+    if (Error err = f->Set(value); !err.ok()) return err;
     shorts = rest;
   }
   return {};

@@ -84,8 +84,8 @@ struct Tree {
     q->Run = Record();
     q->Flags().String(&image, "image", "i", "", "image");
     q->Flags().String(&org, "org", "", "", "org");
-    EXPECT_FALSE(q->MarkFlagRequired("image"));
-    EXPECT_FALSE(q->MarkFlagRequired("org"));
+    EXPECT_TRUE(q->MarkFlagRequired("image").ok());
+    EXPECT_TRUE(q->MarkFlagRequired("org").ok());
     required = &root->AddCommand(std::move(q));
   }
 
@@ -141,7 +141,7 @@ TEST(Parse, EveryFlagForm) {
   for (auto& c : cases) {
     Tree t;
     Error err = t.Exec(c.args);
-    ASSERT_FALSE(err) << testing::PrintToString(c.args) << ": " << err.text();
+    ASSERT_TRUE(err.ok()) << testing::PrintToString(c.args) << ": " << err.text();
     EXPECT_EQ(t.runs, 1) << testing::PrintToString(c.args);
     c.check(t);
   }
@@ -176,7 +176,7 @@ TEST(Parse, ErrorsAreTheFamiliarTexts) {
   for (auto& c : cases) {
     Tree t;
     Error err = t.Exec(c.args);
-    ASSERT_TRUE(err) << testing::PrintToString(c.args);
+    ASSERT_FALSE(err.ok()) << testing::PrintToString(c.args);
     EXPECT_EQ(err.text(), c.want);
     EXPECT_EQ(t.runs, 0);
     EXPECT_EQ(t.out.str(), "");
@@ -186,7 +186,7 @@ TEST(Parse, ErrorsAreTheFamiliarTexts) {
 
 TEST(Parse, RequiredFlagsGivenRunsTheCommand) {
   Tree t;
-  ASSERT_FALSE(t.Exec({"make", "--org", "o", "-i", "img"}));
+  ASSERT_TRUE(t.Exec({"make", "--org", "o", "-i", "img"}).ok());
   EXPECT_EQ(t.runs, 1);
   EXPECT_EQ(t.image, "img");
 }
@@ -212,7 +212,7 @@ TEST(Parse, ChangedAndTypedLookupFromARunningCommand) {
     seen = "ran";
     return {};
   };
-  ASSERT_FALSE(t.Exec({"run", "-v", "-n", "2"}));
+  ASSERT_TRUE(t.Exec({"run", "-v", "-n", "2"}).ok());
   EXPECT_EQ(seen, "ran");
 }
 
@@ -228,7 +228,7 @@ TEST(Parse, RunErrorIsReturnedUnchanged) {
 TEST(Parse, UnsilencedFailurePrintsErrorAndUsage) {
   Tree t;
   t.root->SilenceErrors = t.root->SilenceUsage = false;
-  ASSERT_TRUE(t.Exec({"run", "--nope"}));
+  ASSERT_FALSE(t.Exec({"run", "--nope"}).ok());
   EXPECT_EQ(t.err.str().rfind("Error: unknown flag: --nope\nUsage:\n  app run [things] [flags]", 0),
             0u)
       << t.err.str();
@@ -241,7 +241,7 @@ TEST(Parse, DisabledFlagParsingPassesEverything) {
   s->DisableFlagParsing = true;
   s->Run = t.Record();
   t.root->AddCommand(std::move(s));
-  ASSERT_FALSE(t.Exec({"ssh", "--help", "-v", "--", "x"}));
+  ASSERT_TRUE(t.Exec({"ssh", "--help", "-v", "--", "x"}).ok());
   EXPECT_EQ(t.ranArgs, (ArgList{"--help", "-v", "--", "x"}));
   EXPECT_FALSE(t.verbose);
   EXPECT_EQ(t.out.str(), "");
@@ -257,18 +257,18 @@ TEST(Parse, ContextComesFromTheRoot) {
     done = c.Context().Done();
     return {};
   };
-  ASSERT_FALSE(t.Exec({"run"}));
+  ASSERT_TRUE(t.Exec({"run"}).ok());
   EXPECT_TRUE(done);
 }
 
 TEST(Version, PrintsNameAndVersion) {
   Tree t;
-  ASSERT_FALSE(t.Exec({"--version"}));
+  ASSERT_TRUE(t.Exec({"--version"}).ok());
   EXPECT_EQ(t.out.str(), "app version 1.0 test\n");
   EXPECT_EQ(t.runs, 0);
   // -v is verbose: the version flag has no shorthand here.
   Tree u;
-  ASSERT_FALSE(u.Exec({"-v"}));
+  ASSERT_TRUE(u.Exec({"-v"}).ok());
   EXPECT_EQ(u.out.str().find("version 1.0"), std::string::npos);
 }
 
@@ -276,18 +276,18 @@ TEST(Args, RuleMessages) {
   Command c;
   c.Use = "completion";
   c.ValidArgs = {"bash", "zsh"};
-  EXPECT_FALSE(ExactArgs(1)(c, {"x"}));
+  EXPECT_TRUE(ExactArgs(1)(c, {"x"}).ok());
   EXPECT_EQ(ExactArgs(1)(c, {}).text(), "accepts 1 arg(s), received 0");
   EXPECT_EQ(ExactArgs(2)(c, {"a", "b", "c"}).text(), "accepts 2 arg(s), received 3");
   EXPECT_EQ(MinimumNArgs(1)(c, {}).text(), "requires at least 1 arg(s), only received 0");
-  EXPECT_FALSE(MinimumNArgs(1)(c, {"a", "b"}));
+  EXPECT_TRUE(MinimumNArgs(1)(c, {"a", "b"}).ok());
   EXPECT_EQ(MaximumNArgs(1)(c, {"a", "b"}).text(), "accepts at most 1 arg(s), received 2");
   EXPECT_EQ(NoArgs(c, {"x"}).text(), "unknown command \"x\" for \"completion\"");
   auto rule = MatchAll({ExactArgs(1), OnlyValidArgs});
-  EXPECT_FALSE(rule(c, {"zsh"}));
+  EXPECT_TRUE(rule(c, {"zsh"}).ok());
   EXPECT_EQ(rule(c, {"ksh"}).text(), "invalid argument \"ksh\" for \"completion\"");
   EXPECT_EQ(rule(c, {"ksh", "zsh"}).text(), "accepts 1 arg(s), received 2");
-  EXPECT_FALSE(ArbitraryArgs(c, {"a", "b"}));
+  EXPECT_TRUE(ArbitraryArgs(c, {"a", "b"}).ok());
 }
 
 TEST(Help, LayoutListsOnlyAvailableCommands) {
@@ -309,7 +309,7 @@ TEST(Help, LayoutListsOnlyAvailableCommands) {
   empty->Short = "not runnable, no children";
   t.root->AddCommand(std::move(empty));
 
-  ASSERT_FALSE(t.Exec({}));
+  ASSERT_TRUE(t.Exec({}).ok());
   EXPECT_EQ(t.out.str(),
             "app does things\n"
             "\n"
@@ -334,7 +334,7 @@ TEST(Help, LeafHelpWithAliasesExamplesAndGlobalFlags) {
   Tree t;
   t.run->Long = "Run it for real.";
   t.run->Example = "app run x\napp run -n 2 y";
-  ASSERT_FALSE(t.Exec({"run", "--help", "ignored"}));
+  ASSERT_TRUE(t.Exec({"run", "--help", "ignored"}).ok());
   EXPECT_EQ(t.runs, 0);
   EXPECT_EQ(t.out.str(),
             "Run it for real.\n"
@@ -367,23 +367,23 @@ TEST(Help, LeafHelpWithAliasesExamplesAndGlobalFlags) {
 TEST(Help, GroupWithoutRunPrintsHelpAndDeprecationNotice) {
   Tree t;
   t.group->Deprecated = "use \"other\" instead";
-  ASSERT_FALSE(t.Exec({"group"}));
+  ASSERT_TRUE(t.Exec({"group"}).ok());
   EXPECT_EQ(t.err.str(), "Command \"group\" is deprecated, use \"other\" instead\n");
   EXPECT_NE(t.out.str().find("Usage:\n  app group [command]\n"), std::string::npos);
   EXPECT_NE(t.out.str().find("  leaf        a leaf\n"), std::string::npos);
   // Its children run without the notice.
   Tree u;
   u.group->Deprecated = "x";
-  ASSERT_FALSE(u.Exec({"group", "leaf"}));
+  ASSERT_TRUE(u.Exec({"group", "leaf"}).ok());
   EXPECT_EQ(u.err.str(), "");
   EXPECT_EQ(u.runs, 1);
 }
 
 TEST(Help, HelpFlagDoesNotStickToTheNextRun) {
   Tree t;
-  ASSERT_FALSE(t.Exec({"run", "--help"}));
+  ASSERT_TRUE(t.Exec({"run", "--help"}).ok());
   EXPECT_EQ(t.runs, 0);
-  ASSERT_FALSE(t.Exec({"run"}));
+  ASSERT_TRUE(t.Exec({"run"}).ok());
   EXPECT_EQ(t.runs, 1);
 }
 

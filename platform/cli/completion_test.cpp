@@ -68,7 +68,7 @@ struct App {
     words.insert(words.begin(), "__complete");
     out.str("");
     Error err = root->Execute(words);
-    EXPECT_FALSE(err) << err.text();
+    EXPECT_TRUE(err.ok()) << err.text();
     return out.str();
   }
 };
@@ -97,7 +97,7 @@ TEST(Complete, HiddenCommandIsNotInHelp) {
   App a;
   a.Complete({""});
   a.out.str("");
-  ASSERT_FALSE(a.root->Execute({}));
+  ASSERT_TRUE(a.root->Execute({}).ok());
   EXPECT_EQ(a.out.str().find("__complete"), std::string::npos);
   EXPECT_EQ(a.out.str().find("gen-docs"), std::string::npos);
 }
@@ -117,11 +117,11 @@ int CheckSyntax(const std::string& script, const std::string& shellCmd) {
 TEST(Completion, ScriptsPassTheShellsSyntaxChecks) {
   App a;
   std::ostringstream bash, zsh, fish, fishPlain, ps;
-  ASSERT_FALSE(GenBashCompletion(*a.root, bash));
-  ASSERT_FALSE(GenZshCompletion(*a.root, zsh));
-  ASSERT_FALSE(GenFishCompletion(*a.root, fish, true));
-  ASSERT_FALSE(GenFishCompletion(*a.root, fishPlain, false));
-  ASSERT_FALSE(GenPowerShellCompletion(*a.root, ps));
+  ASSERT_TRUE(GenBashCompletion(*a.root, bash).ok());
+  ASSERT_TRUE(GenZshCompletion(*a.root, zsh).ok());
+  ASSERT_TRUE(GenFishCompletion(*a.root, fish, true).ok());
+  ASSERT_TRUE(GenFishCompletion(*a.root, fishPlain, false).ok());
+  ASSERT_TRUE(GenPowerShellCompletion(*a.root, ps).ok());
   EXPECT_NE(bash.str().find("complete -F __my_app_complete my-app"), std::string::npos);
   EXPECT_EQ(zsh.str().rfind("#compdef my-app\n", 0), 0u);
   EXPECT_NE(fish.str().find("complete -c my-app"), std::string::npos);
@@ -138,7 +138,7 @@ TEST(Completion, BashFunctionFillsCompReplyFromTheProgram) {
   // The program here is a shell function that answers like "__complete".
   App a;
   std::ostringstream bash;
-  ASSERT_FALSE(GenBashCompletion(*a.root, bash));
+  ASSERT_TRUE(GenBashCompletion(*a.root, bash).ok());
   std::string driver = bash.str() +
                        "my-app() { printf 'workspaces\\tInteract\\n:4\\n'; }\n"
                        "COMP_WORDS=(my-app w); COMP_CWORD=1\n"

@@ -77,14 +77,14 @@ Result<int64_t> ParseInt64(std::string_view orig) {
 
 Error ParseInto(int64_t& out, std::string_view t, bool&) {
   auto v = ParseInt64(t);
-  if (!v) return v.error();
+  if (!v.ok()) return v.error();
   out = *v;
   return {};
 }
 
 Error ParseInto(int& out, std::string_view t, bool&) {
   auto v = ParseInt64(t);
-  if (!v) return v.error();
+  if (!v.ok()) return v.error();
   if (*v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max()) {
     return Range("ParseInt", t);
   }
@@ -111,7 +111,7 @@ Error ParseInto(float& out, std::string_view orig, bool&) {
 
 Error ParseInto(Duration& out, std::string_view t, bool&) {
   auto d = ParseDuration(t);
-  if (!d) return d.error();
+  if (!d.ok()) return d.error();
   out = *d;
   return {};
 }
@@ -120,7 +120,7 @@ Error ParseInto(std::vector<std::string>& out, std::string_view t, bool& set) {
   std::vector<std::string> v;
   if (!t.empty()) {
     auto r = internal::ReadCSVRecord(t);
-    if (!r) return r.error();
+    if (!r.ok()) return r.error();
     v = std::move(*r);
   }
   if (!set) {
@@ -182,7 +182,7 @@ std::string Flag::DisplayName() const {
 
 Error Flag::Set(std::string_view text) {
   Error err = Val->Set(text);
-  if (err) {
+  if (!err.ok()) {
     return errors::New("invalid argument " + internal::Quote(text) + " for " +
                        internal::Quote(DisplayName()) + " flag: " + err.text());
   }

@@ -84,18 +84,18 @@ TEST(FlagValue, AcceptedForms) {
   Flag& cpu = fs.Float32(&f, "cpu", "", 0, "");
   for (auto [text, want] : {std::pair{"0x1f", 31}, {"0o17", 15}, {"017", 15}, {"0b101", 5},
                             {"-12", -12}, {"+7", 7}}) {
-    ASSERT_FALSE(count.Set(text)) << text;
+    ASSERT_TRUE(count.Set(text).ok()) << text;
     EXPECT_EQ(n, want) << text;
   }
   for (auto [text, want] : {std::pair{"t", true}, {"FALSE", false}, {"1", true}, {"False", false}}) {
-    ASSERT_FALSE(on.Set(text)) << text;
+    ASSERT_TRUE(on.Set(text).ok()) << text;
     EXPECT_EQ(b, want);
   }
-  ASSERT_FALSE(cpu.Set("+2.5"));
+  ASSERT_TRUE(cpu.Set("+2.5").ok());
   EXPECT_EQ(f, 2.5f);
-  ASSERT_FALSE(cpu.Set("1e3"));
+  ASSERT_TRUE(cpu.Set("1e3").ok());
   EXPECT_EQ(f, 1000.0f);
-  EXPECT_TRUE(cpu.Set("1e99"));  // out of a float's range
+  EXPECT_FALSE(cpu.Set("1e99").ok());  // out of a float's range
   EXPECT_TRUE(count.Changed);
 }
 
@@ -103,13 +103,13 @@ TEST(FlagValue, StringSliceReplacesDefaultThenAppends) {
   FlagSet fs;
   std::vector<std::string> l;
   Flag& f = fs.StringSlice(&l, "scheme", "s", {"stun", "turn"}, "");
-  ASSERT_FALSE(f.Set("a,\"b,c\""));
+  ASSERT_TRUE(f.Set("a,\"b,c\"").ok());
   EXPECT_EQ(l, (std::vector<std::string>{"a", "b,c"}));
-  ASSERT_FALSE(f.Set("d"));
+  ASSERT_TRUE(f.Set("d").ok());
   EXPECT_EQ(l, (std::vector<std::string>{"a", "b,c", "d"}));
-  ASSERT_FALSE(f.Set(""));
+  ASSERT_TRUE(f.Set("").ok());
   EXPECT_EQ(l.size(), 3u);
-  ASSERT_FALSE(f.Set("\"x\"\"y\",,z"));
+  ASSERT_TRUE(f.Set("\"x\"\"y\",,z").ok());
   EXPECT_EQ(l, (std::vector<std::string>{"a", "b,c", "d", "x\"y", "", "z"}));
   EXPECT_EQ(f.ValueText(), "[a,\"b,c\",d,\"x\"\"y\",,z]");
 }
@@ -132,7 +132,7 @@ TEST(FlagUsages, AlignedSortedDefaultsShownUnlessZero) {
   fs.StringSlice(&schemes, "scheme", "s", {"stun", "turns"}, "schemes");
   fs.Bool(&h, "help", "h", false, "help for x");
   fs.Bool(&hidden, "udp", "", false, "secret");
-  ASSERT_FALSE(fs.MarkHidden("udp"));
+  ASSERT_TRUE(fs.MarkHidden("udp").ok());
   std::vector<const Flag*> all;
   for (const Flag* f : fs.All()) all.push_back(f);
   EXPECT_EQ(FlagUsages(all),
@@ -151,15 +151,15 @@ TEST(FlagSet, OwnsTheVariableWhenNoneIsGiven) {
   FlagSet fs;
   Flag& f = fs.String(nullptr, "jovix-url", "", "http://x", "url");
   EXPECT_EQ(f.ValueText(), "http://x");
-  ASSERT_FALSE(f.Set("http://y"));
+  ASSERT_TRUE(f.Set("http://y").ok());
   EXPECT_EQ(f.ValueText(), "http://y");
   EXPECT_EQ(f.DefValue, "http://x");
 }
 
 TEST(FlagSet, MarkingUnknownFlagsFails) {
   FlagSet fs;
-  EXPECT_TRUE(fs.MarkHidden("nope"));
-  EXPECT_TRUE(fs.MarkRequired("nope"));
+  EXPECT_FALSE(fs.MarkHidden("nope").ok());
+  EXPECT_FALSE(fs.MarkRequired("nope").ok());
 }
 
 }  // namespace

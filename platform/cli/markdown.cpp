@@ -102,7 +102,7 @@ std::string GenMarkdown(Command& cmd) {
 
 Error GenMarkdownTree(Command& cmd, const std::string& dir) {
   for (Command* child : ListedChildren(cmd)) {
-    if (Error err = GenMarkdownTree(*child, dir)) return err;
+    if (Error err = GenMarkdownTree(*child, dir); !err.ok()) return err;
   }
   std::string path = dir;
   if (!path.empty() && path.back() != '/') path += '/';

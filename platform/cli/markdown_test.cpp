@@ -61,7 +61,7 @@ using tests_support::TempDir;
 TEST(Markdown, OnePagePerListedCommand) {
   Docs d;
   TempDir dir("cli-docs");
-  ASSERT_FALSE(GenMarkdownTree(*d.root, dir.str()));
+  ASSERT_TRUE(GenMarkdownTree(*d.root, dir.str()).ok());
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
@@ -102,7 +102,7 @@ TEST(Markdown, MissingFolderFails) {
   Docs d;
   TempDir dir("cli-docs");
   Error err = GenMarkdownTree(*d.root, (dir.path() / "nope").string());
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_EQ(err.text(), "open " + (dir.path() / "nope").string() +
                             "/jovix_workspaces_ls.md: no such file or directory");
 }

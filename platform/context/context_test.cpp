@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 TEST(Context, BackgroundNeverEnds) {
   Context bg = Background();
   EXPECT_FALSE(bg.Done());
-  EXPECT_FALSE(bg.Err());
+  EXPECT_TRUE(bg.Err().ok());
   EXPECT_FALSE(bg.Deadline());
   EXPECT_FALSE(bg.WaitFor(1ms));
 }

@@ -20,7 +20,7 @@ const std::source_location kNowhere{};
 std::string Error::text() const {
   if (!node_) return {};
   if (node_->payload) return node_->payload->text();
-  if (node_->own_text || !node_->cause) return node_->message;
+  if (node_->own_text || node_->cause.ok()) return node_->message;
   return node_->message + ": " + node_->cause.text();
 }
 
@@ -38,7 +38,7 @@ const Payload* Error::payload() const { return node_ ? node_->payload.get() : nu
 
 std::vector<Frame> Error::frames() const {
   std::vector<Frame> out;
-  for (Error e = *this; e; e = e.cause()) {
+  for (Error e = *this; !e.ok(); e = e.cause()) {
     const auto& w = e.where();
     std::string loc;
     if (w.file_name() && *w.file_name()) loc = std::string(w.file_name()) + ":" + std::to_string(w.line());
@@ -56,7 +56,7 @@ Error New(std::string text, std::source_location where) {
 }
 
 Error Wrap(const Error& cause, std::string context, std::source_location where) {
-  if (!cause) return {};
+  if (cause.ok()) return {};
   auto n = std::make_shared<Error::Node>();
   n->message = std::move(context);
   n->cause = cause;
@@ -82,8 +82,8 @@ Error FromPayload(std::shared_ptr<const Payload> payload, std::source_location w
 }
 
 bool Is(const Error& err, const Error& target) {
-  if (!target) return !err;
-  for (Error e = err; e; e = e.cause()) {
+  if (target.ok()) return err.ok();
+  for (Error e = err; !e.ok(); e = e.cause()) {
     if (e.same(target)) return true;
   }
   return false;

@@ -39,7 +39,6 @@ class [[nodiscard]] Error {
  public:
   Error() = default;
 
-  explicit operator bool() const { return node_ != nullptr; }
   bool ok() const { return node_ == nullptr; }
 
   // The one-line text: each step's description and the cause joined by ": ".
@@ -90,7 +89,7 @@ bool Is(const Error& err, const Error& target);
 // The first payload of type P in err's chain, or null.
 template <class P>
 const P* As(const Error& err) {
-  for (Error e = err; e; e = e.cause()) {
+  for (Error e = err; !e.ok(); e = e.cause()) {
     if (auto* p = dynamic_cast<const P*>(e.payload())) return p;
   }
   return nullptr;
@@ -104,7 +103,6 @@ class [[nodiscard]] Result {
   Result(Error err) : v_(std::move(err)) {}  // NOLINT: implicit by design
 
   bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
 
   T& value() & { return std::get<0>(v_); }
   const T& value() const& { return std::get<0>(v_); }

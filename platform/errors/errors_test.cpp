@@ -17,9 +17,9 @@ const Error kSentinel = New("resource not found");
 
 TEST(Errors, EmptyIsSuccessAndWrapOfEmptyStaysEmpty) {
   Error e;
-  EXPECT_FALSE(e);
   EXPECT_TRUE(e.ok());
-  EXPECT_FALSE(Wrap(e, "step"));
+  EXPECT_TRUE(e.ok());
+  EXPECT_TRUE(Wrap(e, "step").ok());
   EXPECT_EQ(e.text(), "");
 }
 
@@ -61,7 +61,7 @@ TEST(Errors, ResultHoldsValueOrError) {
   Result<int> good = 3;
   ASSERT_TRUE(good.ok());
   EXPECT_EQ(*good, 3);
-  EXPECT_FALSE(good.error());
+  EXPECT_TRUE(good.error().ok());
 
   Result<std::string> bad = New("nope");
   EXPECT_FALSE(bad.ok());

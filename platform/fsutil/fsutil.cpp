@@ -58,7 +58,7 @@ Error MkdirAll(const std::string& path, mode_t mode) {
   while (end > 1 && path[end - 1] == '/') --end;
   size_t slash = path.rfind('/', end - 1);
   if (slash != std::string::npos && slash > 0) {
-    if (auto err = MkdirAll(path.substr(0, slash), mode)) return err;
+    if (auto err = MkdirAll(path.substr(0, slash), mode); !err.ok()) return err;
   }
   if (::mkdir(path.c_str(), mode) != 0) {
     int e = errno;
@@ -112,7 +112,7 @@ std::string TempDir() {
 Result<std::string> UserConfigDir() {
   if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') return std::string(x);
   auto home = HomeDir();
-  if (!home) return errors::Wrap(home.error(), "application-data folder");
+  if (!home.ok()) return errors::Wrap(home.error(), "application-data folder");
   return Join(*home, ".config");
 }
 

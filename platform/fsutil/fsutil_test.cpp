@@ -55,9 +55,9 @@ TEST_F(TempDirTest, MkdirAllMakesParentsAndAcceptsExisting) {
 
   std::ofstream(root_ / "file") << "x";
   auto err = MkdirAll((root_ / "file").string(), 0750);
-  EXPECT_TRUE(err);
+  EXPECT_FALSE(err.ok());
   EXPECT_EQ(err.text(), "mkdir " + (root_ / "file").string() + ": not a directory");
-  EXPECT_TRUE(MkdirAll((root_ / "file" / "below").string(), 0750));
+  EXPECT_FALSE(MkdirAll((root_ / "file" / "below").string(), 0750).ok());
 }
 
 TEST_F(TempDirTest, AtomicWriteReplacesAndForcesMode) {
@@ -162,7 +162,7 @@ TEST_F(TempDirTest, AtomicWriteKeepsAnotherUsersOwnership) {
 
 TEST_F(TempDirTest, AtomicWriteIntoMissingFolderFails) {
   auto err = WriteFileAtomic((root_ / "nope" / "f").string(), "v", 0600);
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_TRUE(IsNotExist(err));
 }
 

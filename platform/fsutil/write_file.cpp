@@ -41,7 +41,7 @@ Error WriteInPlace(const std::string& path, std::string_view data, mode_t mode, 
   if (::fstat(f.get(), &st) != 0) return Fail("stat", path, errno);
   const bool regular = S_ISREG(st.st_mode);
   if (regular && existing == ExistingMode::Force && ::fchmod(f.get(), mode) != 0) return Fail("chmod", path, errno);
-  if (auto err = WriteAll(f.get(), data, path)) return err;
+  if (auto err = WriteAll(f.get(), data, path); !err.ok()) return err;
   if (regular && ::fsync(f.get()) != 0) return Fail("sync", path, errno);
   if (::close(f.release()) != 0) return Fail("close", path, errno);
   return {};
@@ -83,7 +83,7 @@ Error ReplaceByRename(const std::string& path, const struct stat* old, std::stri
   }
   // After the owner: changing that clears the set-id bits.
   if (::fchmod(f.get(), mode) != 0) return fail(Fail("chmod", tmp_path, errno));
-  if (auto err = WriteAll(f.get(), data, tmp_path)) return fail(err);
+  if (auto err = WriteAll(f.get(), data, tmp_path); !err.ok()) return fail(err);
   if (::fsync(f.get()) != 0) return fail(Fail("sync", tmp_path, errno));
   if (::close(f.release()) != 0) return fail(Fail("close", tmp_path, errno));
   if (::rename(tmp_path.c_str(), path.c_str()) != 0) return fail(Fail("rename", path, errno));

@@ -75,7 +75,7 @@ struct Watcher::Impl {
   // Watches dir and every folder below it. Below the root, folders that vanish
   // meanwhile are skipped.
   Error AddTree(const std::string& dir, bool root) {
-    if (Error err = Add(dir, root); err) return root ? err : Error{};
+    if (Error err = Add(dir, root); !err.ok()) return root ? err : Error{};
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (root ? 0 : O_NOFOLLOW));
     if (fd < 0) return {};
     DIR* d = ::fdopendir(fd);
@@ -186,7 +186,7 @@ Result<std::unique_ptr<Watcher>> Watcher::Start(const std::string& root, uint32_
   if (impl->efd < 0) return errors::New("eventfd: " + Reason(errno));
   std::string dir = root;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  if (Error err = impl->AddTree(dir, true); err) return err;
+  if (Error err = impl->AddTree(dir, true); !err.ok()) return err;
   Impl* p = impl.get();
   impl->thread = std::jthread([p] { p->Loop(); });
   return std::make_unique<Watcher>(std::move(impl));

@@ -139,7 +139,7 @@ Result<size_t> Body::Read(const Context& ctx, std::span<char> buf) {
     size_t got = buf.size() - p.get().body().size;
     p.get().body().data = nullptr;
     p.get().body().size = 0;
-    if (err) return err;
+    if (!err.ok()) return err;
     if (p.is_done()) impl_->Finish();
     if (got > 0) return got;
   }
@@ -196,7 +196,7 @@ Error WriteRequest(const Context& ctx, Connection& conn, const Request& req,
     head += *req.body;
     return conn.Write(ctx, head);
   }
-  if (auto err = conn.Write(ctx, head)) return err;
+  if (auto err = conn.Write(ctx, head); !err.ok()) return err;
   if (!stream_body) return {};
 
   std::vector<char> buf(kChunk);
@@ -221,8 +221,8 @@ Error WriteRequest(const Context& ctx, Connection& conn, const Request& req,
       std::string chunk = size_line;
       chunk.append(data);
       chunk += "\r\n";
-      if (auto err = conn.Write(ctx, chunk)) return err;
-    } else if (auto err = conn.Write(ctx, data)) {
+      if (auto err = conn.Write(ctx, chunk); !err.ok()) return err;
+    } else if (auto err = conn.Write(ctx, data); !err.ok()) {
       return err;
     }
   }
@@ -262,7 +262,7 @@ Result<std::unique_ptr<Parser>> ReadHead(const Context& ctx, Connection& conn, b
           return errors::New(step + ": " + NetErrorText(ec));
         });
     if (parser->got_some() || conn.buffer().size() > 0) answered = true;
-    if (err) return err;
+    if (!err.ok()) return err;
     int status = parser->get().result_int();
     if (status >= 100 && status < 200 && status != 101) continue;  // interim answer
     return parser;
@@ -326,7 +326,7 @@ Result<Response> Client::RoundTrip(const Context& ctx, const Request& req,
     if (!conn.ok()) return conn.error();
     bool answered = false;
     Error err = WriteRequest(ctx, **conn, req, stream_body);
-    if (!err) {
+    if (err.ok()) {
       auto parser = ReadHead(ctx, **conn, req.method == "HEAD", answered);
       if (parser.ok()) {
         auto got = MakeBody(std::move(*conn), std::move(*parser));
@@ -348,7 +348,7 @@ Result<Response> Client::RoundTrip(const Context& ctx, const Request& req,
 
 Result<Response> Client::Do(const Context& ctx, Request req) const {
   if (!ValidMethod(req.method)) return errors::New("invalid method " + text::Quote(req.method));
-  if (auto err = ValidateHeaders(req.headers)) return err;
+  if (auto err = ValidateHeaders(req.headers); !err.ok()) return err;
   if (req.body && req.body_stream) return errors::New("http: request has two bodies");
   if (req.url.scheme != "http" && req.url.scheme != "https")
     return errors::New("unsupported protocol scheme " + text::Quote(req.url.scheme));

@@ -237,9 +237,9 @@ Error Connection::Connect(const Context& ctx, const std::string& host, const std
           failed = ec;
           return errors::New(step + ": connect: " + NetErrorText(ec));
         });
-    if (!err) return {};
+    if (err.ok()) return {};
     if (!failed) return err;  // the context ended
-    if (!first) first = err;
+    if (first.ok()) first = err;
     // Try the next address on a fresh socket.
     broken_ = false;
     loop_->Call([this] {
@@ -254,7 +254,7 @@ Error Connection::ProxyConnect(const Context& ctx, const std::string& authority)
   std::string req = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
   if (!proxy_authorization_.empty()) req += "Proxy-Authorization: " + proxy_authorization_ + "\r\n";
   req += "\r\n";
-  if (auto err = Write(ctx, req)) return errors::Wrap(err, "proxyconnect tcp");
+  if (auto err = Write(ctx, req); !err.ok()) return errors::Wrap(err, "proxyconnect tcp");
   bhttp::response_parser<bhttp::empty_body> parser;
   parser.skip(true);  // a CONNECT answer has no body
   std::string step = "proxyconnect tcp: read response from " + address_;
@@ -265,7 +265,7 @@ Error Connection::ProxyConnect(const Context& ctx, const std::string& authority)
                                  [done](error_code ec, size_t) { done(ec); });
       },
       [&](error_code ec) { return errors::New(step + ": " + NetErrorText(ec)); });
-  if (err) return err;
+  if (!err.ok()) return err;
   int status = parser.get().result_int();
   if (status != 200) {
     broken_ = true;
@@ -306,7 +306,7 @@ Error Connection::Handshake(const Context& ctx, Transport& transport,
                              X509_verify_cert_error_string(verify));
         return errors::New("tls: handshake with " + address_ + " failed: " + NetErrorText(ec));
       });
-  bool timedOut = err && hctx.Done() && !ctx.Done();
+  bool timedOut = !err.ok() && hctx.Done() && !ctx.Done();
   cancel();
   if (timedOut) return errors::New("tls: handshake with " + address_ + " timed out");
   return err;
@@ -339,10 +339,10 @@ Result<std::unique_ptr<Connection>> Connection::Dial(const Context& ctx, const u
     c->address_ = CanonicalAddr(p);
     c->proxy_authorization_ = BasicAuth(p);
     std::string port = p.Port().empty() ? DefaultPort(p.scheme) : p.Port();
-    if (auto err = c->Connect(ctx, p.Hostname(), port, c->address_))
+    if (auto err = c->Connect(ctx, p.Hostname(), port, c->address_); !err.ok())
       return errors::Wrap(err, "proxyconnect tcp");
     if (secure) {
-      if (auto err = c->ProxyConnect(ctx, authority)) return err;
+      if (auto err = c->ProxyConnect(ctx, authority); !err.ok()) return err;
       c->address_ = authority;
     } else {
       c->absolute_form_ = true;
@@ -350,10 +350,10 @@ Result<std::unique_ptr<Connection>> Connection::Dial(const Context& ctx, const u
   } else {
     c->address_ = authority;
     std::string port = target.Port().empty() ? DefaultPort(target.scheme) : target.Port();
-    if (auto err = c->Connect(ctx, target.Hostname(), port, authority)) return err;
+    if (auto err = c->Connect(ctx, target.Hostname(), port, authority); !err.ok()) return err;
   }
   if (secure) {
-    if (auto err = c->Handshake(ctx, transport, target.Hostname())) return err;
+    if (auto err = c->Handshake(ctx, transport, target.Hostname()); !err.ok()) return err;
   }
   return c;
 }

@@ -25,7 +25,7 @@ Result<std::shared_ptr<Transport>> Transport::Make(const std::string& extra_ca_p
   t->extra_ca_pem_ = extra_ca_pem;
   if (!extra_ca_pem.empty()) {
     std::lock_guard lk(t->tls_mu_);
-    if (auto err = t->MakeTls()) return err;
+    if (auto err = t->MakeTls(); !err.ok()) return err;
   }
   return t;
 }
@@ -47,7 +47,7 @@ Error Transport::MakeTls() {
 Result<ssl::context*> Transport::Tls() {
   std::lock_guard lk(tls_mu_);
   if (!tls_) {
-    if (auto err = MakeTls()) return err;
+    if (auto err = MakeTls(); !err.ok()) return err;
   }
   if (!system_store_) {
     error_code ec;

@@ -83,7 +83,7 @@ TEST(JSONDecodeMemoryTest, ALongListCostsWhatItsRecordsHold) {
   peak_bytes.store(before);
   {
     Decoder d(read);
-    ASSERT_FALSE(d.Decode(items));
+    ASSERT_TRUE(d.Decode(items).ok());
   }
   size_t held = live_bytes.load() - before;
   size_t peak = peak_bytes.load() - before;

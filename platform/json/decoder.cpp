@@ -5,7 +5,7 @@ namespace jovix::platform::json {
 Result<Value> Decoder::NextValue() {
   reader_.BeginValue();
   Value v;
-  if (Error err = ReadTree(reader_, v)) return err;
+  if (Error err = ReadTree(reader_, v); !err.ok()) return err;
   return v;
 }
 

@@ -33,7 +33,7 @@ TEST(JSONDecoderTest, ValuesAcrossAnyReadBoundaries) {
   for (size_t step : {1, 2, 3, 7, 1000}) {
     Decoder d(Stream(text, step));
     Entry e;
-    ASSERT_FALSE(d.Decode(e)) << step;
+    ASSERT_TRUE(d.Decode(e).ok()) << step;
     EXPECT_EQ(e.type, "a");
     EXPECT_EQ(e.data.text, R"({"x":"}]\""})");
     auto arr = d.NextValue();
@@ -43,7 +43,7 @@ TEST(JSONDecoderTest, ValuesAcrossAnyReadBoundaries) {
     EXPECT_EQ(d.NextValue()->text(), "12.5e1");
     EXPECT_TRUE(d.NextValue()->bool_value());
     EXPECT_TRUE(d.NextValue()->is_null());
-    ASSERT_FALSE(d.Decode(e));
+    ASSERT_TRUE(d.Decode(e).ok());
     EXPECT_EQ(e.type, "b");
     EXPECT_TRUE(d.NextValue().error().same(EndOfInput())) << step;
   }
@@ -53,7 +53,7 @@ TEST(JSONDecoderTest, ReadsOnlyWhatTheValueNeeds) {
   size_t reads = 0;
   Decoder d(Stream("{\"type\":\"t\"}" + std::string(100000, ' ') + "tail", 16, &reads));
   Entry e;
-  ASSERT_FALSE(d.Decode(e));
+  ASSERT_TRUE(d.Decode(e).ok());
   EXPECT_EQ(reads, 1u);
   EXPECT_EQ(d.Buffered(), "    ");
 }
@@ -84,7 +84,7 @@ TEST(JSONDecoderTest, EndsAndFailures) {
   EXPECT_EQ(failing.NextValue().error().text(), "connection reset");
   Entry e;
   Error kind = Decoder(Stream("{\"type\":1}", 3)).Decode(e);
-  ASSERT_TRUE(kind);
+  ASSERT_FALSE(kind.ok());
   EXPECT_NE(kind.text().find("field \"type\""), std::string::npos);
 }
 

@@ -126,13 +126,13 @@ TEST(JSONParseTest, ScanReportsEachTokenWithItsRole) {
     });
   };
   std::string got;
-  ASSERT_FALSE(scan(" {\"k\" : [\"v\", -0.5e+2, false, {\"\":[]}]} ", &got));
+  ASSERT_TRUE(scan(" {\"k\" : [\"v\", -0.5e+2, false, {\"\":[]}]} ", &got).ok());
   EXPECT_EQ(got, "P({)K(\"k\")P(:)P([)S(\"v\")P(,)N(-0.5e+2)P(,)L(false)P(,)P({)K(\"\")P(:)P([)P(])P(})P(])P(})");
   // Faults are the parser's own, after the tokens that came before them.
   for (std::string_view bad : {"[1,]", "{\"a\" 1}", "[1] 2", "\"\\x\"", "[tru"}) {
     std::string seen;
     Error err = scan(bad, &seen);
-    ASSERT_TRUE(err) << bad;
+    ASSERT_FALSE(err.ok()) << bad;
     EXPECT_EQ(err.text(), Parse(bad).error().text()) << bad;
     if (bad[0] == '[') {
       EXPECT_EQ(seen.rfind("P([)", 0), 0u) << bad;
@@ -432,7 +432,7 @@ TEST(JSONRecordTest, ReadsAndRoundTrips) {
       R"("config":{ "nested" : [1, "<"] },"template_id":"tpl","labels":{"k":"v"},"unknown":{"x":[1]}})";
   Workspace ws;
   Error err = Unmarshal(body, ws);
-  ASSERT_FALSE(err) << err.text();
+  ASSERT_TRUE(err.ok()) << err.text();
   EXPECT_EQ(ws.name, "exact-wins-over-fold");
   EXPECT_EQ(ws.cpu_cores, 0.1f);
   EXPECT_EQ(ws.disk_gb, -3);
@@ -449,12 +449,12 @@ TEST(JSONRecordTest, ReadsAndRoundTrips) {
   auto again = Marshal(ws);
   ASSERT_TRUE(again.ok());
   Workspace round;
-  ASSERT_FALSE(Unmarshal(*again, round));
+  ASSERT_TRUE(Unmarshal(*again, round).ok());
   EXPECT_EQ(*Marshal(round), *again);
   EXPECT_NE(again->find(R"("config":{"nested":[1,"\u003c"]})"), std::string::npos);
 
   Workspace folded;
-  ASSERT_FALSE(Unmarshal(R"({"NAME":"dev","Cpu_Cores":2})", folded));
+  ASSERT_TRUE(Unmarshal(R"({"NAME":"dev","Cpu_Cores":2})", folded).ok());
   EXPECT_EQ(folded.name, "dev");
   EXPECT_EQ(folded.cpu_cores, 2.0f);
 }
@@ -472,7 +472,7 @@ TEST(JSONRecordTest, MembersInAnyOrderFindTheirFields) {
     SCOPED_TRACE(body);
     Workspace ws;
     Error err = Unmarshal(body, ws);
-    ASSERT_FALSE(err) << err.text();
+    ASSERT_TRUE(err.ok()) << err.text();
     EXPECT_EQ(ws.id, "w");
     EXPECT_EQ(ws.name, "n");
     EXPECT_EQ(ws.disk_gb, 3);
@@ -487,9 +487,9 @@ TEST(JSONRecordTest, NullAndMissingLeaveFieldsEmpty) {
   ws.rebuild_messages = List<Message>::Empty();
   ws.name = "keep";
   ws.disk_gb = 7;
-  ASSERT_FALSE(Unmarshal(
+  ASSERT_TRUE(Unmarshal(
       R"({"template_id":null,"rebuild_messages":null,"name":null,"disk_gb":null,"created_at":null,"latest_stat":null,"config":null})",
-      ws));
+      ws).ok());
   EXPECT_FALSE(ws.template_id);
   EXPECT_TRUE(ws.rebuild_messages.is_null());
   EXPECT_EQ(ws.name, "keep");
@@ -497,9 +497,9 @@ TEST(JSONRecordTest, NullAndMissingLeaveFieldsEmpty) {
   EXPECT_TRUE(ws.created_at.IsZero());
   EXPECT_EQ(ws.config.text, "null");
   Workspace fresh;
-  ASSERT_FALSE(Unmarshal("{}", fresh));
+  ASSERT_TRUE(Unmarshal("{}", fresh).ok());
   EXPECT_TRUE(fresh.rebuild_messages.is_null());
-  ASSERT_FALSE(Unmarshal(R"({"rebuild_messages":[]})", fresh));
+  ASSERT_TRUE(Unmarshal(R"({"rebuild_messages":[]})", fresh).ok());
   EXPECT_FALSE(fresh.rebuild_messages.is_null());
   EXPECT_NE(Marshal(fresh)->find(R"("rebuild_messages":[])"), std::string::npos);
 }
@@ -533,11 +533,11 @@ TEST(JSONRecordTest, WrongKindsFailTheWholeDecode) {
   for (const auto& c : cases) {
     Workspace ws;
     Error err = Unmarshal(c.body, ws);
-    ASSERT_TRUE(err) << c.body;
+    ASSERT_FALSE(err.ok()) << c.body;
     EXPECT_NE(err.text().find(c.want), std::string::npos) << c.body << " -> " << err.text();
   }
   Workspace ws;
-  EXPECT_FALSE(Unmarshal(R"({"cpu_cores":1e-50,"ratio":-1e-400})", ws));  // underflow reads as zero
+  EXPECT_TRUE(Unmarshal(R"({"cpu_cores":1e-50,"ratio":-1e-400})", ws).ok());  // underflow reads as zero
   EXPECT_EQ(ws.cpu_cores, 0.0f);
 }
 
@@ -601,22 +601,22 @@ TEST(JSONRecordTest, OmitRulesAndEmbedding) {
   EXPECT_EQ(*Marshal(req), R"({"password":"p","revoked":false,"roles":["admin"],"name":null,"auto_off":3,"gpus":2})");
 
   UpdateReq in;
-  ASSERT_FALSE(Unmarshal(R"({"name":"n","local":"ignored"})", in));
+  ASSERT_TRUE(Unmarshal(R"({"name":"n","local":"ignored"})", in).ok());
   EXPECT_FALSE(in.settings);  // none of its keys came
   EXPECT_EQ(in.local, "");
-  ASSERT_FALSE(Unmarshal(R"({"Old_Password":"o"})", in));
+  ASSERT_TRUE(Unmarshal(R"({"Old_Password":"o"})", in).ok());
   ASSERT_TRUE(in.settings);
   EXPECT_EQ(in.settings->old_password, "o");
 
   Member m;
-  ASSERT_FALSE(Unmarshal(R"({"id":"u1","email":"a@b","organization_roles":["x"]})", m));
+  ASSERT_TRUE(Unmarshal(R"({"id":"u1","email":"a@b","organization_roles":["x"]})", m).ok());
   EXPECT_EQ(m.user.email, "a@b");
   EXPECT_EQ(*Marshal(m), R"({"id":"u1","email":"a@b","organization_roles":["x"]})");
 }
 
 TEST(JSONRecordTest, ListsOfOptionalElementsAndTopLevelForms) {
   List<std::optional<User>> refs;
-  ASSERT_FALSE(Unmarshal(R"([{"id":"a"},null,{"id":"b"}])", refs));
+  ASSERT_TRUE(Unmarshal(R"([{"id":"a"},null,{"id":"b"}])", refs).ok());
   ASSERT_EQ(refs.size(), 3u);
   EXPECT_FALSE(refs[1]);
   EXPECT_EQ(refs[2]->id, "b");
@@ -631,17 +631,17 @@ TEST(JSONRecordTest, ListsOfOptionalElementsAndTopLevelForms) {
   ASSERT_TRUE(used.ok());
   EXPECT_EQ(*used, 12u);
   EXPECT_EQ(users[0].id, "x");
-  EXPECT_TRUE(Unmarshal(R"([{"id":"x"}] trailing)", users));
+  EXPECT_FALSE(Unmarshal(R"([{"id":"x"}] trailing)", users).ok());
 
   Value v = *Parse(R"({"id":"v","extra":{"deep":[1]}})");
   User u;
-  ASSERT_FALSE(FromValue(v, u));
+  ASSERT_TRUE(FromValue(v, u).ok());
   EXPECT_EQ(u.id, "v");
   struct Holder {
     RawMessage raw;
     static constexpr auto Describe() { return Fields(Field("Raw", "raw", &Holder::raw)); }
   } h;
-  ASSERT_FALSE(FromValue(*Parse(R"({"raw": {"a" : [1, 2]}})"), h));
+  ASSERT_TRUE(FromValue(*Parse(R"({"raw": {"a" : [1, 2]}})"), h).ok());
   EXPECT_EQ(h.raw.text, R"({"a":[1,2]})");  // re-encoded: no source text here
   EXPECT_FALSE(Marshal(Holder{{"{bad"}}).ok());
 

@@ -26,23 +26,23 @@ TEST(JSONMillisDurationTest, WritesTruncatedMilliseconds) {
 
 TEST(JSONMillisDurationTest, ReadsStrictIntegers) {
   Org o;
-  ASSERT_FALSE(Unmarshal(R"({"auto_off":2500,"maybe":-7})", o));
+  ASSERT_TRUE(Unmarshal(R"({"auto_off":2500,"maybe":-7})", o).ok());
   EXPECT_EQ(o.auto_off.nanoseconds, 2500000000);
   EXPECT_EQ(o.maybe->nanoseconds, -7000000);
-  ASSERT_FALSE(Unmarshal(R"({"maybe":null})", o));
+  ASSERT_TRUE(Unmarshal(R"({"maybe":null})", o).ok());
   EXPECT_FALSE(o.maybe);  // null leaves an optional span unset
   for (const char* bad : {R"({"auto_off":1.5})", R"({"auto_off":"15"})", R"({"auto_off":null})",
                           R"({"auto_off":1e3})", R"({"auto_off":-0.0})", R"({"auto_off":true})"}) {
     Org x;
     Error err = Unmarshal(bad, x);
-    ASSERT_TRUE(err) << bad;
+    ASSERT_FALSE(err.ok()) << bad;
     EXPECT_NE(err.text().find(R"(field "auto_off")"), std::string::npos) << err.text();
   }
   Org big;
   Error err = Unmarshal(R"({"auto_off":9223372036855})", big);
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_NE(err.text().find("out of range"), std::string::npos) << err.text();
-  ASSERT_FALSE(Unmarshal(R"({"auto_off":9223372036854})", big));
+  ASSERT_TRUE(Unmarshal(R"({"auto_off":9223372036854})", big).ok());
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ void Reader::BeginValue() {
 }
 
 Error Reader::Finish() {
-  if (error_) return error_;
+  if (!error_.ok()) return error_;
   if (mode_ != Mode::kWhole) return {};
   SkipSpace();
   if (More()) return Invalid("after top-level value");
@@ -91,7 +91,7 @@ Error Reader::Finish() {
 }
 
 bool Reader::Fill() {
-  if (ended_ || error_) return false;
+  if (ended_ || !error_.ok()) return false;
   // Blanks before a value are let go, so endless padding cannot fill memory.
   if (!started_) base_ = dropped_ + len_;
   size_t keep = Abs();
@@ -152,7 +152,7 @@ Error Reader::Invalid(std::string_view context) {
 }
 
 Error Reader::End() {
-  if (error_) return error_;  // the stream failed
+  if (!error_.ok()) return error_;  // the stream failed
   if (mode_ == Mode::kFirst) {
     error_ = UnexpectedEnd();
   } else {
@@ -171,10 +171,10 @@ void Reader::Punct() {
 }
 
 Error Reader::Peek(Kind& kind) {
-  if (error_) return error_;
+  if (!error_.ok()) return error_;
   SkipSpace();
   if (!More()) {
-    if (!started_ && stack_.empty() && mode_ == Mode::kFirst && !error_) {
+    if (!started_ && stack_.empty() && mode_ == Mode::kFirst && error_.ok()) {
       error_ = EndOfInput();
       return error_;
     }
@@ -263,7 +263,7 @@ Error Reader::ReadNumber(std::string_view& text) {
   Error err = Number();
   size_t begin = token_;
   token_ = kNone;
-  if (err) return err;
+  if (!err.ok()) return err;
   text = Span(begin, Abs());
   Emit(Token::kNumber, begin);
   return {};
@@ -337,16 +337,16 @@ Error Reader::String(std::string& scratch, Text& out, Token kind) {
         case 't': scratch += '\t'; break;
         case 'u': {
           char32_t r;
-          if (Error err = Hex4(r)) return err;
+          if (Error err = Hex4(r); !err.ok()) return err;
           if (r >= 0xD800 && r < 0xDC00) {
             // A high half joins the low half right after it, if any.
             bool escape = More() && data_[pos_] == '\\' && (pos_ + 1 < len_ || Fill()) && data_[pos_ + 1] == 'u';
-            if (error_) return error_;
+            if (!error_.ok()) return error_;
             if (escape) {
               size_t save = Abs();
               pos_ += 2;
               char32_t lo;
-              if (Error err = Hex4(lo)) return err;
+              if (Error err = Hex4(lo); !err.ok()) return err;
               if (lo >= 0xDC00 && lo < 0xE000) {
                 r = 0x10000 + ((r - 0xD800) << 10) + (lo - 0xDC00);
               } else {
@@ -370,7 +370,7 @@ Error Reader::String(std::string& scratch, Text& out, Token kind) {
       continue;
     }
     EnsureRune();
-    if (error_) return error_;
+    if (!error_.ok()) return error_;
     auto d = text::DecodeRune(std::string_view(data_ + pos_, len_ - pos_));
     if (d.rune == text::kRuneError && d.size == 1) {
       text::AppendRune(scratch, text::kRuneError);
@@ -387,14 +387,14 @@ Error Reader::ReadString(std::string_view& out) {
   Text t;
   Error err = String(text_, t, Token::kString);
   token_ = kNone;
-  if (err) return err;
+  if (!err.ok()) return err;
   out = View(t, text_);
   return {};
 }
 
 Error Reader::ReadScalar(Scalar& out) {
   Kind kind;
-  if (Error err = Peek(kind)) return err;
+  if (Error err = Peek(kind); !err.ok()) return err;
   out = Scalar{kind, false, {}};
   switch (kind) {
     case Kind::kNull: return ReadNull();
@@ -422,7 +422,7 @@ Error Reader::BeginArray() {
 }
 
 Error Reader::NextMember(bool& more, std::string_view& key) {
-  if (error_) return error_;
+  if (!error_.ok()) return error_;
   more = false;
   SkipSpace();
   if (!More()) return End();
@@ -442,7 +442,7 @@ Error Reader::NextMember(bool& more, std::string_view& key) {
   Text t;
   Error err = String(key_, t, Token::kKey);
   // The key's bytes stay until the colon is found.
-  if (!err) {
+  if (err.ok()) {
     SkipSpace();
     if (!More()) {
       err = End();
@@ -454,13 +454,13 @@ Error Reader::NextMember(bool& more, std::string_view& key) {
     }
   }
   token_ = kNone;
-  if (err) return err;
+  if (!err.ok()) return err;
   more = pending_ = true;
   return {};
 }
 
 Error Reader::NextItem(bool& more) {
-  if (error_) return error_;
+  if (!error_.ok()) return error_;
   more = false;
   SkipSpace();
   if (!More()) return End();
@@ -483,7 +483,7 @@ Error Reader::Skip() {
   do {
     if (pending_) {
       Kind kind;
-      if (Error err = Peek(kind)) return err;
+      if (Error err = Peek(kind); !err.ok()) return err;
       Error err;
       std::string_view text;
       bool b;
@@ -495,28 +495,28 @@ Error Reader::Skip() {
         case Kind::kArray: err = BeginArray(); break;
         case Kind::kObject: err = BeginObject(); break;
       }
-      if (err) return err;
+      if (!err.ok()) return err;
     } else {
       bool more;
       std::string_view key;
       Error err = stack_.back() & kObject ? NextMember(more, key) : NextItem(more);
-      if (err) return err;
+      if (!err.ok()) return err;
     }
   } while (stack_.size() > floor);
   return {};
 }
 
 Error Reader::SkipRest() {
-  if (error_) return error_;
+  if (!error_.ok()) return error_;
   if (pending_) {
-    if (Error err = Skip()) return err;
+    if (Error err = Skip(); !err.ok()) return err;
   }
   while (!stack_.empty()) {
     bool more;
     std::string_view key;
     Error err = stack_.back() & kObject ? NextMember(more, key) : NextItem(more);
-    if (!err && more) err = Skip();
-    if (err) return err;
+    if (err.ok() && more) err = Skip();
+    if (!err.ok()) return err;
   }
   return {};
 }
@@ -531,7 +531,7 @@ std::string_view Reader::EndCapture() {
 
 Error Reader::Capture(std::string_view& text) {
   Kind kind;
-  if (Error err = Peek(kind)) return err;
+  if (Error err = Peek(kind); !err.ok()) return err;
   BeginCapture();
   Error err = Skip();
   text = EndCapture();

@@ -97,7 +97,7 @@ class Reader {
 
   // Offset of the next byte from the start of the top-level value.
   size_t Offset() const { return dropped_ + pos_ - base_; }
-  bool failed() const { return static_cast<bool>(error_); }
+  bool failed() const { return !error_.ok(); }
   const Error& error() const { return error_; }
   // Bytes read from the stream and not taken yet.
   std::string_view Unread() const { return std::string_view(data_ + pos_, len_ - pos_); }

@@ -113,7 +113,7 @@ TEST(JSONStreamDecodeTest, EveryKindAndRuleFromAnyReadBoundaries) {
       R"("shape":"array:[ 1,{\"a\" :2} ]"})";
   std::vector<Rec> outs;
   for (const auto& [way, err] : DecodeEveryWay(body, Rec{}, &outs)) {
-    ASSERT_FALSE(err) << way << ": " << err.text();
+    ASSERT_TRUE(err.ok()) << way << ": " << err.text();
   }
   for (const Rec& r : outs) {
     EXPECT_EQ(*Marshal(r), want);
@@ -130,7 +130,7 @@ TEST(JSONStreamDecodeTest, EveryKindAndRuleFromAnyReadBoundaries) {
   start.ms.nanoseconds = 5;
   for (const auto& [way, err] :
        DecodeEveryWay(R"({"name":null,"o":null,"subs":null,"v":[],"raw":null,"val":null,"t":null})", start, &outs)) {
-    ASSERT_FALSE(err) << way << ": " << err.text();
+    ASSERT_TRUE(err.ok()) << way << ": " << err.text();
   }
   for (const Rec& r : outs) {
     EXPECT_EQ(r.name, "kept");
@@ -139,7 +139,7 @@ TEST(JSONStreamDecodeTest, EveryKindAndRuleFromAnyReadBoundaries) {
     EXPECT_EQ(r.raw.text, "null");
     EXPECT_EQ(r.ms.nanoseconds, 5);
   }
-  ASSERT_FALSE(Unmarshal(R"({"subs":[]})", outs[0]));
+  ASSERT_TRUE(Unmarshal(R"({"subs":[]})", outs[0]).ok());
   EXPECT_FALSE(outs[0].subs.is_null());
 }
 
@@ -183,11 +183,11 @@ TEST(JSONStreamDecodeTest, FaultsAndMisfitsKeepTheirTexts) {
   for (const auto& c : cases) {
     Rec r;
     Error whole = Unmarshal(c.in, r);
-    ASSERT_TRUE(whole) << c.in;
+    ASSERT_FALSE(whole.ok()) << c.in;
     EXPECT_EQ(whole.text(), c.whole) << c.in;
     Decoder d(Stream(c.in, 1));
     Error stream = d.Decode(r);
-    ASSERT_TRUE(stream) << c.in;
+    ASSERT_FALSE(stream.ok()) << c.in;
     EXPECT_EQ(stream.text(), c.stream) << c.in;
     // The tree parser fails on the same faults with the same texts.
     auto tree = Parse(c.in);
@@ -201,16 +201,16 @@ TEST(JSONStreamDecodeTest, FaultsAndMisfitsKeepTheirTexts) {
   // A misfit keeps what came before it; a fault leaves the record untouched.
   Rec r;
   r.name = "pre";
-  EXPECT_TRUE(Unmarshal(R"({"name":"x","n":1.5})", r));
+  EXPECT_FALSE(Unmarshal(R"({"name":"x","n":1.5})", r).ok());
   EXPECT_EQ(r.name, "x");
   r.name = "pre";
-  EXPECT_TRUE(Unmarshal(R"({"name":"x","n":})", r));
+  EXPECT_FALSE(Unmarshal(R"({"name":"x","n":})", r).ok());
   EXPECT_EQ(r.name, "pre");
 
   // A misfit passes its value over: the stream goes on with the next one.
   Decoder d(Stream(R"({"subs":{}} {"name":"after"})", 2));
   EXPECT_EQ(d.Decode(r).text(), R"(cannot decode object into field "subs" of type list)");
-  ASSERT_FALSE(d.Decode(r));
+  ASSERT_TRUE(d.Decode(r).ok());
   EXPECT_EQ(r.name, "after");
   EXPECT_TRUE(d.Decode(r).same(EndOfInput()));
 }
@@ -219,12 +219,12 @@ TEST(JSONStreamDecodeTest, DepthAndLengthAreBounded) {
   auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   // The record is the first level: a raw member may nest 999 more.
   Rec r;
-  EXPECT_FALSE(Unmarshal("{\"raw\":" + nested(999) + "}", r));
+  EXPECT_TRUE(Unmarshal("{\"raw\":" + nested(999) + "}", r).ok());
   EXPECT_EQ(r.raw.text.size(), 2 * 999u);
   for (const std::string key : {"raw", "val", "shape", "unknown"}) {
     std::string deep = "{\"" + key + "\":" + nested(1000) + "}";
     Error err = Unmarshal(deep, r);
-    ASSERT_TRUE(err) << key;
+    ASSERT_FALSE(err.ok()) << key;
     EXPECT_EQ(err.text(), "exceeded max depth (at offset " + std::to_string(key.size() + 4 + 999) + ")") << key;
   }
 
@@ -243,7 +243,7 @@ TEST(JSONStreamDecodeTest, DepthAndLengthAreBounded) {
     most = std::max(most, d.Buffered().size());
     return step(buf, cap);
   });
-  ASSERT_FALSE(d.Decode(ints));
+  ASSERT_TRUE(d.Decode(ints).ok());
   ASSERT_EQ(ints.size(), 100000u);
   EXPECT_EQ(ints.back(), 99999);
   EXPECT_LT(most, 1000u);
@@ -254,35 +254,35 @@ TEST(JSONStreamDecodeTest, ReaderTakesValuesPieceByPiece) {
   Reader r(Stream(R"( {"k" : [1, "two", {"x":null}], "k2": true} )", 3));
   r.BeginValue();
   Kind kind;
-  ASSERT_FALSE(r.Peek(kind));
+  ASSERT_TRUE(r.Peek(kind).ok());
   EXPECT_EQ(kind, Kind::kObject);
-  ASSERT_FALSE(r.BeginObject());
+  ASSERT_TRUE(r.BeginObject().ok());
   bool more;
   std::string_view key;
-  ASSERT_FALSE(r.NextMember(more, key));
+  ASSERT_TRUE(r.NextMember(more, key).ok());
   ASSERT_TRUE(more);
   EXPECT_EQ(key, "k");
-  ASSERT_FALSE(r.Peek(kind));
+  ASSERT_TRUE(r.Peek(kind).ok());
   EXPECT_EQ(kind, Kind::kArray);
-  ASSERT_FALSE(r.BeginArray());
-  ASSERT_FALSE(r.NextItem(more));
-  ASSERT_FALSE(r.Peek(kind));
+  ASSERT_TRUE(r.BeginArray().ok());
+  ASSERT_TRUE(r.NextItem(more).ok());
+  ASSERT_TRUE(r.Peek(kind).ok());
   std::string_view text;
-  ASSERT_FALSE(r.ReadNumber(text));
+  ASSERT_TRUE(r.ReadNumber(text).ok());
   EXPECT_EQ(text, "1");
-  ASSERT_FALSE(r.NextItem(more));
+  ASSERT_TRUE(r.NextItem(more).ok());
   Scalar s;
-  ASSERT_FALSE(r.ReadScalar(s));
+  ASSERT_TRUE(r.ReadScalar(s).ok());
   EXPECT_EQ(s.kind, Kind::kString);
   EXPECT_EQ(s.text, "two");
-  ASSERT_FALSE(r.NextItem(more));
-  ASSERT_FALSE(r.Peek(kind));
+  ASSERT_TRUE(r.NextItem(more).ok());
+  ASSERT_TRUE(r.Peek(kind).ok());
   r.BeginCapture();
-  ASSERT_FALSE(r.Skip());
+  ASSERT_TRUE(r.Skip().ok());
   EXPECT_EQ(r.EndCapture(), R"({"x":null})");
-  ASSERT_FALSE(r.NextItem(more));
+  ASSERT_TRUE(r.NextItem(more).ok());
   EXPECT_FALSE(more);
-  ASSERT_FALSE(r.SkipRest());
+  ASSERT_TRUE(r.SkipRest().ok());
   EXPECT_EQ(r.Offset(), 43u);
   EXPECT_EQ(r.Unread(), " ");
 }

@@ -45,7 +45,7 @@ Error TypeError(const Value& v, std::string_view type, const DecodeContext& ctx)
 
 Error Mismatch(Reader& r, std::string_view type, const DecodeContext& ctx) {
   Scalar s;
-  if (Error err = r.ReadScalar(s)) return err;
+  if (Error err = r.ReadScalar(s); !err.ok()) return err;
   return TypeError(s, type, ctx);
 }
 
@@ -145,7 +145,7 @@ Error Codec<time::Time>::Read(const Scalar& v, time::Time& out, DecodeContext& c
 
 Error Codec<RawMessage>::Decode(Reader& r, RawMessage& out, DecodeContext&) {
   std::string_view text;
-  if (Error err = r.Capture(text)) return err;
+  if (Error err = r.Capture(text); !err.ok()) return err;
   out.text.assign(text);
   return {};
 }

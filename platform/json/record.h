@@ -314,13 +314,13 @@ namespace internal {
 template <class Fn>
 Error DecodeThroughTree(Reader& r, DecodeContext& ctx, Fn&& read) {
   Kind kind;
-  if (Error err = r.Peek(kind)) return err;
+  if (Error err = r.Peek(kind); !err.ok()) return err;
   size_t origin = r.Offset();
   r.BeginCapture();
   Value v;
   Error err = ReadTree(r, v, origin);
   std::string_view text = r.EndCapture();
-  if (err) return err;
+  if (!err.ok()) return err;
   std::string_view saved = ctx.SetSource(text);
   err = read(v);
   ctx.SetSource(saved);
@@ -334,7 +334,7 @@ Error DecodeNext(Reader& r, T& out, DecodeContext& ctx) {
     return Codec<T>::Decode(r, out, ctx);
   } else if constexpr (requires(const Scalar& s) { Codec<T>::Read(s, out, ctx); }) {
     Scalar s;
-    if (Error err = r.ReadScalar(s)) return err;
+    if (Error err = r.ReadScalar(s); !err.ok()) return err;
     return Codec<T>::Read(s, out, ctx);
   } else {
     return DecodeThroughTree(r, ctx, [&](const Value& v) { return Codec<T>::Read(v, out, ctx); });
@@ -350,7 +350,7 @@ Error DecodeTop(Reader& r, T& out) {
   DecodeContext ctx;
   Error err = DecodeNext(r, next, ctx);
   if (r.failed()) return r.error();
-  if (err) (void)r.SkipRest();
+  if (!err.ok()) (void)r.SkipRest();
   (void)r.Finish();
   if (r.failed()) return r.error();
   out = std::move(next);
@@ -488,7 +488,7 @@ struct Codec<std::optional<T>> {
   static bool Empty(const std::optional<T>& v) { return !v.has_value(); }
   static Error Decode(Reader& r, std::optional<T>& out, DecodeContext& ctx) {
     Kind kind;
-    if (Error err = r.Peek(kind)) return err;
+    if (Error err = r.Peek(kind); !err.ok()) return err;
     if (kind == Kind::kNull) {
       out.reset();
       return r.ReadNull();
@@ -502,17 +502,17 @@ namespace internal {
 // Decodes an array into out, which it replaces.
 template <class Vec>
 Error DecodeArray(Reader& r, Vec& out, DecodeContext& ctx) {
-  if (Error err = r.BeginArray()) return err;
+  if (Error err = r.BeginArray(); !err.ok()) return err;
   out.clear();
   for (size_t i = 0;; ++i) {
     bool more;
-    if (Error err = r.NextItem(more)) return err;
+    if (Error err = r.NextItem(more); !err.ok()) return err;
     if (!more) return {};
     auto& item = out.emplace_back();
     ctx.PushIndex(i);
     Error err = DecodeNext(r, item, ctx);
     ctx.Pop();
-    if (err) return err;
+    if (!err.ok()) return err;
   }
 }
 
@@ -531,7 +531,7 @@ struct Codec<std::vector<T>> {
   static bool Empty(const std::vector<T>& v) { return v.empty(); }
   static Error Decode(Reader& r, std::vector<T>& out, DecodeContext& ctx) {
     Kind kind;
-    if (Error err = r.Peek(kind)) return err;
+    if (Error err = r.Peek(kind); !err.ok()) return err;
     if (kind == Kind::kNull) {
       out.clear();
       return r.ReadNull();
@@ -554,14 +554,14 @@ struct Codec<List<T>> {
   static bool Empty(const List<T>& v) { return v.empty(); }
   static Error Decode(Reader& r, List<T>& out, DecodeContext& ctx) {
     Kind kind;
-    if (Error err = r.Peek(kind)) return err;
+    if (Error err = r.Peek(kind); !err.ok()) return err;
     if (kind == Kind::kNull) {
       out.set_null();
       return r.ReadNull();
     }
     if (kind != Kind::kArray) return Mismatch(r, "list", ctx);
     Error err = internal::DecodeArray(r, out, ctx);
-    if (!err) out.mark_set();
+    if (err.ok()) out.mark_set();
     return err;
   }
 };
@@ -580,24 +580,24 @@ struct Codec<std::map<std::string, T>> {
   static bool Empty(const std::map<std::string, T>& m) { return m.empty(); }
   static Error Decode(Reader& r, std::map<std::string, T>& out, DecodeContext& ctx) {
     Kind kind;
-    if (Error err = r.Peek(kind)) return err;
+    if (Error err = r.Peek(kind); !err.ok()) return err;
     if (kind == Kind::kNull) {
       out.clear();
       return r.ReadNull();
     }
     if (kind != Kind::kObject) return Mismatch(r, Name(), ctx);
-    if (Error err = r.BeginObject()) return err;
+    if (Error err = r.BeginObject(); !err.ok()) return err;
     for (;;) {
       bool more;
       std::string_view key_view;
-      if (Error err = r.NextMember(more, key_view)) return err;
+      if (Error err = r.NextMember(more, key_view); !err.ok()) return err;
       if (!more) return {};
       std::string key(key_view);
       T item{};
       ctx.Push(key);
       Error err = internal::DecodeNext(r, item, ctx);
       ctx.Pop();
-      if (err) return err;
+      if (!err.ok()) return err;
       out[std::move(key)] = std::move(item);
     }
   }
@@ -639,15 +639,15 @@ struct Codec<T> {
 
   static Error Decode(Reader& r, T& out, DecodeContext& ctx) {
     Kind kind;
-    if (Error err = r.Peek(kind)) return err;
+    if (Error err = r.Peek(kind); !err.ok()) return err;
     if (kind == Kind::kNull) return r.ReadNull();
     if (kind != Kind::kObject) return Mismatch(r, Name(), ctx);
-    if (Error err = r.BeginObject()) return err;
+    if (Error err = r.BeginObject(); !err.ok()) return err;
     size_t hint = 0;
     for (;;) {
       bool more;
       std::string_view key;
-      if (Error err = r.NextMember(more, key)) return err;
+      if (Error err = r.NextMember(more, key); !err.ok()) return err;
       if (!more) return {};
       bool found = false;
       Error err;
@@ -656,7 +656,7 @@ struct Codec<T> {
         // the field last taken.
         if (size_t i = kKeyTable.Find(key, hint); i < kFieldCount) {
           hint = i + 1;
-          if (Error e = DecodeAt(r, out, i, ctx, std::make_index_sequence<kFieldCount>())) return e;
+          if (Error e = DecodeAt(r, out, i, ctx, std::make_index_sequence<kFieldCount>()); !e.ok()) return e;
           continue;
         }
       } else {
@@ -664,7 +664,7 @@ struct Codec<T> {
       }
       if (!found) DecodeKey(r, out, key, ctx, false, found, err);
       if (!found) err = r.Skip();
-      if (err) return err;
+      if (!err.ok()) return err;
     }
   }
 
@@ -797,7 +797,7 @@ Error Unmarshal(std::string_view text, T& out) {
 template <class T>
 Result<size_t> DecodeFirst(std::string_view text, T& out) {
   Reader r(text, Reader::Mode::kFirst);
-  if (Error err = internal::DecodeTop(r, out)) return err;
+  if (Error err = internal::DecodeTop(r, out); !err.ok()) return err;
   return r.Offset();
 }
 

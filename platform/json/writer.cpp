@@ -292,11 +292,11 @@ void Writer::EndArray() {
 }
 
 void Writer::Fail(Error err) {
-  if (!err_) err_ = std::move(err);
+  if (err_.ok()) err_ = std::move(err);
 }
 
 Result<std::string> Writer::Take() {
-  if (err_) return err_;
+  if (!err_.ok()) return err_;
   return std::move(out_);
 }
 

@@ -24,11 +24,11 @@ TEST(SemverParseTest, Accepted) {
   };
   for (const auto& c : cases) {
     auto v = Parse(c.in);
-    ASSERT_TRUE(v) << c.in << ": " << v.error().text();
+    ASSERT_TRUE(v.ok()) << c.in << ": " << v.error().text();
     EXPECT_EQ(v->String(), c.normal) << c.in;
   }
   auto v = Parse("v10.20.30-rc.1+cli.5.g123");
-  ASSERT_TRUE(v);
+  ASSERT_TRUE(v.ok());
   EXPECT_EQ(v->major, 10u);
   EXPECT_EQ(v->minor, 20u);
   EXPECT_EQ(v->patch, 30u);
@@ -42,8 +42,8 @@ TEST(SemverParseTest, Refused) {
                          "-1.2.3",   "1.x.3",    "99999999999999999999.0.0", "V1.2.3"};
   for (const char* in : cases) {
     auto v = Parse(in);
-    EXPECT_FALSE(v) << in;
-    if (!v) {
+    EXPECT_FALSE(v.ok()) << in;
+    if (!v.ok()) {
       EXPECT_EQ(v.error().text(), std::string("invalid semantic version \"") + in + "\"");
     }
   }
@@ -59,7 +59,7 @@ TEST(SemverCompareTest, Precedence) {
     for (size_t j = 0; j < n; ++j) {
       auto a = Parse(ordered[i]);
       auto b = Parse(ordered[j]);
-      ASSERT_TRUE(a && b);
+      ASSERT_TRUE(a.ok() && b.ok());
       int want = i < j ? -1 : (i > j ? 1 : 0);
       EXPECT_EQ(Compare(*a, *b), want) << ordered[i] << " vs " << ordered[j];
     }
@@ -69,7 +69,7 @@ TEST(SemverCompareTest, Precedence) {
 TEST(SemverCompareTest, MetadataIgnored) {
   auto a = Parse("1.2.3+cli.1");
   auto b = Parse("v1.2.3+abc");
-  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(a.ok() && b.ok());
   EXPECT_EQ(Compare(*a, *b), 0);
 }
 

@@ -27,7 +27,7 @@ std::string Ms(std::chrono::milliseconds d) {
 
 std::string ErrorAnswerText(const Message& m) {
   auto ec = m.GetErrorCode();
-  if (!ec) return "error answer without a valid ERROR-CODE";
+  if (!ec.ok()) return "error answer without a valid ERROR-CODE";
   std::string t = "error " + std::to_string(ec->code);
   if (!ec->reason.empty()) t += ": " + ec->reason;
   return t;
@@ -53,16 +53,16 @@ Result<Message> Client::Transact(const Context& ctx, const Message& request) {
   auto wait = reliable ? RequestTimeout() : rto_;
   std::string what = std::string(MethodName(request.method())) + " to " + t_.Remote();
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    if (auto e = t_.Send(ctx, bytes)) return e;
+    if (auto e = t_.Send(ctx, bytes); !e.ok()) return e;
     auto until = Clock::now() + wait;
     for (;;) {
       auto got = t_.Receive(ctx, until);
-      if (!got) {
+      if (!got.ok()) {
         if (got.error().same(ErrReceiveTimeout)) break;
         return got.error();
       }
       auto m = Message::Parse(*got);
-      if (!m) {
+      if (!m.ok()) {
         // A stray datagram is dropped; a broken stream cannot be read on.
         if (!reliable) continue;
         return errors::Wrap(m.error(), what);
@@ -87,13 +87,13 @@ Result<Address> Client::Binding(const Context& ctx) {
   auto req = Message::Request(Method::Binding);
   req.AddFingerprint();
   auto res = Transact(ctx, req);
-  if (!res) return res.error();
+  if (!res.ok()) return res.error();
   if (res->cls() == Class::Error) return errors::New(ErrorAnswerText(*res));
   auto a = res->GetXorAddress(attr::XorMappedAddress);
-  if (a) return a;
+  if (a.ok()) return a;
   // Servers of the older standard answer with MAPPED-ADDRESS only.
   auto plain = res->GetAddress(attr::MappedAddress);
-  if (plain) return plain;
+  if (plain.ok()) return plain;
   return errors::New("binding answer without a mapped address");
 }
 
@@ -117,14 +117,14 @@ Result<Message> Client::Authenticated(const Context& ctx, Method method,
     fill(req);
     Sign(req);
     auto res = Transact(ctx, req);
-    if (!res) return res.error();
+    if (!res.ok()) return res.error();
     if (res->cls() == Class::Success) {
       if (key_ && !res->CheckIntegrity(*key_))
         return errors::New("answer from " + t_.Remote() + " failed its MESSAGE-INTEGRITY check");
       return res;
     }
     auto ec = res->GetErrorCode();
-    int code = ec ? ec->code : 0;
+    int code = ec.ok() ? ec->code : 0;
     auto nonce = res->GetString(attr::Nonce);
     auto realm = res->GetString(attr::Realm);
     if (code == 401 && !challenged && !key_ && nonce && realm && !cfg_.Username.empty()) {
@@ -150,12 +150,12 @@ Result<Message> Client::Authenticated(const Context& ctx, Method method,
 Result<Allocation> Client::Allocate(const Context& ctx) {
   auto res = Authenticated(ctx, Method::Allocate,
                            [](Message& m) { m.AddUint32(attr::RequestedTransport, kTransportUDP); });
-  if (!res) return errors::Wrap(res.error(), "allocate");
+  if (!res.ok()) return errors::Wrap(res.error(), "allocate");
   Allocation a;
   auto relayed = res->GetXorAddress(attr::XorRelayedAddress);
-  if (!relayed) return errors::Wrap(relayed.error(), "allocate: relayed address");
+  if (!relayed.ok()) return errors::Wrap(relayed.error(), "allocate: relayed address");
   a.Relayed = *relayed;
-  if (auto mapped = res->GetXorAddress(attr::XorMappedAddress)) a.Mapped = *mapped;
+  if (auto mapped = res->GetXorAddress(attr::XorMappedAddress); mapped.ok()) a.Mapped = *mapped;
   if (auto lt = res->GetUint32(attr::Lifetime)) a.Lifetime = std::chrono::seconds(*lt);
   allocated_ = true;
   return a;
@@ -165,7 +165,7 @@ Error Client::Release(const Context& ctx) {
   if (!allocated_) return {};
   allocated_ = false;
   auto res = Authenticated(ctx, Method::Refresh, [](Message& m) { m.AddUint32(attr::Lifetime, 0); });
-  if (!res) return errors::Wrap(res.error(), "release allocation");
+  if (!res.ok()) return errors::Wrap(res.error(), "release allocation");
   return {};
 }
 

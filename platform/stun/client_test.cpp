@@ -148,7 +148,7 @@ TEST(StunClient, AllocationAuthenticatesAndRenewsAStaleNonce) {
   EXPECT_EQ(a->Relayed.String(), "192.0.2.7:50000");
   EXPECT_EQ(a->Mapped.String(), "203.0.113.9:4321");
   EXPECT_EQ(a->Lifetime, 600s);
-  EXPECT_FALSE(c.Release(Context()));
+  EXPECT_TRUE(c.Release(Context()).ok());
   EXPECT_EQ(released, 1);
   EXPECT_EQ(bad, "");
   EXPECT_EQ(srv.requests(), 4);  // unauthenticated, stale, allocated, released

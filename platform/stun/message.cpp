@@ -92,7 +92,7 @@ Result<size_t> Message::FrameSize(std::span<const uint8_t> h) {
 
 Result<Message> Message::Parse(std::span<const uint8_t> data) {
   auto size = FrameSize(data);
-  if (!size) return size.error();
+  if (!size.ok()) return size.error();
   if (*size != data.size()) return errors::New("malformed STUN message: length does not match its header");
   Message m;
   uint16_t type = Get16(data.data());

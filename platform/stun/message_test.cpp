@@ -168,7 +168,7 @@ TEST(StunMessage, RandomAndMutatedInputsNeverCrash) {
       b[4] = 0x21, b[5] = 0x12, b[6] = 0xa4, b[7] = 0x42;
     }
     auto m = Message::Parse(b);
-    if (!m) continue;
+    if (!m.ok()) continue;
     (void)m->CheckFingerprint();
     (void)m->CheckIntegrity(key);
     (void)m->GetErrorCode();

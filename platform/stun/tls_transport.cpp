@@ -88,19 +88,19 @@ class SslTransport : public Transport {
         if (t < wait_until) wait_until = t;
       }
       auto e = internal::WaitFd(ctx, fd_.get(), events, wait_until);
-      if (e && e.same(internal::ErrWaitTimeout)) {
+      if (!e.ok() && e.same(internal::ErrWaitTimeout)) {
         if (Clock::now() >= until) return internal::ErrWaitTimeout;
         if (dtls_timer) DTLSv1_handle_timeout(ssl_.get());
         continue;
       }
-      if (e) return e;
+      if (!e.ok()) return e;
     }
   }
 
   Error Handshake(const Context& ctx, const std::string& what) {
     auto until = internal::Earliest(ctx, Clock::now() + kDialTimeout);
     auto r = Drive(ctx, until, what, [&] { return SSL_connect(ssl_.get()); });
-    if (!r) {
+    if (!r.ok()) {
       if (r.error().same(internal::ErrWaitTimeout)) return errors::New(what + ": handshake timed out");
       return r.error();
     }
@@ -111,7 +111,7 @@ class SslTransport : public Transport {
     std::string what = "write " + Network() + " " + Remote();
     auto r = Drive(ctx, Clock::now() + kDialTimeout, what,
                    [&] { return SSL_write(ssl_.get(), msg.data(), int(msg.size())); });
-    if (!r) return r.error().same(internal::ErrWaitTimeout) ? errors::New(what + ": i/o timeout") : r.error();
+    if (!r.ok()) return r.error().same(internal::ErrWaitTimeout) ? errors::New(what + ": i/o timeout") : r.error();
     return {};
   }
 
@@ -120,12 +120,12 @@ class SslTransport : public Transport {
     for (;;) {
       if (!datagram_) {
         auto m = framer_.Next();
-        if (!m) return m.error();
+        if (!m.ok()) return m.error();
         if (!m->empty()) return std::move(*m);
       }
       std::vector<uint8_t> buf(datagram_ ? 65536 : 4096);
       auto r = Drive(ctx, until, what, [&] { return SSL_read(ssl_.get(), buf.data(), int(buf.size())); });
-      if (!r) return r.error().same(internal::ErrWaitTimeout) ? ErrReceiveTimeout : r.error();
+      if (!r.ok()) return r.error().same(internal::ErrWaitTimeout) ? ErrReceiveTimeout : r.error();
       buf.resize(size_t(*r));
       if (datagram_) return buf;
       framer_.Feed(buf);
@@ -144,19 +144,19 @@ class SslTransport : public Transport {
 Result<std::unique_ptr<Transport>> DialSsl(const Context& ctx, const std::string& host, uint16_t port,
                                            TLSOptions opts, bool datagram) {
   auto addr = internal::ResolveIPv4(host, port, datagram);
-  if (!addr) return addr.error();
+  if (!addr.ok()) return addr.error();
   std::string what = std::string(datagram ? "dtls" : "tls") + " handshake with " + internal::AddrText(*addr);
   auto until = internal::Earliest(ctx, Clock::now() + kDialTimeout);
   Fd fd;
   if (datagram) {
     auto s = internal::Socket(SOCK_DGRAM);
-    if (!s) return s.error();
+    if (!s.ok()) return s.error();
     if (::connect(s->get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0)
       return Errno("dial udp " + internal::AddrText(*addr), errno);
     fd = std::move(*s);
   } else {
     auto s = internal::ConnectTCP(ctx, *addr, until);
-    if (!s) return s.error();
+    if (!s.ok()) return s.error();
     fd = std::move(*s);
   }
   std::unique_ptr<SSL_CTX, CtxFree> sctx(SSL_CTX_new(datagram ? DTLS_client_method() : TLS_client_method()));
@@ -185,7 +185,7 @@ Result<std::unique_ptr<Transport>> DialSsl(const Context& ctx, const std::string
     return errors::New(what + ": " + SslErrorText());
   }
   auto t = std::make_unique<SslTransport>(datagram, std::move(fd), *addr, std::move(sctx), std::move(ssl));
-  if (auto e = t->Handshake(ctx, what)) return e;
+  if (auto e = t->Handshake(ctx, what); !e.ok()) return e;
   return std::unique_ptr<Transport>(std::move(t));
 }
 

@@ -33,7 +33,7 @@ class UDPTransport : public Transport {
       if (n >= 0) return {};
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (auto e = internal::WaitFd(ctx, fd_.get(), POLLOUT, Clock::now() + kDialTimeout)) return e;
+        if (auto e = internal::WaitFd(ctx, fd_.get(), POLLOUT, Clock::now() + kDialTimeout); !e.ok()) return e;
         continue;
       }
       return Errno("write udp " + Remote(), errno);
@@ -57,7 +57,7 @@ class UDPTransport : public Transport {
       // keep waiting, as an unconnected socket does.
       if (errno == ECONNREFUSED) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) return Errno("read udp " + Remote(), errno);
-      if (auto e = internal::WaitFd(ctx, fd_.get(), POLLIN, until)) {
+      if (auto e = internal::WaitFd(ctx, fd_.get(), POLLIN, until); !e.ok()) {
         return e.same(internal::ErrWaitTimeout) ? ErrReceiveTimeout : e;
       }
     }
@@ -87,7 +87,7 @@ class TCPTransport : public Transport {
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (auto e = internal::WaitFd(ctx, fd_.get(), POLLOUT, until)) {
+        if (auto e = internal::WaitFd(ctx, fd_.get(), POLLOUT, until); !e.ok()) {
           return e.same(internal::ErrWaitTimeout) ? errors::New("write tcp " + Remote() + ": i/o timeout") : e;
         }
         continue;
@@ -100,7 +100,7 @@ class TCPTransport : public Transport {
   Result<std::vector<uint8_t>> Receive(const Context& ctx, Clock::time_point until) override {
     for (;;) {
       auto m = framer_.Next();
-      if (!m) return m.error();
+      if (!m.ok()) return m.error();
       if (!m->empty()) return std::move(*m);
       uint8_t buf[4096];
       auto n = ::recv(fd_.get(), buf, sizeof buf, 0);
@@ -111,7 +111,7 @@ class TCPTransport : public Transport {
       if (n == 0) return errors::New("read tcp " + Remote() + ": connection closed by the server");
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) return Errno("read tcp " + Remote(), errno);
-      if (auto e = internal::WaitFd(ctx, fd_.get(), POLLIN, until)) {
+      if (auto e = internal::WaitFd(ctx, fd_.get(), POLLIN, until); !e.ok()) {
         return e.same(internal::ErrWaitTimeout) ? ErrReceiveTimeout : e;
       }
     }
@@ -132,9 +132,9 @@ class TCPTransport : public Transport {
 Result<std::unique_ptr<Transport>> DialUDP(const Context& ctx, const std::string& host, uint16_t port) {
   if (ctx.Done()) return ctx.Err();
   auto addr = internal::ResolveIPv4(host, port, true);
-  if (!addr) return addr.error();
+  if (!addr.ok()) return addr.error();
   auto s = internal::Socket(SOCK_DGRAM);
-  if (!s) return s.error();
+  if (!s.ok()) return s.error();
   sockaddr_in any{};
   any.sin_family = AF_INET;
   if (::bind(s->get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0)
@@ -144,9 +144,9 @@ Result<std::unique_ptr<Transport>> DialUDP(const Context& ctx, const std::string
 
 Result<std::unique_ptr<Transport>> DialTCP(const Context& ctx, const std::string& host, uint16_t port) {
   auto addr = internal::ResolveIPv4(host, port, false);
-  if (!addr) return addr.error();
+  if (!addr.ok()) return addr.error();
   auto s = internal::ConnectTCP(ctx, *addr, internal::Earliest(ctx, Clock::now() + kDialTimeout));
-  if (!s) return s.error();
+  if (!s.ok()) return s.error();
   return std::unique_ptr<Transport>(std::make_unique<TCPTransport>(std::move(*s), *addr));
 }
 

@@ -32,7 +32,7 @@ TEST(TaskGroup, NoErrorWhenAllSucceed) {
   TaskGroup g;
   std::atomic<int> n = 0;
   for (int i = 0; i < 8; ++i) g.Go([&] { ++n; return Error{}; });
-  EXPECT_FALSE(g.Wait());
+  EXPECT_TRUE(g.Wait().ok());
   EXPECT_EQ(n, 8);
 }
 
@@ -48,7 +48,7 @@ TEST(TaskGroup, JoinsFinishedThreadsAsNewOnesStart) {
     // A task's captures go only after it has been marked finished.
     while (!gone.expired()) std::this_thread::yield();
   }
-  EXPECT_FALSE(g.Wait());
+  EXPECT_TRUE(g.Wait().ok());
   EXPECT_EQ(g.Threads(), 0u);
 }
 
@@ -61,7 +61,7 @@ TEST(TaskGroup, WaitJoinsTasksStartedByTasks) {
     if (depth > 0) g.Go([&spawn, depth] { spawn(depth - 1); });
   };
   g.Go([&] { spawn(4); });
-  EXPECT_FALSE(g.Wait());
+  EXPECT_TRUE(g.Wait().ok());
   EXPECT_EQ(ran, 5);
   EXPECT_EQ(g.Threads(), 0u);
 }
@@ -81,16 +81,16 @@ TEST(TaskGroup, DestructorJoinsWhatIsLeft) {
 TEST(TaskGroup, ContextEndsWithWait) {
   TaskGroup g(context::Background());
   g.Go([] { return Error{}; });
-  EXPECT_FALSE(g.Wait());
+  EXPECT_TRUE(g.Wait().ok());
   EXPECT_TRUE(g.context().Done());
 }
 
 TEST(Channel, TrySendNeverWaits) {
   Channel<int> buffered(1);
-  EXPECT_FALSE(buffered.TrySend(1));
+  EXPECT_TRUE(buffered.TrySend(1).ok());
   EXPECT_TRUE(errors::Is(buffered.TrySend(2), ErrFull));
   EXPECT_EQ(*buffered.Recv(), 1);  // the refused value was not queued
-  EXPECT_FALSE(buffered.TrySend(3));
+  EXPECT_TRUE(buffered.TrySend(3).ok());
   buffered.Close();
   EXPECT_TRUE(errors::Is(buffered.TrySend(4), ErrClosed));
   EXPECT_EQ(*buffered.Recv(), 3);
@@ -109,7 +109,7 @@ TEST(Channel, TrySendHandsToWaitingReceiver) {
   // Refused until the receiver waits; then taken by it.
   Error err;
   while (errors::Is(err = ch.TrySend(9), ErrFull)) std::this_thread::yield();
-  EXPECT_FALSE(err);
+  EXPECT_TRUE(err.ok());
   t.join();
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, 9);
@@ -125,13 +125,13 @@ TEST(Channel, RecvUntilOutcomes) {
   // A deadline that has passed already.
   EXPECT_TRUE(errors::Is(ch.RecvUntil(Context(), Clock::now() - 1s, v), ErrTimedOut));
 
-  ASSERT_FALSE(ch.Send(Context(), "a"));
-  ASSERT_FALSE(ch.RecvUntil(Context(), Clock::now() - 1s, v));  // a queued value needs no wait
+  ASSERT_TRUE(ch.Send(Context(), "a").ok());
+  ASSERT_TRUE(ch.RecvUntil(Context(), Clock::now() - 1s, v).ok());  // a queued value needs no wait
   EXPECT_EQ(v, "a");
 
-  ASSERT_FALSE(ch.Send(Context(), "b"));
+  ASSERT_TRUE(ch.Send(Context(), "b").ok());
   ch.Close();
-  ASSERT_FALSE(ch.RecvUntil(Context(), Clock::now() + 1h, v));  // drained after close
+  ASSERT_TRUE(ch.RecvUntil(Context(), Clock::now() + 1h, v).ok());  // drained after close
   EXPECT_EQ(v, "b");
   EXPECT_TRUE(errors::Is(ch.RecvUntil(Context(), Clock::now() + 1h, v), ErrClosed));
 }
@@ -140,8 +140,8 @@ TEST(Channel, RecvUntilWakesForValueAndCancellation) {
   using Clock = std::chrono::steady_clock;
   Channel<int> ch;
   int v = 0;
-  std::jthread sender([&] { EXPECT_FALSE(ch.Send(Context(), 4)); });
-  ASSERT_FALSE(ch.RecvUntil(Context(), Clock::now() + 1h, v));
+  std::jthread sender([&] { EXPECT_TRUE(ch.Send(Context(), 4).ok()); });
+  ASSERT_TRUE(ch.RecvUntil(Context(), Clock::now() + 1h, v).ok());
   EXPECT_EQ(v, 4);
 
   auto [ctx, cancel] = context::WithCancel(context::Background());
@@ -152,7 +152,7 @@ TEST(Channel, RecvUntilWakesForValueAndCancellation) {
   EXPECT_TRUE(errors::Is(ch.RecvUntil(ctx, Clock::now() + 1h, v), context::Canceled));
   // An ended context wins over a queued value, as for Recv.
   Channel<int> buffered(1);
-  ASSERT_FALSE(buffered.TrySend(1));
+  ASSERT_TRUE(buffered.TrySend(1).ok());
   EXPECT_TRUE(errors::Is(buffered.RecvUntil(ctx, Clock::now() + 1h, v), context::Canceled));
   EXPECT_FALSE(buffered.Recv(ctx));
 }
@@ -161,7 +161,7 @@ TEST(Channel, RendezvousSendWaitsForReceiver) {
   Channel<int> ch;
   std::atomic<bool> sent = false;
   std::jthread t([&] {
-    EXPECT_FALSE(ch.Send(Context(), 7));
+    EXPECT_TRUE(ch.Send(Context(), 7).ok());
     sent = true;
   });
   std::this_thread::sleep_for(20ms);
@@ -183,8 +183,8 @@ TEST(Channel, CancelledSendIsWithdrawn) {
 
 TEST(Channel, BufferedDrainsAfterClose) {
   Channel<std::string> ch(2);
-  EXPECT_FALSE(ch.Send(Context(), "a"));
-  EXPECT_FALSE(ch.Send(Context(), "b"));
+  EXPECT_TRUE(ch.Send(Context(), "a").ok());
+  EXPECT_TRUE(ch.Send(Context(), "b").ok());
   ch.Close();
   EXPECT_TRUE(errors::Is(ch.Send(Context(), "c"), ErrClosed));
   EXPECT_EQ(*ch.Recv(), "a");
@@ -200,12 +200,12 @@ TEST(Channel, RecvEndsWithContext) {
 
 TEST(WeightedSemaphore, BlocksUntilReleasedOrCancelled) {
   WeightedSemaphore sem(2);
-  ASSERT_FALSE(sem.Acquire(Context(), 2));
+  ASSERT_TRUE(sem.Acquire(Context(), 2).ok());
   EXPECT_FALSE(sem.TryAcquire(1));
   auto [ctx, cancel] = context::WithTimeout(context::Background(), 10ms);
   EXPECT_TRUE(errors::Is(sem.Acquire(ctx, 1), context::DeadlineExceeded));
   std::jthread t([&] { std::this_thread::sleep_for(10ms); sem.Release(1); });
-  EXPECT_FALSE(sem.Acquire(Context(), 1));
+  EXPECT_TRUE(sem.Acquire(Context(), 1).ok());
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ void TaskGroup::Go(std::function<Error()> task) {
   finished_.clear();
   uint64_t id = next_++;
   threads_.emplace(id, std::jthread([this, id, task = std::move(task)] {
-                     if (Error err = task()) Fail(err);
+                     if (Error err = task(); !err.ok()) Fail(err);
                      std::lock_guard g(m_);
                      finished_.push_back(id);
                    }));
@@ -34,7 +34,7 @@ void TaskGroup::Go(std::function<Error()> task) {
 void TaskGroup::Fail(Error err) {
   {
     std::lock_guard lk(m_);
-    if (first_) return;
+    if (!first_.ok()) return;
     first_ = err;
   }
   cancel_();

@@ -103,7 +103,7 @@ bool Confirm(std::string_view label, int inFd, int outFd) {
     // Raw before the question shows, so no answer typed after it is taken
     // by the terminal's own line editing.
     auto raw = RawMode::Enable(inFd);
-    if (raw) {
+    if (raw.ok()) {
       WriteAll(outFd, question);
       return readEdited(inFd, outFd, *raw);
     }

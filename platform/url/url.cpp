@@ -145,11 +145,11 @@ Result<std::string> ParseHost(std::string_view host) {
     size_t zone = host.substr(0, close).find("%25");
     if (zone != std::string_view::npos) {
       auto h1 = Unescape(host.substr(0, zone), Mode::kHost);
-      if (!h1) return h1.error();
+      if (!h1.ok()) return h1.error();
       auto h2 = Unescape(host.substr(zone, close - zone), Mode::kZone);
-      if (!h2) return h2.error();
+      if (!h2.ok()) return h2.error();
       auto h3 = Unescape(host.substr(close), Mode::kHost);
-      if (!h3) return h3.error();
+      if (!h3.ok()) return h3.error();
       return *h1 + *h2 + *h3;
     }
   } else if (size_t colon = host.rfind(':'); colon != std::string_view::npos) {
@@ -191,7 +191,7 @@ Error ParseNoFragment(std::string_view raw, URL& u) {
     return {};
   }
   auto split = SplitScheme(raw);
-  if (!split) return split.error();
+  if (!split.ok()) return split.error();
   u.scheme = split->first;
   std::string_view rest = split->second;
 
@@ -227,7 +227,7 @@ Error ParseNoFragment(std::string_view raw, URL& u) {
     }
     size_t at = authority.rfind('@');
     auto host = ParseHost(at == std::string_view::npos ? authority : authority.substr(at + 1));
-    if (!host) return host.error();
+    if (!host.ok()) return host.error();
     u.host = *host;
     if (at != std::string_view::npos) {
       std::string_view info = authority.substr(0, at);
@@ -235,11 +235,11 @@ Error ParseNoFragment(std::string_view raw, URL& u) {
       Userinfo ui;
       size_t colon = info.find(':');
       auto name = Unescape(info.substr(0, colon), Mode::kUserPassword);
-      if (!name) return name.error();
+      if (!name.ok()) return name.error();
       ui.username = *name;
       if (colon != std::string_view::npos) {
         auto pw = Unescape(info.substr(colon + 1), Mode::kUserPassword);
-        if (!pw) return pw.error();
+        if (!pw.ok()) return pw.error();
         ui.password = *pw;
       }
       u.user = std::move(ui);
@@ -333,7 +333,7 @@ std::string URL::Port() const { return SplitHostPort(host).second; }
 
 Error URL::SetEscapedPath(std::string_view escaped) {
   auto p = Unescape(escaped, Mode::kPath);
-  if (!p) return p.error();
+  if (!p.ok()) return p.error();
   path = *p;
   raw_path = Escape(path, Mode::kPath) == escaped ? std::string() : std::string(escaped);
   return {};
@@ -342,7 +342,7 @@ Error URL::SetEscapedPath(std::string_view escaped) {
 std::string URL::EscapedPath() const {
   if (!raw_path.empty() && ValidEncoded(raw_path, Mode::kPath)) {
     auto p = Unescape(raw_path, Mode::kPath);
-    if (p && *p == path) return raw_path;
+    if (p.ok() && *p == path) return raw_path;
   }
   if (path == "*") return "*";
   return Escape(path, Mode::kPath);
@@ -465,11 +465,11 @@ Result<URL> Parse(std::string_view raw) {
   if (hash != std::string_view::npos) {
     rest = raw.substr(0, hash);
     auto frag = Unescape(raw.substr(hash + 1), Mode::kFragment);
-    if (!frag) err = frag.error();
+    if (!frag.ok()) err = frag.error();
     else u.fragment = *frag;
   }
-  if (!err) err = ParseNoFragment(rest, u);
-  if (err) return errors::New("parse " + text::Quote(RedactedRaw(raw)) + ": " + err.text());
+  if (err.ok()) err = ParseNoFragment(rest, u);
+  if (!err.ok()) return errors::New("parse " + text::Quote(RedactedRaw(raw)) + ": " + err.text());
   return u;
 }
 
@@ -547,19 +547,19 @@ Error ParseQuery(std::string_view query, Values& values) {
     std::string_view pair = query.substr(0, amp);
     query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
     if (pair.find(';') != std::string_view::npos) {
-      if (!first) first = errors::New("invalid semicolon separator in query");
+      if (first.ok()) first = errors::New("invalid semicolon separator in query");
       continue;
     }
     if (pair.empty()) continue;
     size_t eq = pair.find('=');
     auto key = QueryUnescape(pair.substr(0, eq));
-    if (!key) {
-      if (!first) first = key.error();
+    if (!key.ok()) {
+      if (first.ok()) first = key.error();
       continue;
     }
     auto value = QueryUnescape(eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1));
-    if (!value) {
-      if (!first) first = value.error();
+    if (!value.ok()) {
+      if (first.ok()) first = value.error();
       continue;
     }
     values.Add(*key, *value);

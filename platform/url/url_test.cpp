@@ -149,10 +149,10 @@ TEST(URLTest, SettingPathEscapesOnOutput) {
   u->path = "/x/api/v0/workspaces/a b/é?";
   u->raw_path.clear();
   EXPECT_EQ(u->String(), "https://dep.example/x/api/v0/workspaces/a%20b/%C3%A9%3F");
-  ASSERT_FALSE(u->SetEscapedPath("/ok%2Fslash"));
+  ASSERT_TRUE(u->SetEscapedPath("/ok%2Fslash").ok());
   EXPECT_EQ(u->path, "/ok/slash");
   EXPECT_EQ(u->EscapedPath(), "/ok%2Fslash");
-  EXPECT_TRUE(u->SetEscapedPath("/bad%"));
+  EXPECT_FALSE(u->SetEscapedPath("/bad%").ok());
 }
 
 TEST(URLTest, AppendPath) {
@@ -208,13 +208,13 @@ TEST(URLTest, Values) {
   EXPECT_EQ(Values().Encode(), "");
 
   Values parsed;
-  EXPECT_FALSE(ParseQuery("b=2&a=1&b=3&flag&e=", parsed));
+  EXPECT_TRUE(ParseQuery("b=2&a=1&b=3&flag&e=", parsed).ok());
   EXPECT_EQ(parsed.Encode(), "a=1&b=2&b=3&e=&flag=");
   Values semi;
-  EXPECT_TRUE(ParseQuery("a=1;b=2&c=3", semi));
+  EXPECT_FALSE(ParseQuery("a=1;b=2&c=3", semi).ok());
   EXPECT_EQ(semi.Encode(), "c=3");
   Values badesc;
-  EXPECT_TRUE(ParseQuery("a=%zz&b=1", badesc));
+  EXPECT_FALSE(ParseQuery("a=%zz&b=1", badesc).ok());
   EXPECT_EQ(badesc.Encode(), "b=1");
 }
 

@@ -11,7 +11,7 @@ Error Codec<webrtc::CredentialType>::Read(const Value& v, webrtc::CredentialType
     }
   } else {
     std::string name;
-    if (!Codec<std::string>::Read(v, name, ctx)) {
+    if ((Codec<std::string>::Read(v, name, ctx)).ok()) {
       if (name == "password") {
         t = webrtc::CredentialType::kPassword;
         return {};
@@ -45,7 +45,7 @@ std::optional<std::string> IceServer::CredentialText() const {
   auto first = credential.text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos || credential.text[first] != '"') return std::nullopt;
   std::string text;
-  if (json::Unmarshal(credential.text, text)) return std::nullopt;
+  if (!json::Unmarshal(credential.text, text).ok()) return std::nullopt;
   return text;
 }
 

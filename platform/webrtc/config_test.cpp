@@ -13,7 +13,7 @@ TEST(SignallingJson, SessionDescriptionForm) {
   ASSERT_TRUE(text.ok()) << text.error().text();
   EXPECT_EQ(*text, R"({"type":"offer","sdp":"v=0\r\no=- 1 2 IN IP4 127.0.0.1\r\n"})");
   SessionDescription back;
-  ASSERT_FALSE(json::Unmarshal(*text, back));
+  ASSERT_TRUE(json::Unmarshal(*text, back).ok());
   EXPECT_EQ(back, d);
 }
 
@@ -28,7 +28,7 @@ TEST(SignallingJson, IceServerRecordsTravelUnchanged) {
            R"({"urls":[]})",
        }) {
     IceServer s;
-    ASSERT_FALSE(json::Unmarshal(text, s)) << text;
+    ASSERT_TRUE(json::Unmarshal(text, s).ok()) << text;
     auto out = json::Marshal(s);
     ASSERT_TRUE(out.ok());
     EXPECT_EQ(*out, text);
@@ -37,9 +37,9 @@ TEST(SignallingJson, IceServerRecordsTravelUnchanged) {
 
 TEST(SignallingJson, CredentialTextOnlyForJsonTexts) {
   IceServer s;
-  ASSERT_FALSE(json::Unmarshal(R"({"urls":["turn:h"],"credential":"p\u00e9"})", s));
+  ASSERT_TRUE(json::Unmarshal(R"({"urls":["turn:h"],"credential":"p\u00e9"})", s).ok());
   EXPECT_EQ(s.CredentialText(), "p\xc3\xa9");
-  ASSERT_FALSE(json::Unmarshal(R"({"urls":["turn:h"],"credential":42})", s));
+  ASSERT_TRUE(json::Unmarshal(R"({"urls":["turn:h"],"credential":42})", s).ok());
   EXPECT_EQ(s.CredentialText(), std::nullopt);
   IceServer none;
   EXPECT_EQ(none.CredentialText(), std::nullopt);
@@ -50,9 +50,9 @@ TEST(SignallingJson, CredentialTextOnlyForJsonTexts) {
 
 TEST(SignallingJson, CredentialTypeNamesAccepted) {
   IceServer s;
-  ASSERT_FALSE(json::Unmarshal(R"({"urls":[],"credentialType":"oauth"})", s));
+  ASSERT_TRUE(json::Unmarshal(R"({"urls":[],"credentialType":"oauth"})", s).ok());
   EXPECT_EQ(s.credential_type, CredentialType::kOAuth);
-  ASSERT_FALSE(json::Unmarshal(R"({"urls":[],"credentialType":"password"})", s));
+  ASSERT_TRUE(json::Unmarshal(R"({"urls":[],"credentialType":"password"})", s).ok());
   EXPECT_EQ(s.credential_type, CredentialType::kPassword);
 }
 
@@ -68,11 +68,11 @@ TEST(SignallingJson, MalformedRecordsAreErrors) {
            "",
        }) {
     IceServer s;
-    EXPECT_TRUE(json::Unmarshal(text, s)) << text;
+    EXPECT_FALSE(json::Unmarshal(text, s).ok()) << text;
   }
   for (const char* text : {R"({"type":1,"sdp":""})", R"({"type":"offer","sdp":[]})", R"("offer")"}) {
     SessionDescription d;
-    EXPECT_TRUE(json::Unmarshal(text, d)) << text;
+    EXPECT_FALSE(json::Unmarshal(text, d).ok()) << text;
   }
 }
 

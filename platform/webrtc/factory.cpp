@@ -84,7 +84,7 @@ void Factory::Prepare() {
 Result<std::shared_ptr<Factory>> Factory::Create() {
   InitOnce();
   auto impl = std::make_shared<Impl>();
-  if (Error err = impl->Start()) return err;
+  if (Error err = impl->Start(); !err.ok()) return err;
   return std::shared_ptr<Factory>(new Factory(std::move(impl)));
 }
 

@@ -41,8 +41,8 @@ struct Pair {
   std::unique_ptr<PeerConnection> b = *PeerConnection::Create(fb, {});
 
   Pair() {
-    a->OnLocalCandidate([this](const std::string& c) { EXPECT_FALSE(b->AddRemoteCandidate(c)); });
-    b->OnLocalCandidate([this](const std::string& c) { EXPECT_FALSE(a->AddRemoteCandidate(c)); });
+    a->OnLocalCandidate([this](const std::string& c) { EXPECT_TRUE(b->AddRemoteCandidate(c).ok()); });
+    b->OnLocalCandidate([this](const std::string& c) { EXPECT_TRUE(a->AddRemoteCandidate(c).ok()); });
     a->OnStateChange([this](State s) {
       std::lock_guard lk(mu);
       states_a.push_back(s);
@@ -60,15 +60,15 @@ struct Pair {
     auto ctx = Within(15s);
     auto offer = a->CreateOffer(ctx);
     ASSERT_TRUE(offer.ok()) << offer.error().text();
-    ASSERT_FALSE(a->SetLocalDescription(ctx, *offer));
+    ASSERT_TRUE(a->SetLocalDescription(ctx, *offer).ok());
     std::this_thread::sleep_for(100ms);  // let a's candidates reach b first
-    ASSERT_FALSE(b->SetRemoteDescription(ctx, *offer));
+    ASSERT_TRUE(b->SetRemoteDescription(ctx, *offer).ok());
     auto answer = b->CreateAnswer(ctx);
     ASSERT_TRUE(answer.ok()) << answer.error().text();
-    ASSERT_FALSE(b->SetLocalDescription(ctx, *answer));
-    ASSERT_FALSE(a->SetRemoteDescription(ctx, *answer));
-    ASSERT_FALSE(a->WaitConnected(ctx));
-    ASSERT_FALSE(b->WaitConnected(ctx));
+    ASSERT_TRUE(b->SetLocalDescription(ctx, *answer).ok());
+    ASSERT_TRUE(a->SetRemoteDescription(ctx, *answer).ok());
+    ASSERT_TRUE(a->WaitConnected(ctx).ok());
+    ASSERT_TRUE(b->WaitConnected(ctx).ok());
   }
 };
 
@@ -88,20 +88,20 @@ TEST(Link, ConnectsEchoesAndReportsClose) {
   EXPECT_EQ(r2->Protocol(), "udp:127.0.0.1:53");
   EXPECT_FALSE(r2->Ordered());
 
-  ASSERT_FALSE(ch->WaitOpen(Within(5s)));
-  ASSERT_FALSE(ch->Send("ping"));
+  ASSERT_TRUE(ch->WaitOpen(Within(5s)).ok());
+  ASSERT_TRUE(ch->Send("ping").ok());
   auto m = r1->Read(Within(5s));
   ASSERT_TRUE(m.ok());
   EXPECT_EQ(m->data, "ping");
   EXPECT_TRUE(m->binary);
-  ASSERT_FALSE(r1->Send("pong", /*binary=*/false));
+  ASSERT_TRUE(r1->Send("pong", /*binary=*/false).ok());
   m = ch->Read(Within(5s));
   ASSERT_TRUE(m.ok());
   EXPECT_EQ(m->data, "pong");
   EXPECT_FALSE(m->binary);
   std::string big(32 * 1024, 'z');
-  ASSERT_FALSE(unordered->WaitOpen(Within(5s)));
-  ASSERT_FALSE(unordered->Send(big));
+  ASSERT_TRUE(unordered->WaitOpen(Within(5s)).ok());
+  ASSERT_TRUE(unordered->Send(big).ok());
   EXPECT_EQ(r2->Read(Within(5s))->data, big);
 
   // An accepted channel is open already; its open handler still runs, once.
@@ -133,7 +133,7 @@ TEST(Link, SlowReaderHoldsBackTheSender) {
   ASSERT_NO_FATAL_FAILURE(p.Connect());
   auto rx = p.inbox.Next();
   ASSERT_TRUE(rx);
-  ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+  ASSERT_TRUE(ch->WaitOpen(Within(5s)).ok());
 
   std::atomic<uint64_t> sent{0};
   std::atomic<bool> stop{false};
@@ -142,7 +142,7 @@ TEST(Link, SlowReaderHoldsBackTheSender) {
     for (uint64_t seq = 0; !stop; ++seq) {
       std::memcpy(msg.data(), &seq, sizeof(seq));
       while (ch->BufferedAmount() + msg.size() >= (1u << 20) && !stop) std::this_thread::sleep_for(1ms);
-      if (stop || ch->Send(msg)) return;
+      if (stop || !ch->Send(msg).ok()) return;
       sent += msg.size();
     }
   });
@@ -179,14 +179,14 @@ TEST(Link, StalledReaderLeavesTheOtherDirectionFlowing) {
   if (r1->Label() != "a-to-b") std::swap(r1, r2);
   auto& stalled = r1;  // b never reads it until the end
   auto& to_a = r2;     // b writes, a reads
-  ASSERT_FALSE(ab->WaitOpen(Within(5s)));
+  ASSERT_TRUE(ab->WaitOpen(Within(5s)).ok());
 
   auto send = [](DataChannel& ch, uint64_t bytes, std::atomic<bool>& stop) {
     std::string msg(32 * 1024, '\0');
     for (uint64_t seq = 0; seq * msg.size() < bytes && !stop; ++seq) {
       std::memcpy(msg.data(), &seq, sizeof(seq));
       while (ch.BufferedAmount() + msg.size() >= (1u << 20) && !stop) std::this_thread::sleep_for(1ms);
-      if (stop || ch.Send(msg)) return;
+      if (stop || !ch.Send(msg).ok()) return;
     }
   };
   std::atomic<bool> stop{false};
@@ -221,7 +221,7 @@ TEST(Link, BufferedAmountLowFiresOnTheWayDown) {
   ASSERT_NO_FATAL_FAILURE(p.Connect());
   auto rx = p.inbox.Next();
   ASSERT_TRUE(rx);
-  ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+  ASSERT_TRUE(ch->WaitOpen(Within(5s)).ok());
   std::atomic<int> lows{0};
   ch->SetBufferedAmountLowThreshold(256 * 1024);
   ch->OnBufferedAmountLow([&] { lows++; });
@@ -229,7 +229,7 @@ TEST(Link, BufferedAmountLowFiresOnTheWayDown) {
   std::string msg(32 * 1024, 'b');
   int n = 0;
   while (ch->BufferedAmount() <= 256u * 1024 && n < 320) {
-    ASSERT_FALSE(ch->Send(msg));
+    ASSERT_TRUE(ch->Send(msg).ok());
     ++n;
   }
   EXPECT_GT(ch->BufferedAmount(), 256u * 1024) << n << " messages sent";
@@ -247,7 +247,7 @@ TEST(Link, TeardownDuringTraffic) {
     ASSERT_NO_FATAL_FAILURE(p.Connect());
     auto rx = p.inbox.Next();
     ASSERT_TRUE(rx);
-    ASSERT_FALSE(ch->WaitOpen(Within(5s)));
+    ASSERT_TRUE(ch->WaitOpen(Within(5s)).ok());
     std::jthread reader([&] {
       while (rx->Read(Within(20s)).ok()) std::this_thread::sleep_for(1ms);
     });
@@ -255,7 +255,7 @@ TEST(Link, TeardownDuringTraffic) {
       std::string msg(32 * 1024, 'w');
       while (true) {
         while (ch->BufferedAmount() > (1u << 20)) std::this_thread::sleep_for(1ms);
-        if (ch->Send(msg)) return;
+        if (!ch->Send(msg).ok()) return;
       }
     });
     std::this_thread::sleep_for(300ms);
@@ -321,7 +321,7 @@ void StartGathering(PeerConnection& pc) {
   ASSERT_TRUE(pc.CreateDataChannel("c", {}).ok());
   auto offer = pc.CreateOffer(Within(5s));
   ASSERT_TRUE(offer.ok());
-  ASSERT_FALSE(pc.SetLocalDescription(Within(5s), *offer));
+  ASSERT_TRUE(pc.SetLocalDescription(Within(5s), *offer).ok());
 }
 
 // Gathering needs an interface with a route, hence here.

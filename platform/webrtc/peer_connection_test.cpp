@@ -67,7 +67,7 @@ TEST(PeerConnection, OfferCarriesTheDataSection) {
   ASSERT_TRUE(offer.ok()) << offer.error().text();
   EXPECT_EQ(offer->type, "offer");
   EXPECT_NE(offer->sdp.find("m=application"), std::string::npos);
-  ASSERT_FALSE(pc->SetLocalDescription(Timeout(5s), *offer));
+  ASSERT_TRUE(pc->SetLocalDescription(Timeout(5s), *offer).ok());
   auto local = pc->LocalDescription();
   ASSERT_TRUE(local);
   EXPECT_EQ(local->type, "offer");
@@ -114,16 +114,16 @@ TEST(PeerConnection, AnswerTakesTheDtlsServerRole) {
   auto offer = a->CreateOffer(Timeout(5s));
   ASSERT_TRUE(offer.ok()) << offer.error().text();
   EXPECT_NE(offer->sdp.find("a=setup:actpass"), std::string::npos);
-  ASSERT_FALSE(a->SetLocalDescription(Timeout(5s), *offer));
-  ASSERT_FALSE(b->SetRemoteDescription(Timeout(5s), *offer));
+  ASSERT_TRUE(a->SetLocalDescription(Timeout(5s), *offer).ok());
+  ASSERT_TRUE(b->SetRemoteDescription(Timeout(5s), *offer).ok());
   auto answer = b->CreateAnswer(Timeout(5s));
   ASSERT_TRUE(answer.ok()) << answer.error().text();
   EXPECT_NE(answer->sdp.find("a=setup:passive"), std::string::npos) << answer->sdp;
   EXPECT_EQ(answer->sdp.find("a=setup:active"), std::string::npos) << answer->sdp;
   Error err = b->SetLocalDescription(Timeout(5s), *answer);
-  ASSERT_FALSE(err) << err.text();
+  ASSERT_TRUE(err.ok()) << err.text();
   err = a->SetRemoteDescription(Timeout(5s), *answer);
-  ASSERT_FALSE(err) << err.text();
+  ASSERT_TRUE(err.ok()) << err.text();
   auto local = b->LocalDescription();
   ASSERT_TRUE(local);
   EXPECT_NE(local->sdp.find("a=setup:passive"), std::string::npos);
@@ -145,7 +145,7 @@ TEST(PeerConnection, WaitLocalCandidateFollowsGathering) {
   EXPECT_FALSE(pc->WaitLocalCandidate(Timeout(100ms)));
   auto offer = pc->CreateOffer(Timeout(5s));
   ASSERT_TRUE(offer.ok()) << offer.error().text();
-  ASSERT_FALSE(pc->SetLocalDescription(Timeout(5s), *offer));
+  ASSERT_TRUE(pc->SetLocalDescription(Timeout(5s), *offer).ok());
   ASSERT_TRUE(pc->WaitLocalCandidate(Timeout(10s)));
   EXPECT_TRUE(pc->WaitLocalCandidate(Timeout(10s)));  // and it stays so
 }
@@ -177,7 +177,7 @@ TEST(PeerConnection, MalformedDescriptionsAreErrors) {
            {"offer", ""}, {"offer", "garbage"}, {"offer", "v=0"}, {"bogus", good}, {"", good},
            {"rollback", good}, {"answer", good}, {"pranswer", "v=1\r\n"}}) {
     auto pc = MakePc(f);
-    EXPECT_TRUE(pc->SetRemoteDescription(Timeout(5s), d)) << d.type << " " << d.sdp.substr(0, 20);
+    EXPECT_FALSE(pc->SetRemoteDescription(Timeout(5s), d).ok()) << d.type << " " << d.sdp.substr(0, 20);
   }
   std::mt19937 rng(1234);
   auto pc = MakePc(f);
@@ -200,7 +200,7 @@ TEST(PeerConnection, MalformedDescriptionsAreErrors) {
         break;
     }
     Error err = pc->SetRemoteDescription(Timeout(5s), {"offer", sdp});
-    if (!err) {
+    if (err.ok()) {
       ++accepted;
       pc = MakePc(f);  // a fresh one for the next input
     }
@@ -216,10 +216,10 @@ TEST(PeerConnection, MalformedCandidatesAreErrors) {
                                std::string("candidate:1 1 udp 1 10.0.0.1 1 typ bogus"),
                                std::string("a=rtcp:9"), std::string("candidate:") + std::string(70000, 'x'),
                                std::string("not a candidate")}) {
-    EXPECT_TRUE(pc->AddRemoteCandidate(c)) << c.substr(0, 40);
+    EXPECT_FALSE(pc->AddRemoteCandidate(c).ok()) << c.substr(0, 40);
   }
   // A well-formed one is held until the remote description comes.
-  EXPECT_FALSE(pc->AddRemoteCandidate(kCandidate));
+  EXPECT_TRUE(pc->AddRemoteCandidate(kCandidate).ok());
   std::mt19937 rng(99);
   for (int i = 0; i < 500; ++i) {
     std::string c = kCandidate;
@@ -235,9 +235,9 @@ TEST(PeerConnection, HeldCandidatesSurviveAnAppliedOffer) {
   auto offer = offerer->CreateOffer(Timeout(5s));
   ASSERT_TRUE(offer.ok());
   auto answerer = MakePc(f);
-  EXPECT_FALSE(answerer->AddRemoteCandidate(kCandidate));
-  ASSERT_FALSE(answerer->SetRemoteDescription(Timeout(5s), *offer));
-  EXPECT_FALSE(answerer->AddRemoteCandidate(kCandidate));
+  EXPECT_TRUE(answerer->AddRemoteCandidate(kCandidate).ok());
+  ASSERT_TRUE(answerer->SetRemoteDescription(Timeout(5s), *offer).ok());
+  EXPECT_TRUE(answerer->AddRemoteCandidate(kCandidate).ok());
   auto answer = answerer->CreateAnswer(Timeout(5s));
   ASSERT_TRUE(answer.ok()) << answer.error().text();
   EXPECT_EQ(answer->type, "answer");
@@ -290,7 +290,7 @@ TEST(PeerConnection, MangledIceServerJsonNeverCrashes) {
     std::string text = good;
     for (int k = 0; k < 1 + i % 3; ++k) text[rng() % text.size()] = alphabet[rng() % alphabet.size()];
     std::vector<IceServer> servers;
-    if (json::Unmarshal(text, servers)) continue;
+    if (!json::Unmarshal(text, servers).ok()) continue;
     ++decoded;
     Config cfg;
     cfg.ice_servers = servers;
@@ -310,7 +310,7 @@ TEST(PeerConnection, WaitsEndWithTheContextOrTheClose) {
   EXPECT_TRUE(errors::Is(ch->Read(ctx).error(), context::DeadlineExceeded));
   EXPECT_TRUE(errors::Is(ch->WaitOpen(ctx), context::DeadlineExceeded));
   EXPECT_TRUE(errors::Is(pc->WaitConnected(ctx), context::DeadlineExceeded));
-  EXPECT_TRUE(ch->Send("x"));  // not open yet
+  EXPECT_FALSE(ch->Send("x").ok());  // not open yet
 
   // A blocked reader is released by the close of the connection.
   std::jthread reader([&] { EXPECT_TRUE(errors::Is(ch->Read(context::Background()).error(), ErrChannelClosed)); });
@@ -318,9 +318,9 @@ TEST(PeerConnection, WaitsEndWithTheContextOrTheClose) {
   pc->Close();
   reader.join();
   EXPECT_EQ(pc->GetState(), State::kClosed);
-  EXPECT_TRUE(pc->WaitConnected(context::Background()));
+  EXPECT_FALSE(pc->WaitConnected(context::Background()).ok());
   EXPECT_TRUE(errors::Is(ch->WaitOpen(context::Background()), ErrChannelClosed));
-  EXPECT_TRUE(pc->AddRemoteCandidate(kCandidate));
+  EXPECT_FALSE(pc->AddRemoteCandidate(kCandidate).ok());
 }
 
 // Objects may go in any order: each keeps what it needs alive.
@@ -334,7 +334,7 @@ TEST(PeerConnection, DestroyInAnyOrder) {
       f.reset();
       pc.reset();
       EXPECT_EQ(ch->State(), ChannelState::kClosed);
-      EXPECT_TRUE(ch->Send("x"));
+      EXPECT_FALSE(ch->Send("x").ok());
       ch.reset();
     } else if (order == 1) {
       ch.reset();

@@ -79,7 +79,7 @@ Result<Conn> Dial(const Context& ctx, const url::URL& in, DialOptions options) {
   if (u.scheme != "http" && u.scheme != "https")
     return errors::New(what + ": unexpected url scheme: " + text::Quote(in.scheme));
   u.fragment.clear();
-  if (auto err = http::ValidateHeaders(options.headers)) return errors::Wrap(err, what);
+  if (auto err = http::ValidateHeaders(options.headers); !err.ok()) return errors::Wrap(err, what);
   http::Client client = options.client ? *options.client : http::Client();
 
   auto conn = http::Connection::Dial(ctx, u, client.transport(), client.proxy());
@@ -97,7 +97,7 @@ Result<Conn> Dial(const Context& ctx, const url::URL& in, DialOptions options) {
   req.headers.Set("Sec-WebSocket-Key", key);
   if (options.compression) req.headers.Set("Sec-WebSocket-Extensions", kOffer);
   else req.headers.Del("Sec-WebSocket-Extensions");
-  if (auto err = http::WriteRequest(ctx, **conn, req, nullptr))
+  if (auto err = http::WriteRequest(ctx, **conn, req, nullptr); !err.ok())
     return errors::Wrap(err, what + ": failed to send handshake request");
   auto got = http::ReadResponse(ctx, std::move(*conn), false);
   if (!got.ok()) return errors::Wrap(got.error(), what + ": failed to send handshake request");
@@ -173,7 +173,7 @@ Result<Conn> Dial(const Context& ctx, const url::URL& in, DialOptions options) {
         impl->ws.async_handshake(host, target, [done](error_code ec) { done(ec); });
       },
       [&](error_code ec) { return errors::New(what + ": " + ec.message()); });
-  if (err) return err;
+  if (!err.ok()) return err;
   return Conn(std::move(impl));
 }
 

@@ -22,7 +22,7 @@ Result<Message> Conn::Read(const Context& ctx) {
         im.ws.async_read(buf, [done](error_code ec, size_t) { done(ec); });
       },
       [&](error_code ec) { return im.Describe(ec, "failed to read"); });
-  if (err) return err;
+  if (!err.ok()) return err;
   Message m;
   m.type = im.ws.got_text() ? MessageType::kText : MessageType::kBinary;
   auto d = buf.data();
@@ -47,7 +47,7 @@ Result<size_t> NetConn::Read(const Context& ctx, std::span<char> buf) {
                                 });
         },
         [&](error_code ec) { return im.Describe(ec, "failed to read"); });
-    if (err) {
+    if (!err.ok()) {
       int code = CloseStatus(err);
       if (code == StatusNormalClosure || code == StatusGoingAway) {
         im.eof = true;

@@ -42,13 +42,13 @@ TEST(WebSocket, EchoesTextAndBinaryWithDeflate) {
                             std::pair{MessageType::kBinary, std::string("\0\1\2", 3)},
                             std::pair{MessageType::kBinary, big},
                             std::pair{MessageType::kText, std::string()}}) {
-    ASSERT_FALSE(c.Write(Context(), type, data));
+    ASSERT_TRUE(c.Write(Context(), type, data).ok());
     auto m = c.Read(Context());
     ASSERT_TRUE(m.ok()) << m.error().text();
     EXPECT_EQ(m->type, type);
     EXPECT_EQ(m->data, data);
   }
-  EXPECT_FALSE(c.Close(StatusNormalClosure, "done"));
+  EXPECT_TRUE(c.Close(StatusNormalClosure, "done").ok());
   EXPECT_EQ(s.state.WaitClose(), 1000);
 }
 
@@ -109,7 +109,7 @@ TEST(WebSocket, AnswersPings) {
   // The server checks for the pong whenever a message of ours arrives.
   std::atomic<bool> stop{false};
   std::thread ticker([&] {
-    while (!stop && !c.Write(Context(), MessageType::kText, "tick"))
+    while (!stop && c.Write(Context(), MessageType::kText, "tick").ok())
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   });
   auto m = c.Read(Context());
@@ -171,8 +171,8 @@ TEST(WebSocket, ByteStreamWritesOneBinaryMessagePerWrite) {
   WsServer s;
   Conn c = MustDial(s.Url("/echo"));
   NetConn nc(c);
-  ASSERT_FALSE(nc.Write(Context(), "one"));
-  ASSERT_FALSE(nc.Write(Context(), "two"));
+  ASSERT_TRUE(nc.Write(Context(), "one").ok());
+  ASSERT_TRUE(nc.Write(Context(), "two").ok());
   for (const char* want : {"one", "two"}) {
     auto m = c.Read(Context());
     ASSERT_TRUE(m.ok());
@@ -201,7 +201,7 @@ TEST(WebSocket, CloseFromAnotherThreadEndsABlockedRead) {
   Conn c = MustDial(s.Url("/silent"));
   std::thread t([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(c.Close(StatusGoingAway, "leaving"));
+    EXPECT_TRUE(c.Close(StatusGoingAway, "leaving").ok());
   });
   auto m = c.Read(Context());
   t.join();
@@ -249,7 +249,7 @@ TEST(WebSocket, ConcurrentReadAndWrite) {
   constexpr int kCount = 300;
   std::thread writer([&] {
     for (int i = 0; i < kCount; ++i)
-      ASSERT_FALSE(c.Write(Context(), MessageType::kText, "m" + std::to_string(i)));
+      ASSERT_TRUE(c.Write(Context(), MessageType::kText, "m" + std::to_string(i)).ok());
   });
   for (int i = 0; i < kCount; ++i) {
     auto m = c.Read(Context());
@@ -257,7 +257,7 @@ TEST(WebSocket, ConcurrentReadAndWrite) {
     EXPECT_EQ(m->data, "m" + std::to_string(i));
   }
   writer.join();
-  EXPECT_FALSE(c.Close(StatusNormalClosure, ""));
+  EXPECT_TRUE(c.Close(StatusNormalClosure, "").ok());
 }
 
 TEST(WebSocket, SecureThroughAConnectProxy) {
@@ -270,11 +270,11 @@ TEST(WebSocket, SecureThroughAConnectProxy) {
   co.proxy = http::ProxyConfig{"", "http://" + proxy.server.HostPort(), ""};
   o.client = *http::Client::Make(co);
   Conn c = MustDial("https://origin.test:443/echo", o);
-  ASSERT_FALSE(c.Write(Context(), MessageType::kText, "over tls"));
+  ASSERT_TRUE(c.Write(Context(), MessageType::kText, "over tls").ok());
   auto m = c.Read(Context());
   ASSERT_TRUE(m.ok()) << m.error().text();
   EXPECT_EQ(m->data, "over tls");
-  EXPECT_FALSE(c.Close(StatusNormalClosure, ""));
+  EXPECT_TRUE(c.Close(StatusNormalClosure, "").ok());
   EXPECT_EQ(s.state.WaitClose(), 1000);
 }
 

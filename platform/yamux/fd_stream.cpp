@@ -62,7 +62,7 @@ Result<size_t> FdStream::Read(const Context& ctx, std::span<uint8_t> buf) {
     if (n == 0) return closed_ ? ErrFdClosed : ErrEOF;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return Errno("read", errno);
-    if (auto e = Wait(ctx, POLLIN)) return e;
+    if (auto e = Wait(ctx, POLLIN); !e.ok()) return e;
   }
 }
 
@@ -78,7 +78,7 @@ Error FdStream::Write(const Context& ctx, std::span<const uint8_t> buf) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Errno("write", errno);
-    if (auto e = Wait(ctx, POLLOUT)) return e;
+    if (auto e = Wait(ctx, POLLOUT); !e.ok()) return e;
   }
   return {};
 }

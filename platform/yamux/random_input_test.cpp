@@ -46,7 +46,7 @@ void RunOver(std::vector<uint8_t> input, size_t chunk) {
   std::vector<std::jthread> users;
   for (;;) {
     auto st = session.Accept(Context());
-    if (!st) break;
+    if (!st.ok()) break;
     users.emplace_back([st = *st] {
       uint8_t buf[64];
       auto [ctx, cancel] = context::WithTimeout(Context(), std::chrono::milliseconds(200));
@@ -101,7 +101,7 @@ TEST(YamuxRandomInput, ZeroByteReadIsTheEnd) {
     using MemoryStream::MemoryStream;
     Result<size_t> Read(const Context& ctx, std::span<uint8_t> buf) override {
       auto r = MemoryStream::Read(ctx, buf);
-      if (!r && r.error().same(ErrEOF)) return size_t(0);
+      if (!r.ok() && r.error().same(ErrEOF)) return size_t(0);
       return r;
     }
   };

@@ -83,7 +83,7 @@ Result<std::chrono::nanoseconds> Session::Ping(const Context& ctx) {
   uint32_t id = c.next_ping++;
   c.pings[id] = false;
   auto start = Clock::now();
-  if (auto e = c.QueueLocked(Header{FrameType::Ping, flag::SYN, 0, id}, {})) {
+  if (auto e = c.QueueLocked(Header{FrameType::Ping, flag::SYN, 0, id}, {}); !e.ok()) {
     c.pings.erase(id);
     return e;
   }

@@ -50,7 +50,7 @@ class Peer {
     uint8_t hb[kHeaderSize];
     if (!ReadFull(hb, kHeaderSize, timeout)) return std::nullopt;
     auto h = Decode(std::span<const uint8_t, kHeaderSize>(hb, kHeaderSize));
-    if (!h) return std::nullopt;
+    if (!h.ok()) return std::nullopt;
     Frame f{*h, {}};
     if (h->type == FrameType::Data) {
       f.data.resize(h->length);
@@ -125,7 +125,7 @@ std::string ReadAll(Stream& s, size_t n) {
   std::vector<uint8_t> buf(65536);
   while (out.size() < n) {
     auto r = s.Read(Context(), buf);
-    if (!r) break;
+    if (!r.ok()) break;
     out.append(reinterpret_cast<char*>(buf.data()), *r);
   }
   return out;
@@ -148,7 +148,7 @@ TEST(YamuxSession, StreamCarriesDataBothWaysAndEndsWithFinOnBothSides) {
   EXPECT_EQ(ack->h.flags, flag::ACK);
   EXPECT_EQ(ReadAll(*s, 5), "hello");
 
-  ASSERT_FALSE(s->Write(Context(), Bytes("world")));
+  ASSERT_TRUE(s->Write(Context(), Bytes("world")).ok());
   auto d = f.peer->Next();
   ASSERT_TRUE(d);
   EXPECT_EQ(d->h.type, FrameType::Data);
@@ -162,10 +162,10 @@ TEST(YamuxSession, StreamCarriesDataBothWaysAndEndsWithFinOnBothSides) {
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().same(ErrEOF));
   // Writing after the peer's FIN is still allowed (half close).
-  ASSERT_FALSE(s->Write(Context(), Bytes("x")));
+  ASSERT_TRUE(s->Write(Context(), Bytes("x")).ok());
   ASSERT_TRUE(f.peer->NextOf(FrameType::Data));
   EXPECT_EQ(f.session->NumStreams(), 1u);
-  ASSERT_FALSE(s->Close());
+  ASSERT_TRUE(s->Close().ok());
   auto fin = f.peer->NextOf(FrameType::WindowUpdate, flag::FIN);
   ASSERT_TRUE(fin);
   EXPECT_EQ(f.session->NumStreams(), 0u);
@@ -184,7 +184,7 @@ TEST(YamuxSession, StreamThatEndedBeforeAcceptIsStillAcknowledgedAndRead) {
   EXPECT_EQ(ReadAll(**st, 5), "short");
   uint8_t b[4];
   EXPECT_TRUE((*st)->Read(Context(), b).error().same(ErrEOF));
-  ASSERT_FALSE((*st)->Close());
+  ASSERT_TRUE((*st)->Close().ok());
   auto fin = f.peer->NextOf(FrameType::WindowUpdate, flag::FIN);
   ASSERT_TRUE(fin);
   EXPECT_EQ(fin->h.flags & flag::ACK, 0);
@@ -254,7 +254,7 @@ TEST(YamuxSession, WriterWaitsForTheSendWindow) {
   ASSERT_TRUE(rest);
   EXPECT_EQ(rest->data.size(), 1000u);
   writer.join();
-  EXPECT_FALSE(werr) << werr.text();
+  EXPECT_TRUE(werr.ok()) << werr.text();
 }
 
 TEST(YamuxSession, ConcurrentWritesStayContiguous) {
@@ -262,8 +262,8 @@ TEST(YamuxSession, ConcurrentWritesStayContiguous) {
   auto s = f.Open(1);
   const size_t each = 200 * 1024;  // two of them do not fit one window
   std::string a(each, 'a'), b(each, 'b');
-  std::jthread wa([&] { EXPECT_FALSE(s->Write(Context(), Bytes(a))); });
-  std::jthread wb([&] { EXPECT_FALSE(s->Write(Context(), Bytes(b))); });
+  std::jthread wa([&] { EXPECT_TRUE(s->Write(Context(), Bytes(a)).ok()); });
+  std::jthread wb([&] { EXPECT_TRUE(s->Write(Context(), Bytes(b)).ok()); });
   std::string got;
   while (got.size() < 2 * each) {
     auto d = f.peer->NextOf(FrameType::Data);
@@ -380,7 +380,7 @@ TEST(YamuxSession, PeerGoAwayWithErrorEndsTheSession) {
 TEST(YamuxSession, GoAwayRefusesLaterStreamsButKeepsOpenOnes) {
   Fixture f;
   auto s = f.Open(1);
-  ASSERT_FALSE(f.session->GoAway());
+  ASSERT_TRUE(f.session->GoAway().ok());
   auto ga = f.peer->NextOf(FrameType::GoAway);
   ASSERT_TRUE(ga);
   EXPECT_EQ(ga->h.length, goaway::Normal);
@@ -411,7 +411,7 @@ TEST(YamuxSession, ResetByThePeerFailsReadsAndWrites) {
 TEST(YamuxSession, OurResetIsSentAndLateDataIsDropped) {
   Fixture f;
   auto s = f.Open(1);
-  ASSERT_FALSE(s->Reset());
+  ASSERT_TRUE(s->Reset().ok());
   auto rst = f.peer->NextOf(FrameType::WindowUpdate, flag::RST);
   ASSERT_TRUE(rst);
   f.peer->SendData(1, "late data");
@@ -425,7 +425,7 @@ TEST(YamuxSession, CloseWithoutThePeersFinTimesOutWithReset) {
   cfg.StreamCloseTimeout = 100ms;
   Fixture f(cfg);
   auto s = f.Open(1);
-  ASSERT_FALSE(s->Close());
+  ASSERT_TRUE(s->Close().ok());
   ASSERT_TRUE(f.peer->NextOf(FrameType::WindowUpdate, flag::FIN));
   auto rst = f.peer->NextOf(FrameType::WindowUpdate, flag::RST, 3s);
   ASSERT_TRUE(rst);
@@ -449,7 +449,7 @@ TEST(YamuxSession, ContextEndsBlockedAcceptReadAndWrite) {
     while (!st.stop_requested()) f.peer->Next(50ms);
   });
   std::string win(256 * 1024, 'w');
-  ASSERT_FALSE(s->Write(Context(), Bytes(win)));
+  ASSERT_TRUE(s->Write(Context(), Bytes(win)).ok());
   auto [ctx2, cancel2] = context::WithTimeout(Context(), 50ms);
   EXPECT_TRUE(s->Write(ctx2, Bytes("more")).same(context::DeadlineExceeded));
   EXPECT_FALSE(f.session->IsClosed());
@@ -464,8 +464,8 @@ TEST(YamuxSession, PeerThatNeverReadsEndsTheSessionAfterTheWriteTimeout) {
   f.peer->Send(FrameType::WindowUpdate, 0, 1, 0x7fffffff);
   std::string chunk(1 << 20, 'z');
   Error err;
-  for (int i = 0; i < 64 && !err; ++i) err = s->Write(Context(), Bytes(chunk));
-  ASSERT_TRUE(err);
+  for (int i = 0; i < 64 && err.ok(); ++i) err = s->Write(Context(), Bytes(chunk));
+  ASSERT_FALSE(err.ok());
   EXPECT_TRUE(Is(err, ErrSessionShutdown) || err.same(ErrConnectionWriteTimeout)) << err.text();
   // Accept returns once the session is dead; the peer opens no stream.
   EXPECT_FALSE(f.session->Accept(Context()).ok());
@@ -490,14 +490,14 @@ TEST(YamuxSession, CloseIsIdempotentAndStreamsOutliveTheSession) {
   {
     Fixture f;
     s = f.Open(1);
-    ASSERT_FALSE(f.session->Close());
-    ASSERT_FALSE(f.session->Close());
+    ASSERT_TRUE(f.session->Close().ok());
+    ASSERT_TRUE(f.session->Close().ok());
     EXPECT_TRUE(f.peer->SeesEOF());
   }
   uint8_t b[4];
   EXPECT_TRUE(Is(s->Read(Context(), b).error(), ErrSessionShutdown));
   EXPECT_TRUE(Is(s->Write(Context(), Bytes("x")), ErrSessionShutdown));
-  EXPECT_FALSE(s->Reset());
+  EXPECT_TRUE(s->Reset().ok());
 }
 
 TEST(YamuxSession, RefusesBadSettings) {

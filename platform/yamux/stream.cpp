@@ -98,7 +98,7 @@ Error Stream::Write(const Context& ctx, std::span<const uint8_t> buf) {
     s.send_window -= uint32_t(n);
     lk.unlock();
     auto e = c.Send(Header{FrameType::Data, flags, s.id, uint32_t(n)}, buf.subspan(off, n), true, ctx);
-    if (e) {
+    if (!e.ok()) {
       lk.lock();
       // Not sent (withdrawn or failed): the window is ours again.
       s.send_window += uint32_t(n);

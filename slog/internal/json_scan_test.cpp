@@ -14,7 +14,7 @@ std::string Roles(std::string_view json) {
     out += tok;
     out += ')';
   });
-  return err ? "error" : out;
+  return !err.ok() ? "error" : out;
 }
 
 TEST(ScanJSON, TokensAndTheirRoles) {

@@ -24,16 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)json::Unmarshal(in, brief);
 
   legacy::BuildLog entry;
-  if (json::Unmarshal(in, entry)) return 0;
+  if (!json::Unmarshal(in, entry).ok()) return 0;
   auto out = json::Marshal(entry);
   if (!out.ok()) Fail("decoded entry does not write", in);
   legacy::BuildLog again;
-  if (json::Unmarshal(*out, again)) Fail("written entry does not decode", *out);
+  if (!json::Unmarshal(*out, again).ok()) Fail("written entry does not decode", *out);
   if (!again.time.Equal(entry.time)) Fail("written entry changes its time", *out);
   auto out2 = json::Marshal(again);
   if (!out2.ok() || *out2 != *out) Fail("written entry changes on another trip", *out);
 
   auto shown = entry.time.Add(-static_cast<int64_t>(entry.time.Nanosecond())).Local().FormatRFC3339();
-  if (!jovix::platform::time::ParseRFC3339(shown)) Fail("shown time does not parse", shown);
+  if (!jovix::platform::time::ParseRFC3339(shown).ok()) Fail("shown time does not parse", shown);
   return 0;
 }

@@ -47,19 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string body = "the archive";
   const std::string digest = Sha256Hex(body);
 
-  bool verdict = !jovix::cmd::verifyChecksum(list, name, body);
+  bool verdict = jovix::cmd::verifyChecksum(list, name, body).ok();
   std::string others = "0000  other-" + name + "\nzz *x" + name + "\n";
-  if (!jovix::cmd::verifyChecksum(others + std::string(list), name, body) != verdict) {
+  if (jovix::cmd::verifyChecksum(others + std::string(list), name, body).ok() != verdict) {
     Fail("lines for other names change the verdict", in);
   }
   std::string upper = digest;
   for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const std::string& line : {digest + "  " + name, upper + " *" + name, "\t" + digest + "\t" + name + " \r"}) {
-    if (jovix::Error err = jovix::cmd::verifyChecksum(line + "\n" + std::string(list), name, body)) {
+    if (jovix::Error err = jovix::cmd::verifyChecksum(line + "\n" + std::string(list), name, body); !err.ok()) {
       Fail("the right digest in front fails", line);
     }
   }
   std::string wrong = std::string(64, 'a') + "  " + name + "\n" + std::string(list);
-  if (!jovix::cmd::verifyChecksum(wrong, name, body)) Fail("a wrong digest in front passes", in);
+  if (jovix::cmd::verifyChecksum(wrong, name, body).ok()) Fail("a wrong digest in front passes", in);
   return 0;
 }

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (args.size() > 64) return 0;
   Tree t;
-  if (t.root->Execute(args) || t.ran == nullptr) return 0;
+  if (!t.root->Execute(args).ok() || t.ran == nullptr) return 0;
 
   cli::ArgList again{t.ran->Name()};
   std::vector<std::string> shown;
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     again.push_back("--" + std::string(name) + "=" + v);
   }
   Tree fresh;
-  if (jovix::Error e = fresh.root->Execute(again)) Fail("shown values do not parse", e.text());
+  if (jovix::Error e = fresh.root->Execute(again); !e.ok()) Fail("shown values do not parse", e.text());
   if (fresh.ran == nullptr || fresh.ran->Name() != t.ran->Name()) Fail("shown values run another command", in);
   size_t i = 0;
   for (const char* name : kFlags) {

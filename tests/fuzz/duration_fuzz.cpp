@@ -20,7 +20,7 @@ void Trip(cli::Duration d) {
   std::string text = cli::FormatDuration(d);
   if (text != jovix::platform::text::DurationString(d.count())) Fail("two forms of one duration", text);
   auto back = cli::ParseDuration(text);
-  if (!back) Fail("printed duration does not parse", text);
+  if (!back.ok()) Fail("printed duration does not parse", text);
   if (*back != d) Fail("printed duration parses to another count", text);
 }
 
@@ -28,7 +28,7 @@ void Trip(cli::Duration d) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
-  if (auto d = cli::ParseDuration(in)) Trip(*d);
+  if (auto d = cli::ParseDuration(in); d.ok()) Trip(*d);
   if (size >= sizeof(int64_t)) {
     int64_t n;
     std::memcpy(&n, data, sizeof n);

@@ -26,14 +26,14 @@ std::string Write(const wsnet::ICEURL& u) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
   auto u = wsnet::ParseICEURL(in);
-  if (!u) return 0;
+  if (!u.ok()) return 0;
   if (u->port == 0 || u->host.empty()) Fail("parsed URL without host or port", in);
   if (!u->turn() && u->proto != (u->secure() ? wsnet::ICEProto::kTCP : wsnet::ICEProto::kUDP)) {
     Fail("stun URL with another transport", in);
   }
   std::string text = Write(*u);
   auto back = wsnet::ParseICEURL(text);
-  if (!back) Fail("written URL does not parse", text);
+  if (!back.ok()) Fail("written URL does not parse", text);
   if (back->scheme != u->scheme || back->host != u->host || back->port != u->port || back->proto != u->proto) {
     Fail("written URL parses to another one", text);
   }

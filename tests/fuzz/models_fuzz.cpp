@@ -20,7 +20,7 @@ using jovix::fuzz::Fail;
 template <class T>
 std::string Trip(std::string_view input) {
   T v{};
-  if (json::Unmarshal(input, v)) Fail("written record does not decode", input);
+  if (!json::Unmarshal(input, v).ok()) Fail("written record does not decode", input);
   auto out = json::Marshal(v);
   if (!out.ok()) Fail("decoded record does not write", out.error().text());
   return *out;
@@ -29,7 +29,7 @@ std::string Trip(std::string_view input) {
 template <class T>
 void Check(std::string_view input, int settle) {
   T v{};
-  if (json::Unmarshal(input, v)) return;
+  if (!json::Unmarshal(input, v).ok()) return;
   auto out = json::Marshal(v);
   if (!out.ok()) Fail("decoded record does not write", out.error().text());
   (void)json::FormatDetailed(v);

@@ -26,11 +26,11 @@ using jovix::fuzz::Fail;
 template <class T>
 void Check(std::string_view input) {
   T v{};
-  if (json::Unmarshal(input, v)) return;
+  if (!json::Unmarshal(input, v).ok()) return;
   auto out = json::Marshal(v);
   if (!out.ok()) Fail("decoded record does not write", out.error().text());
   T again{};
-  if (json::Unmarshal(*out, again)) Fail("written record does not decode", *out);
+  if (!json::Unmarshal(*out, again).ok()) Fail("written record does not decode", *out);
   auto out2 = json::Marshal(again);
   if (!out2.ok() || *out2 != *out) Fail("written record changes on a second trip", *out);
   // The text forms walk the same values.
@@ -57,7 +57,7 @@ void CheckStream(std::string_view input) {
   });
   T streamed{};
   jovix::Error err = d.Decode(streamed);
-  if (first.ok() == static_cast<bool>(err)) Fail("stream and text disagree", input);
+  if (first.ok() == !err.ok()) Fail("stream and text disagree", input);
   auto a = json::Marshal(whole), b = json::Marshal(streamed);
   if (a.ok() != b.ok() || (a.ok() && *a != *b)) Fail("stream decodes to another record", input);
 }

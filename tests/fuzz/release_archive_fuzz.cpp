@@ -47,16 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] % 2 == 0) {
     std::string type = jovix::cmd::sniffContentType(rest);
     auto got = jovix::cmd::extractFromArchive(name, rest);
-    if (!got) return 0;
+    if (!got.ok()) return 0;
     if (got->size() > 100'000'000) Fail("file over the limit", type);
     auto direct = type == "application/zip" ? jovix::cmd::extractFromZip(name, rest)
                                             : jovix::cmd::extractFromTgz(name, rest);
-    if (!direct || *direct != *got) Fail("readers disagree", type);
+    if (!direct.ok() || *direct != *got) Fail("readers disagree", type);
   } else {
     std::string tgz = gzip(rest);
     if (jovix::cmd::sniffContentType(tgz) != "application/x-gzip") Fail("gzip not sniffed", "");
     auto got = jovix::cmd::extractFromTgz(name, tgz);
-    if (got && got->size() > 100'000'000) Fail("file over the limit", "");
+    if (got.ok() && got->size() > 100'000'000) Fail("file over the limit", "");
   }
   return 0;
 }

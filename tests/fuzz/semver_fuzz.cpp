@@ -28,13 +28,13 @@ bool Same(const semver::Version& a, const semver::Version& b) {
 void Check(const semver::Version& v) {
   std::string text = v.String();
   auto back = semver::Parse(text);
-  if (!back) Fail("printed version does not parse", text);
+  if (!back.ok()) Fail("printed version does not parse", text);
   if (!Same(*back, v)) Fail("printed version parses to another", text);
   if (semver::Compare(v, v) != 0 || cmd::compareVersions(v, v) != 0) Fail("version differs from itself", text);
 
   std::string tag = cmd::releaseTag(v);
   auto fromTag = semver::Parse(tag);
-  if (!fromTag) Fail("release tag does not parse", tag);
+  if (!fromTag.ok()) Fail("release tag does not parse", tag);
   if (fromTag->major != v.major || fromTag->minor != v.minor || fromTag->patch != v.patch ||
       fromTag->prerelease != v.prerelease || cmd::hotfixNumber(*fromTag) != cmd::hotfixNumber(v) ||
       cmd::hotfixVersion(*fromTag) != cmd::hotfixVersion(v)) {
@@ -44,7 +44,7 @@ void Check(const semver::Version& v) {
   std::string segment = jovix::platform::url::PathEscape("v" + tag);
   if (segment.find('/') != std::string::npos) Fail("tag is more than one path segment", segment);
   auto unescaped = jovix::platform::url::PathUnescape(segment);
-  if (!unescaped || *unescaped != "v" + tag) Fail("escaped tag does not unescape to itself", segment);
+  if (!unescaped.ok() || *unescaped != "v" + tag) Fail("escaped tag does not unescape to itself", segment);
 }
 
 }  // namespace
@@ -53,12 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
   size_t nl = in.find('\n');
   auto a = semver::Parse(in.substr(0, nl));
-  if (a) Check(*a);
+  if (a.ok()) Check(*a);
   if (nl == std::string_view::npos) return 0;
   auto b = semver::Parse(in.substr(nl + 1));
-  if (!b) return 0;
+  if (!b.ok()) return 0;
   Check(*b);
-  if (!a) return 0;
+  if (!a.ok()) return 0;
   if (semver::Compare(*a, *b) != -semver::Compare(*b, *a)) Fail("precedence is not antisymmetric", in);
   int c = cmd::compareVersions(*a, *b);
   if (c != -cmd::compareVersions(*b, *a)) Fail("update order is not antisymmetric", in);

@@ -27,14 +27,14 @@ void Check(const wsnet::BrokerMessage& m, std::string_view protocol) {
   auto out = json::Marshal(m);
   if (!out.ok()) Fail("decoded message does not write", "");
   wsnet::BrokerMessage again;
-  if (json::Unmarshal(*out, again)) Fail("written message does not decode", *out);
+  if (!json::Unmarshal(*out, again).ok()) Fail("written message does not decode", *out);
   auto out2 = json::Marshal(again);
   if (!out2.ok() || *out2 != *out) Fail("written message changes on another trip", *out);
 
   auto masked = wsnet::maskedMessage{m}.MarshalJSON();
   if (!masked.ok()) Fail("masked message does not write", *out);
   wsnet::BrokerMessage shown;
-  if (json::Unmarshal(*masked, shown)) Fail("masked message does not decode", *masked);
+  if (!json::Unmarshal(*masked, shown).ok()) Fail("masked message does not decode", *masked);
   if (shown.Servers.size() != m.Servers.size()) Fail("masking changes the servers", *masked);
   const std::string hidden = "\"" + jovix::slog::Mask("x") + "\"";
   for (size_t i = 0; i < m.Servers.size(); ++i) {
@@ -45,10 +45,10 @@ void Check(const wsnet::BrokerMessage& m, std::string_view protocol) {
   }
 
   auto addr = m.getAddress(protocol);
-  if (!addr) return;
+  if (!addr.ok()) return;
   std::string written = addr->network + ":" + addr->address;
   auto back = m.getAddress(written);
-  if (!back) Fail("a permitted address is refused in its written form", written);
+  if (!back.ok()) Fail("a permitted address is refused in its written form", written);
   if (back->network != addr->network || back->address != addr->address) Fail("written address changes", written);
 }
 
@@ -69,15 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   for (int i = 0; i < 16; ++i) {
     wsnet::BrokerMessage m;
-    if (dec.Decode(m)) break;
+    if (!dec.Decode(m).ok()) break;
     Check(m, protocol);
   }
   wsnet::DialChannelResponse r;
-  if (!json::Unmarshal(in, r)) {
+  if (json::Unmarshal(in, r).ok()) {
     (void)r.AsError();
     auto out = json::Marshal(r);
     wsnet::DialChannelResponse again;
-    if (!out.ok() || json::Unmarshal(*out, again) || !(again == r)) Fail("channel answer changes on a trip", in);
+    if (!out.ok() || !json::Unmarshal(*out, again).ok() || !(again == r)) Fail("channel answer changes on a trip", in);
   }
   return 0;
 }

@@ -11,7 +11,7 @@ using namespace jovix::platform::stun;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> in(data, size);
-  if (auto m = Message::Parse(in)) {
+  if (auto m = Message::Parse(in); m.ok()) {
     auto key = LongTermKey("u", "r", "p");
     (void)m->CheckIntegrity(key);
     (void)m->CheckFingerprint();
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.Feed(in.subspan(half));
   for (int i = 0; i < 64; ++i) {
     auto next = f.Next();
-    if (!next || next->empty()) break;
+    if (!next.ok() || next->empty()) break;
     (void)Message::Parse(*next);
   }
   return 0;

@@ -14,10 +14,10 @@ using jovix::fuzz::Fail;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
-  if (auto u = url::Parse(in)) {
+  if (auto u = url::Parse(in); u.ok()) {
     std::string text = u->String();
     auto again = url::Parse(text);
-    if (!again) Fail("printed URL does not parse", text);
+    if (!again.ok()) Fail("printed URL does not parse", text);
     if (again->String() != text) Fail("printed URL changes on another trip", text);
     if (again->Hostname() != u->Hostname() || again->Port() != u->Port()) Fail("printed URL moves its host", text);
     (void)u->Redacted();
@@ -25,17 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const url::URL base = *url::Parse("https://user:secret@example.com:8443/a/b/c?q=1#top");
     url::URL resolved = base.ResolveReference(*u);
     std::string r = resolved.String();
-    if (!url::Parse(r)) Fail("resolved URL does not parse", r);
+    if (!url::Parse(r).ok()) Fail("resolved URL does not parse", r);
     url::URL appended = *u;
     appended.AppendPath("/api/v0/users");
-    if (!url::Parse(appended.String())) Fail("URL with an appended path does not parse", appended.String());
+    if (!url::Parse(appended.String()).ok()) Fail("URL with an appended path does not parse", appended.String());
   }
 
   auto path = url::PathUnescape(url::PathEscape(in));
-  if (!path || *path != in) Fail("path escaping does not reverse", in);
+  if (!path.ok() || *path != in) Fail("path escaping does not reverse", in);
   auto query = url::QueryUnescape(url::QueryEscape(in));
-  if (!query || *query != in) Fail("query escaping does not reverse", in);
-  if (auto seg = url::PathSegment(in)) {
+  if (!query.ok() || *query != in) Fail("query escaping does not reverse", in);
+  if (auto seg = url::PathSegment(in); seg.ok()) {
     if (seg->find('/') != std::string::npos || *seg == "." || *seg == "..") Fail("path segment is not one", *seg);
   }
 
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)url::ParseQuery(in, values);
   std::string encoded = values.Encode();
   url::Values back;
-  if (url::ParseQuery(encoded, back)) Fail("encoded query does not parse", encoded);
+  if (!url::ParseQuery(encoded, back).ok()) Fail("encoded query does not parse", encoded);
   if (back.Encode() != encoded) Fail("encoded query changes on another trip", encoded);
   return 0;
 }

@@ -19,11 +19,11 @@ using jovix::fuzz::Fail;
 template <class H>
 void Trip(std::string_view header) {
   H h{};
-  if (json::Unmarshal(header, h)) return;
+  if (!json::Unmarshal(header, h).ok()) return;
   auto out = json::Marshal(h);
   if (!out.ok()) Fail("decoded header does not write", header);
   H again{};
-  if (json::Unmarshal(*out, again)) Fail("written header does not decode", *out);
+  if (!json::Unmarshal(*out, again).ok()) Fail("written header does not decode", *out);
   auto out2 = json::Marshal(again);
   if (!out2.ok() || *out2 != *out) Fail("written header changes on another trip", *out);
 }
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (back.kind != m.kind || back.body.value_or("") != m.body.value_or("")) Fail("written output reads otherwise", sent);
   } else if (m.kind == Kind::kExitCode) {
     proto::ServerExitCodeHeader e;
-    if (json::Unmarshal(split.header, e) || e.exit_code != m.exit_code) Fail("exit code read otherwise", msg);
+    if (!json::Unmarshal(split.header, e).ok() || e.exit_code != m.exit_code) Fail("exit code read otherwise", msg);
   } else if (m.body || m.exit_code != 0) {
     Fail("a skipped message carries something", msg);
   }

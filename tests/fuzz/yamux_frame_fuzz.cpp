@@ -17,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cfg.AcceptBacklog = 4;
   size_t chunk = size > 0 ? 1 + data[0] % 16 : 1;
   auto s = Session::Server(std::make_unique<MemoryStream>(std::vector<uint8_t>(data, data + size), chunk), cfg);
-  if (!s) return 0;
+  if (!s.ok()) return 0;
   std::vector<std::jthread> users;
   for (;;) {
     auto st = (*s)->Accept(Context());
-    if (!st) break;
+    if (!st.ok()) break;
     users.emplace_back([st = *st] {
       uint8_t buf[64];
       auto [ctx, cancel] = platform::context::WithTimeout(Context(), std::chrono::milliseconds(50));

@@ -50,7 +50,7 @@ Result<std::unique_ptr<FakeDeploy>> FakeDeploy::StartIn(std::string_view source_
   } else {
     state_text = std::string(state);
     state_path = f->dir_ + "/state.json";
-    if (Error err = platform::fsutil::WriteFileAtomic(state_path, state_text, 0600)) return err;
+    if (Error err = platform::fsutil::WriteFileAtomic(state_path, state_text, 0600); !err.ok()) return err;
   }
   auto parsed = json::Parse(state_text);
   if (!parsed.ok()) return errors::Wrap(parsed.error(), "parse state");

@@ -242,7 +242,7 @@ TEST(CatalogueTest, OneCallPerArea) {
     cfg.WithHost(srv.HostPort()).WithToken("sekrit");
     auto api = client::NewHTTPClientWithConfig(nullptr, &cfg);
     Error err = tc.call(*api->Operations);
-    EXPECT_FALSE(err) << err.text();
+    EXPECT_TRUE(err.ok()) << err.text();
     Seen s = srv.last();
     EXPECT_EQ(s.method, tc.method);
     EXPECT_EQ(s.target, tc.target);

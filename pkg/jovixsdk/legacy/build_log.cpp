@@ -25,7 +25,7 @@ void BuildLogFollower::read(websocket::Conn conn) {
     BuildLogFollowMsg msg;
     auto m = conn.Read(ctx_);
     if (m.ok()) {
-      if (Error err = platform::json::Unmarshal(m->data, static_cast<BuildLog&>(msg))) {
+      if (Error err = platform::json::Unmarshal(m->data, static_cast<BuildLog&>(msg)); !err.ok()) {
         (void)conn.Close(websocket::StatusInvalidFramePayloadData, "failed to unmarshal JSON");
         msg = BuildLogFollowMsg{};
         msg.Err = platform::errors::Wrap(err, "failed to unmarshal JSON");
@@ -33,8 +33,8 @@ void BuildLogFollower::read(websocket::Conn conn) {
     } else {
       msg.Err = m.error();
     }
-    bool last = static_cast<bool>(msg.Err);
-    if (queue_.Send(ctx_, std::move(msg)) || last) break;
+    bool last = !msg.Err.ok();
+    if (!queue_.Send(ctx_, std::move(msg)).ok() || last) break;
   }
   queue_.Close();
   (void)conn.Close(websocket::StatusNormalClosure, "normal closure");

@@ -82,7 +82,7 @@ Error DefaultClient::requestBody(const Context& ctx, std::string_view method,
   platform::json::Decoder dec([&](char* buf, size_t cap) -> Result<size_t> {
     return r.body.Read(ctx, std::span<char>(buf, cap));
   });
-  if (Error err = out(dec)) return errors::Wrap(err, "decode response body");
+  if (Error err = out(dec); !err.ok()) return errors::Wrap(err, "decode response body");
   return {};
 }
 

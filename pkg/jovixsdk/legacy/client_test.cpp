@@ -86,7 +86,7 @@ TEST(LegacyClientTest, RESTPathsJoinUnderTheBasePath) {
   };
   for (const auto& c : cases) {
     auto client = MakeClient(srv.Url(c.base));
-    ASSERT_FALSE(client->requestBody(Context(), "GET", c.op)) << c.base;
+    ASSERT_TRUE(client->requestBody(Context(), "GET", c.op).ok()) << c.base;
     EXPECT_EQ(srv.last().target, c.want) << c.base << " + " << c.op;
   }
 }
@@ -100,16 +100,16 @@ TEST(LegacyClientTest, QueryOptionReplacesTheQueryWithSortedKeys) {
   q.Add("orgs", "a&d");
   platform::url::Values other;
   other.Add("first", "loses");
-  ASSERT_FALSE(client->requestBody(Context(), "GET", "/api/v0/workspaces", nullptr, nullptr,
-                                   {withQueryParams(other), withQueryParams(q)}));
+  ASSERT_TRUE(client->requestBody(Context(), "GET", "/api/v0/workspaces", nullptr, nullptr,
+                                   {withQueryParams(other), withQueryParams(q)}).ok());
   EXPECT_EQ(srv.last().target, "/x/api/v0/workspaces?orgs=b+c&orgs=a%26d&users=me");
 }
 
 TEST(LegacyClientTest, BaseURLOverrideTakesThePlaceOfTheBase) {
   Recorder srv(Answer(200));
   auto client = MakeClient("http://127.0.0.1:1/never");
-  ASSERT_FALSE(client->requestBody(Context(), "GET", "/api/v0/x", nullptr, nullptr,
-                                   {withBaseURLOverride(MustParse(srv.Url("/other/")))}));
+  ASSERT_TRUE(client->requestBody(Context(), "GET", "/api/v0/x", nullptr, nullptr,
+                                   {withBaseURLOverride(MustParse(srv.Url("/other/")))}).ok());
   EXPECT_EQ(srv.last().target, "/other/api/v0/x");
 }
 
@@ -119,7 +119,7 @@ TEST(LegacyClientTest, HeadersAreTheTokenAndTheOptionalAuthorization) {
   auto client = MakeClient(srv.Url(), "s3cret");
 
   unsetenv("ENDPOINT_AUTH_HEADER");
-  ASSERT_FALSE(client->requestBody(Context(), "GET", "/a"));
+  ASSERT_TRUE(client->requestBody(Context(), "GET", "/a").ok());
   Seen s = srv.last();
   EXPECT_EQ(s.Get("Session-Token"), "s3cret");
   EXPECT_FALSE(s.Has("Authorization"));
@@ -128,13 +128,13 @@ TEST(LegacyClientTest, HeadersAreTheTokenAndTheOptionalAuthorization) {
 
   // Present but empty still sends the header; a change is seen at once.
   setenv("ENDPOINT_AUTH_HEADER", "", 1);
-  ASSERT_FALSE(client->requestBody(Context(), "GET", "/b"));
+  ASSERT_TRUE(client->requestBody(Context(), "GET", "/b").ok());
   s = srv.last();
   EXPECT_TRUE(s.Has("Authorization"));
   EXPECT_EQ(s.Get("Authorization"), "");
 
   setenv("ENDPOINT_AUTH_HEADER", "Bearer  x y", 1);
-  ASSERT_FALSE(client->requestBody(Context(), "GET", "/c"));
+  ASSERT_TRUE(client->requestBody(Context(), "GET", "/c").ok());
   EXPECT_EQ(srv.last().Get("Authorization"), "Bearer  x y");
 }
 
@@ -144,7 +144,7 @@ TEST(LegacyClientTest, HeaderOptionStartsTheSetAndTheTokenReplacesItsOwn) {
   platform::http::Headers h;
   h.Add("X-Extra", "1");
   h.Add("Session-Token", "forged");
-  ASSERT_FALSE(client->requestBody(Context(), "GET", "/a", nullptr, nullptr, {withHeaders(h)}));
+  ASSERT_TRUE(client->requestBody(Context(), "GET", "/a", nullptr, nullptr, {withHeaders(h)}).ok());
   Seen s = srv.last();
   EXPECT_EQ(s.Get("X-Extra"), "1");
   EXPECT_EQ(s.Get("Session-Token"), "real");
@@ -164,7 +164,7 @@ TEST(LegacyClientTest, BodiesAreCompactJSONOrTheStreamOption) {
   Recorder srv(Answer(200));
   auto client = MakeClient(srv.Url());
   Sample in{"<a&b>", 3};
-  ASSERT_FALSE(client->requestBody(Context(), "POST", "/a", SendJSON(in)));
+  ASSERT_TRUE(client->requestBody(Context(), "POST", "/a", SendJSON(in)).ok());
   Seen s = srv.last();
   EXPECT_EQ(s.body, R"({"name":"\u003ca\u0026b\u003e","n":3})");
   EXPECT_EQ(s.Get("Content-Length"), std::to_string(s.body.size()));
@@ -183,8 +183,8 @@ TEST(LegacyClientTest, BodiesAreCompactJSONOrTheStreamOption) {
    private:
     bool done_ = false;
   };
-  ASSERT_FALSE(client->requestBody(Context(), "PUT", "/b", SendJSON(in), nullptr,
-                                   {withBody(std::make_shared<Stream>())}));
+  ASSERT_TRUE(client->requestBody(Context(), "PUT", "/b", SendJSON(in), nullptr,
+                                   {withBody(std::make_shared<Stream>())}).ok());
   s = srv.last();
   EXPECT_EQ(s.body, "raw bytes");
   EXPECT_EQ(s.Get("Transfer-Encoding"), "chunked");
@@ -211,7 +211,7 @@ TEST(LegacyClientTest, TransportFailureIsQuotedNotWrappedInA2xxCall) {
   auto [ctx, cancel] = ctxns::WithCancel(Context());
   cancel();
   Error err = client->requestBody(ctx, "GET", "/a");
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_EQ(err.text().rfind("Execute request: \"", 0), 0u) << err.text();
   EXPECT_NE(err.text().find("context canceled"), std::string::npos) << err.text();
   EXPECT_FALSE(errors::Is(err, ctxns::Canceled));
@@ -224,7 +224,7 @@ TEST(LegacyClientTest, TransportFailureIsQuotedNotWrappedInA2xxCall) {
   EXPECT_TRUE(errors::Is(version.error(), ctxns::Canceled));
 
   err = client->requestBody(Context(), "GET", "/a");
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_EQ(err.text().rfind("Execute request: \"", 0), 0u) << err.text();
 }
 
@@ -271,15 +271,15 @@ TEST(LegacyClientTest, AnswersDecodeFromTheStream) {
   });
   auto client = MakeClient(srv.Url());
   Sample out;
-  ASSERT_FALSE(client->requestBody(Context(), "GET", "/ok", nullptr, Into(out)));
+  ASSERT_TRUE(client->requestBody(Context(), "GET", "/ok", nullptr, Into(out)).ok());
   EXPECT_EQ(out.name, "a");
   EXPECT_EQ(out.n, 7);
 
   Error err = client->requestBody(Context(), "GET", "/empty", nullptr, Into(out));
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_EQ(err.text().rfind("decode response body: ", 0), 0u) << err.text();
   EXPECT_TRUE(errors::Is(err, platform::json::EndOfInput())) << err.text();
-  EXPECT_FALSE(client->requestBody(Context(), "GET", "/empty"));
+  EXPECT_TRUE(client->requestBody(Context(), "GET", "/empty").ok());
 
   err = client->requestBody(Context(), "GET", "/wrong", nullptr, Into(out));
   EXPECT_EQ(err.text().rfind("decode response body: ", 0), 0u) << err.text();
@@ -294,7 +294,7 @@ TEST(LegacyClientTest, Exact200CallReturnsTheHTTPErrorItself) {
     }
   });
   auto client = MakeClient(srv.Url());
-  EXPECT_FALSE(client->requestExact200(Context(), "POST", "/ok"));
+  EXPECT_TRUE(client->requestExact200(Context(), "POST", "/ok").ok());
   Error err = client->requestExact200(Context(), "POST", "/created");
   EXPECT_EQ(err.text(), "only 200 counts");
   ASSERT_NE(err.payload(), nullptr);
@@ -517,13 +517,13 @@ TEST(DurationTest, JSONIsWholeMilliseconds) {
     EXPECT_EQ(*platform::json::Marshal(Holder{Duration{c.ns}}), c.want) << c.ns;
   }
   Holder h;
-  ASSERT_FALSE(platform::json::Unmarshal(R"({"d":2500})", h));
+  ASSERT_TRUE(platform::json::Unmarshal(R"({"d":2500})", h).ok());
   EXPECT_EQ(h.d.nanoseconds, 2500000000);
   EXPECT_EQ(h.d.String(), "2.5s");
   for (const char* bad : {R"({"d":1.5})", R"({"d":"2500"})", R"({"d":null})", R"({"d":1e3})",
                           R"({"d":+1})"}) {
     Holder x;
-    EXPECT_TRUE(platform::json::Unmarshal(bad, x)) << bad;
+    EXPECT_FALSE(platform::json::Unmarshal(bad, x).ok()) << bad;
   }
   EXPECT_EQ(Duration{3723500000000}.String(), "1h2m3.5s");
   EXPECT_EQ(Duration{120000000000}.String(), "2m0s");

@@ -83,7 +83,7 @@ TEST(DialWebsocketTest, OpensAConnectionOnTheOverrideHost) {
   auto msg = conn->Read(Context());
   ASSERT_TRUE(msg.ok()) << msg.error().text();
   EXPECT_EQ(msg->data, "hello");
-  EXPECT_FALSE(conn->Close(platform::websocket::StatusNormalClosure, ""));
+  EXPECT_TRUE(conn->Close(platform::websocket::StatusNormalClosure, "").ok());
   srv.Stop();
   EXPECT_EQ(target, "/api/private/turn");
 }

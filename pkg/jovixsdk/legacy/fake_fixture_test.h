@@ -29,7 +29,7 @@ class FakeClientTest : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_NE(fake_, nullptr);
-    ASSERT_FALSE(fake_->Reset());
+    ASSERT_TRUE(fake_->Reset().ok());
     client_ = clientAt(fake_->URL());
     // Bounds every blocking step of a test.
     auto [ctx, cancel] = platform::context::WithTimeout(Context(), std::chrono::seconds(60));

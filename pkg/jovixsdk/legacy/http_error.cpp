@@ -9,13 +9,13 @@ Result<APIError> HTTPError::Payload() const {
   if (!decoded_) {
     decoded_ = true;
     APIError e;
-    if (jovix::Error err = platform::json::Unmarshal(body_, e)) {
+    if (jovix::Error err = platform::json::Unmarshal(body_, e); !err.ok()) {
       cachedErr_ = err;
     } else {
       cached_ = std::move(e);
     }
   }
-  if (cachedErr_) return cachedErr_;
+  if (!cachedErr_.ok()) return cachedErr_;
   return *cached_;
 }
 

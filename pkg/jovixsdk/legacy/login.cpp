@@ -33,7 +33,7 @@ Result<LoginResponse> LoginWithPassword(const Context& ctx,
   platform::json::Decoder dec([&](char* buf, size_t cap) -> Result<size_t> {
     return resp->body.Read(ctx, std::span<char>(buf, cap));
   });
-  if (Error err = dec.Decode(out)) return errors::Wrap(err, "failed to decode response");
+  if (Error err = dec.Decode(out); !err.ok()) return errors::Wrap(err, "failed to decode response");
   return out;
 }
 

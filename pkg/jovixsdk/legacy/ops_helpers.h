@@ -20,7 +20,7 @@ Result<T> getAs(const DefaultClient& c, const Context& ctx, const Result<std::st
                 const requestOptionList& opts = {}) {
   if (!path.ok()) return path.error();
   T out{};
-  if (Error err = c.requestBody(ctx, "GET", *path, nullptr, Into(out), opts)) return err;
+  if (Error err = c.requestBody(ctx, "GET", *path, nullptr, Into(out), opts); !err.ok()) return err;
   return out;
 }
 
@@ -42,7 +42,7 @@ Result<T> callFor(const DefaultClient& c, const Context& ctx, std::string_view m
                   const Result<std::string>& path, const B& body) {
   if (!path.ok()) return path.error();
   T out{};
-  if (Error err = c.requestBody(ctx, method, *path, SendJSON(body), Into(out))) return err;
+  if (Error err = c.requestBody(ctx, method, *path, SendJSON(body), Into(out)); !err.ok()) return err;
   return out;
 }
 
@@ -52,7 +52,7 @@ Result<T> callFor(const DefaultClient& c, const Context& ctx, std::string_view m
                   const Result<std::string>& path) {
   if (!path.ok()) return path.error();
   T out{};
-  if (Error err = c.requestBody(ctx, method, *path, nullptr, Into(out))) return err;
+  if (Error err = c.requestBody(ctx, method, *path, nullptr, Into(out)); !err.ok()) return err;
   return out;
 }
 

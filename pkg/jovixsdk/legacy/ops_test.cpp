@@ -67,22 +67,22 @@ TEST_F(OpsTest, UserWrites) {
   c.email = "new@example.com";
   c.username = "new";
   c.name = "New";
-  ASSERT_FALSE(client_->CreateUser(ctx_, c));
+  ASSERT_TRUE(client_->CreateUser(ctx_, c).ok());
   auto reqs = recorded("/api/v0/users");
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(tests_support::Text(reqs[0], "method"), "POST");
   EXPECT_EQ(tests_support::Text(reqs[0], "body"), *platform::json::Marshal(c));
 
   UpdateUserReq u;
-  ASSERT_FALSE(client_->UpdateUser(ctx_, kAda, u));
+  ASSERT_TRUE(client_->UpdateUser(ctx_, kAda, u).ok());
   EXPECT_EQ(only(std::string("/api/v0/users/") + kAda),
             std::string("PATCH /api/v0/users/") + kAda + " " + *platform::json::Marshal(u));
-  ASSERT_FALSE(client_->DeleteUser(ctx_, "5e8c1a2f9b3d4e6f7a8b9c03"));
+  ASSERT_TRUE(client_->DeleteUser(ctx_, "5e8c1a2f9b3d4e6f7a8b9c03").ok());
   EXPECT_EQ(only("/api/v0/users/5e8c1a2f9b3d4e6f7a8b9c03"), "DELETE /api/v0/users/5e8c1a2f9b3d4e6f7a8b9c03 <none>");
 
   std::map<std::string, platform::json::Value> ux{{"zeta", platform::json::Value(true)},
                                                   {"alpha", platform::json::Value("x")}};
-  ASSERT_FALSE(client_->UpdateUXState(ctx_, "me", ux));
+  ASSERT_TRUE(client_->UpdateUXState(ctx_, "me", ux).ok());
   EXPECT_EQ(only("/api/private/users/me/ux-state"),
             R"(PUT /api/private/users/me/ux-state {"alpha":"x","zeta":true})");
 }
@@ -100,13 +100,13 @@ TEST_F(OpsTest, Organizations) {
 
   CreateOrganizationReq c;
   c.name = "research";
-  ASSERT_FALSE(client_->CreateOrganization(ctx_, c));
+  ASSERT_TRUE(client_->CreateOrganization(ctx_, c).ok());
   auto posted = recorded("/api/v0/orgs");
   ASSERT_EQ(posted.size(), 2u);
   EXPECT_EQ(describe(posted[1]), "POST /api/v0/orgs " + *platform::json::Marshal(c));
   UpdateOrganizationReq u;
-  ASSERT_FALSE(client_->UpdateOrganization(ctx_, kTeam, u));
-  ASSERT_FALSE(client_->DeleteOrganization(ctx_, kTeam));
+  ASSERT_TRUE(client_->UpdateOrganization(ctx_, kTeam, u).ok());
+  ASSERT_TRUE(client_->DeleteOrganization(ctx_, kTeam).ok());
   auto reqs = recorded(std::string("/api/v0/orgs/") + kTeam);
   ASSERT_EQ(reqs.size(), 3u);
   EXPECT_EQ(tests_support::Text(reqs[1], "method"), "PATCH");
@@ -135,14 +135,14 @@ TEST_F(OpsTest, ImagesAndTags) {
   ASSERT_TRUE(created.ok()) << created.error().text();
   EXPECT_EQ(created->tag, "24.04");
   EXPECT_EQ(created->image_id, kImage);
-  ASSERT_FALSE(client_->DeleteImageTag(ctx_, kImage, "24.04"));
+  ASSERT_TRUE(client_->DeleteImageTag(ctx_, kImage, "24.04").ok());
   EXPECT_EQ(only(std::string("/api/v0/images/") + kImage + "/tags/24.04"),
             std::string("DELETE /api/v0/images/") + kImage + "/tags/24.04 <none>");
-  ASSERT_FALSE(client_->UpdateImageTags(ctx_, kImage));
+  ASSERT_TRUE(client_->UpdateImageTags(ctx_, kImage).ok());
   EXPECT_EQ(only(std::string("/api/v0/images/") + kImage + "/tags/update"),
             std::string("POST /api/v0/images/") + kImage + "/tags/update <none>");
   UpdateImageReq u;
-  ASSERT_FALSE(client_->UpdateImage(ctx_, kImage, u));
+  ASSERT_TRUE(client_->UpdateImage(ctx_, kImage, u).ok());
 }
 
 TEST_F(OpsTest, Registries) {
@@ -152,8 +152,8 @@ TEST_F(OpsTest, Registries) {
   auto reg = client_->RegistryByID(ctx_, kRegistry);
   ASSERT_TRUE(reg.ok()) << reg.error().text();
   EXPECT_EQ(reg->id, kRegistry);
-  ASSERT_FALSE(client_->UpdateRegistry(ctx_, kRegistry, UpdateRegistryReq{}));
-  ASSERT_FALSE(client_->DeleteRegistry(ctx_, kRegistry));
+  ASSERT_TRUE(client_->UpdateRegistry(ctx_, kRegistry, UpdateRegistryReq{}).ok());
+  ASSERT_TRUE(client_->DeleteRegistry(ctx_, kRegistry).ok());
   auto after = client_->RegistryByID(ctx_, kRegistry);
   ASSERT_FALSE(after.ok());
   EXPECT_EQ(errors::As<HTTPError>(after.error())->StatusCode(), 404);
@@ -191,21 +191,21 @@ TEST_F(OpsTest, WorkspaceLifecycle) {
   EXPECT_EQ(created->name, "fresh");
   ASSERT_FALSE(created->id.empty());
 
-  ASSERT_FALSE(client_->RebuildWorkspace(ctx_, created->id));
+  ASSERT_TRUE(client_->RebuildWorkspace(ctx_, created->id).ok());
   EXPECT_EQ(only("/api/v0/workspaces/" + created->id),
             "PATCH /api/v0/workspaces/" + created->id +
                 R"( {"image_id":null,"image_tag":null,"cpu_cores":null,"memory_gb":null,"disk_gb":null,)"
                 R"("gpus":null,"template_id":null,"workspace_auto_off_threshold":null})");
-  ASSERT_FALSE(client_->StopWorkspace(ctx_, created->id));
+  ASSERT_TRUE(client_->StopWorkspace(ctx_, created->id).ok());
   EXPECT_EQ(only("/api/v0/workspaces/" + created->id + "/stop"),
             "PUT /api/v0/workspaces/" + created->id + "/stop <none>");
   UpdateWorkspaceReq edit;
   edit.cpu_cores = 3.5f;
-  ASSERT_FALSE(client_->EditWorkspace(ctx_, created->id, edit));
+  ASSERT_TRUE(client_->EditWorkspace(ctx_, created->id, edit).ok());
   auto edited = client_->WorkspaceByID(ctx_, created->id);
   ASSERT_TRUE(edited.ok());
   EXPECT_EQ(edited->cpu_cores, 3.5f);
-  ASSERT_FALSE(client_->DeleteWorkspace(ctx_, created->id));
+  ASSERT_TRUE(client_->DeleteWorkspace(ctx_, created->id).ok());
   auto gone = client_->WorkspaceByID(ctx_, created->id);
   ASSERT_FALSE(gone.ok());
   EXPECT_EQ(errors::As<HTTPError>(gone.error())->StatusCode(), 404);
@@ -246,7 +246,7 @@ TEST_F(OpsTest, ParseTemplate) {
             "POST /api/private/workspaces/template/parse?org-id=default "
             R"({"repo_url":"https://git.example.com/t.git","ref":"main","filepath":".jovix/template.yaml"})");
 
-  ASSERT_FALSE(fake_->ClearRequests());
+  ASSERT_TRUE(fake_->ClearRequests().ok());
   ParseTemplateRequest local;
   local.org_id = "default";
   local.repo_url = "ignored";
@@ -277,17 +277,17 @@ TEST_F(OpsTest, SetPolicyTemplate) {
 }
 
 TEST_F(OpsTest, ExactStatusCalls) {
-  ASSERT_FALSE(client_->PushActivity(ctx_, "sync", kDev));
+  ASSERT_TRUE(client_->PushActivity(ctx_, "sync", kDev).ok());
   EXPECT_EQ(only("/api/private/metrics/usage/push"),
             std::string(R"(POST /api/private/metrics/usage/push {"source":"sync","workspace_id":")") + kDev + "\"}");
-  ASSERT_FALSE(client_->UpdateLastConnectionAt(ctx_, kDev));
+  ASSERT_TRUE(client_->UpdateLastConnectionAt(ctx_, kDev).ok());
   EXPECT_EQ(only(std::string("/api/private/tavrun/") + kDev + "/update-last-connection-at"),
             std::string("POST /api/private/tavrun/") + kDev + "/update-last-connection-at <none>");
 
   // Only 200 counts; the error is the HTTPError itself, not wrapped.
-  ASSERT_FALSE(fake_->AddOverride(R"({"path": "/api/private/metrics/usage/push", "status": 204, "body_text": ""})"));
+  ASSERT_TRUE(fake_->AddOverride(R"({"path": "/api/private/metrics/usage/push", "status": 204, "body_text": ""})").ok());
   Error err = client_->PushActivity(ctx_, "sync", kDev);
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   const auto* h = errors::As<HTTPError>(err);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->StatusCode(), 204);
@@ -304,11 +304,11 @@ TEST_F(OpsTest, DevURLs) {
   c.access = "PRIVATE";
   c.name = "api";
   c.scheme = "http";
-  ASSERT_FALSE(client_->CreateDevURL(ctx_, kDev, c));
+  ASSERT_TRUE(client_->CreateDevURL(ctx_, kDev, c).ok());
   PutDevURLReq p = c;
   p.port = 8081;
-  ASSERT_FALSE(client_->PutDevURL(ctx_, kDev, "c0a1b2c3d4e5", p));
-  ASSERT_FALSE(client_->DeleteDevURL(ctx_, kDev, "c0a1b2c3d4e5"));
+  ASSERT_TRUE(client_->PutDevURL(ctx_, kDev, "c0a1b2c3d4e5", p).ok());
+  ASSERT_TRUE(client_->DeleteDevURL(ctx_, kDev, "c0a1b2c3d4e5").ok());
   auto reqs = recorded(std::string("/api/v0/workspaces/") + kDev + "/devurls/c0a1b2c3d4e5");
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(tests_support::Text(reqs[0], "method"), "PUT");
@@ -335,7 +335,7 @@ TEST_F(OpsTest, APITokens) {
   ASSERT_TRUE(regen.ok()) << regen.error().text();
   EXPECT_FALSE(regen->empty());
   EXPECT_EQ(only("/api/v0/api-keys/me/b0f1a2b3c4/regen"), "POST /api/v0/api-keys/me/b0f1a2b3c4/regen <none>");
-  ASSERT_FALSE(client_->DeleteAPIToken(ctx_, "me", "b0f1a2b3c4"));
+  ASSERT_TRUE(client_->DeleteAPIToken(ctx_, "me", "b0f1a2b3c4").ok());
 }
 
 TEST_F(OpsTest, SatellitesAndICEServers) {
@@ -346,9 +346,9 @@ TEST_F(OpsTest, SatellitesAndICEServers) {
   auto created = client_->CreateSatellite(ctx_, CreateSatelliteReq{"us", "PUBKEY"});
   ASSERT_TRUE(created.ok()) << created.error().text();
   EXPECT_EQ(created->name, "us");
-  ASSERT_FALSE(client_->DeleteSatelliteByID(ctx_, created->id));
+  ASSERT_TRUE(client_->DeleteSatelliteByID(ctx_, created->id).ok());
 
-  ASSERT_FALSE(fake_->AddOverride(R"({"path": "/api/private/satellites", "status": 200, "body": {"data": null}})"));
+  ASSERT_TRUE(fake_->AddOverride(R"({"path": "/api/private/satellites", "status": 200, "body": {"data": null}})").ok());
   auto none = client_->Satellites(ctx_);
   ASSERT_TRUE(none.ok()) << none.error().text();
   EXPECT_TRUE(none->empty());
@@ -366,17 +366,17 @@ TEST_F(OpsTest, Providers) {
   auto one = client_->WorkspaceProviderByID(ctx_, kProvider);
   ASSERT_TRUE(one.ok()) << one.error().text();
   EXPECT_EQ(one->fields.id, kProvider);
-  ASSERT_FALSE(client_->CordonWorkspaceProvider(ctx_, kProvider, "maintenance"));
+  ASSERT_TRUE(client_->CordonWorkspaceProvider(ctx_, kProvider, "maintenance").ok());
   EXPECT_EQ(only(std::string("/api/private/resource-pools/") + kProvider + "/cordon"),
             std::string("POST /api/private/resource-pools/") + kProvider + R"(/cordon {"reason":"maintenance"})");
-  ASSERT_FALSE(client_->UnCordonWorkspaceProvider(ctx_, kProvider));
+  ASSERT_TRUE(client_->UnCordonWorkspaceProvider(ctx_, kProvider).ok());
   EXPECT_EQ(only(std::string("/api/private/resource-pools/") + kProvider + "/uncordon"),
             std::string("POST /api/private/resource-pools/") + kProvider + "/uncordon <none>");
-  ASSERT_FALSE(client_->RenameWorkspaceProvider(ctx_, kProvider, "renamed"));
+  ASSERT_TRUE(client_->RenameWorkspaceProvider(ctx_, kProvider, "renamed").ok());
   EXPECT_EQ(only(std::string("/api/private/workspace-providers/") + kProvider),
             std::string("PUT /api/private/workspace-providers/") + kProvider + R"( {"name":"renamed"})");
   Error del = client_->DeleteWorkspaceProviderByID(ctx_, "90d1e2f3a4b5c6d7e8f90a03");
-  ASSERT_FALSE(del) << del.text();
+  ASSERT_TRUE(del.ok()) << del.text();
   EXPECT_EQ(only("/api/private/resource-pools/90d1e2f3a4b5c6d7e8f90a03"),
             "DELETE /api/private/resource-pools/90d1e2f3a4b5c6d7e8f90a03 <none>");
 }
@@ -384,25 +384,25 @@ TEST_F(OpsTest, Providers) {
 TEST_F(OpsTest, SiteConfiguration) {
   auto auth = client_->SiteConfigAuth(ctx_);
   ASSERT_TRUE(auth.ok()) << auth.error().text();
-  ASSERT_FALSE(client_->PutSiteConfigAuth(ctx_, *auth));
+  ASSERT_TRUE(client_->PutSiteConfigAuth(ctx_, *auth).ok());
   auto oauth = client_->SiteConfigOAuth(ctx_);
   ASSERT_TRUE(oauth.ok()) << oauth.error().text();
-  ASSERT_FALSE(client_->PutSiteConfigOAuth(ctx_, *oauth));
+  ASSERT_TRUE(client_->PutSiteConfigOAuth(ctx_, *oauth).ok());
   auto ext = client_->SiteConfigExtensionMarketplace(ctx_);
   ASSERT_TRUE(ext.ok()) << ext.error().text();
-  ASSERT_FALSE(client_->PutSiteConfigExtensionMarketplace(ctx_, *ext));
+  ASSERT_TRUE(client_->PutSiteConfigExtensionMarketplace(ctx_, *ext).ok());
   auto ws = client_->SiteConfigWorkspaces(ctx_);
   ASSERT_TRUE(ws.ok()) << ws.error().text();
-  ASSERT_FALSE(client_->PutSiteConfigWorkspaces(ctx_, *ws));
+  ASSERT_TRUE(client_->PutSiteConfigWorkspaces(ctx_, *ws).ok());
   auto dormancy = client_->SiteConfigDormancy(ctx_);
   ASSERT_TRUE(dormancy.ok()) << dormancy.error().text();
-  ASSERT_FALSE(client_->PutSiteConfigDormancy(ctx_, *dormancy));
+  ASSERT_TRUE(client_->PutSiteConfigDormancy(ctx_, *dormancy).ok());
   auto devurls = client_->SiteConfigDevURLAccess(ctx_);
   ASSERT_TRUE(devurls.ok()) << devurls.error().text();
-  ASSERT_FALSE(client_->PutSiteConfigDevURLAccess(ctx_, *devurls));
+  ASSERT_TRUE(client_->PutSiteConfigDevURLAccess(ctx_, *devurls).ok());
   auto ssh = client_->SiteConfigSSHSettings(ctx_);
   ASSERT_TRUE(ssh.ok()) << ssh.error().text();
-  ASSERT_FALSE(client_->PutSiteConfigSSHSettings(ctx_, *ssh));
+  ASSERT_TRUE(client_->PutSiteConfigSSHSettings(ctx_, *ssh).ok());
   auto setup = client_->SiteSetupModeEnabled(ctx_);
   ASSERT_TRUE(setup.ok()) << setup.error().text();
 
@@ -429,8 +429,8 @@ TEST_F(OpsTest, PathSegmentsAreCheckedBeforeAnyRequest) {
     auto ws = client_->WorkspaceByID(ctx_, bad);
     ASSERT_FALSE(ws.ok());
     EXPECT_NE(ws.error().text().find("invalid path segment"), std::string::npos) << ws.error().text();
-    EXPECT_TRUE(client_->DeleteImageTag(ctx_, kImage, bad));
-    EXPECT_TRUE(client_->DeleteDevURL(ctx_, bad, "x"));
+    EXPECT_FALSE(client_->DeleteImageTag(ctx_, kImage, bad).ok());
+    EXPECT_FALSE(client_->DeleteDevURL(ctx_, bad, "x").ok());
     auto conn = client_->DialWsep(ctx_, std::nullopt, bad);
     EXPECT_FALSE(conn.ok());
   }
@@ -446,13 +446,13 @@ TEST_F(OpsTest, PathSegmentsAreCheckedBeforeAnyRequest) {
 }
 
 TEST_F(OpsTest, StatusAndDecodeFailures) {
-  ASSERT_FALSE(fake_->AddOverride(R"({"path": "/api/v0/workspaces", "status": 204, "body_text": "", "count": 1})"));
+  ASSERT_TRUE(fake_->AddOverride(R"({"path": "/api/v0/workspaces", "status": 204, "body_text": "", "count": 1})").ok());
   auto empty = client_->Workspaces(ctx_);
   ASSERT_FALSE(empty.ok());
   EXPECT_EQ(empty.error().text().rfind("decode response body: ", 0), 0u) << empty.error().text();
 
-  ASSERT_FALSE(fake_->AddOverride(
-      R"({"path": "/api/v0/workspaces", "status": 200, "body": {"name": 5}, "count": 1})"));
+  ASSERT_TRUE(fake_->AddOverride(
+      R"({"path": "/api/v0/workspaces", "status": 200, "body": {"name": 5}, "count": 1})").ok());
   auto wrongKind = client_->Workspaces(ctx_);
   ASSERT_FALSE(wrongKind.ok());
   EXPECT_EQ(wrongKind.error().text().rfind("decode response body: ", 0), 0u) << wrongKind.error().text();

@@ -71,7 +71,7 @@ Result<TemplateVersion> DefaultClient::ParseTemplate(const Context& ctx, const P
   } else {
     err = requestBody(ctx, "POST", path, SendJSON(req), Into(out), {withQueryParams(q)});
   }
-  if (err) return err;
+  if (!err.ok()) return err;
   return out;
 }
 
@@ -83,7 +83,7 @@ Result<SetPolicyTemplateResponse> DefaultClient::SetPolicyTemplate(const Context
   SetPolicyTemplateRequest body{std::string(templateID), scope};
   SetPolicyTemplateResponse out;
   if (Error err = requestBody(ctx, "POST", "/api/private/workspaces/template/policy", SendJSON(body),
-                              Into(out), {withQueryParams(q)})) {
+                              Into(out), {withQueryParams(q)}); !err.ok()) {
     return err;
   }
   return out;

@@ -20,13 +20,13 @@ namespace {
 template <class T>
 void CheckOne(const std::string& input, int& decoded) {
   T v{};
-  if (json::Unmarshal(input, v)) return;
+  if (!json::Unmarshal(input, v).ok()) return;
   ++decoded;
   auto out = json::Marshal(v);
   ASSERT_TRUE(out.ok()) << "input: " << input << "\nerror: " << out.error().text();
   T again{};
   Error err = json::Unmarshal(*out, again);
-  ASSERT_FALSE(err) << "input: " << input << "\nwritten: " << *out << "\nerror: " << err.text();
+  ASSERT_TRUE(err.ok()) << "input: " << input << "\nwritten: " << *out << "\nerror: " << err.text();
   auto out2 = json::Marshal(again);
   ASSERT_TRUE(out2.ok());
   ASSERT_EQ(*out2, *out) << "input: " << input;

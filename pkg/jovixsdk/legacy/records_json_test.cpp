@@ -31,7 +31,7 @@ std::string Write(const T& v) {
 template <class T>
 std::string RoundTrip(std::string_view in) {
   T v{};
-  if (Error err = json::Unmarshal(in, v)) return "error: " + err.text();
+  if (Error err = json::Unmarshal(in, v); !err.ok()) return "error: " + err.text();
   return Write(v);
 }
 
@@ -333,9 +333,9 @@ TEST(RecordsJSONTest, RoundTripsKeepWhatTheDeploymentSent) {
 
 TEST(RecordsJSONTest, WorkspaceAnswerWithOddKeysDecodes) {
   Workspace w;
-  ASSERT_FALSE(json::Unmarshal(
+  ASSERT_TRUE(json::Unmarshal(
       R"({"Name":"dev","future_field":{"a":[1]},"LATEST_STAT":{"Container_Status":"ON"},"Use_Container_VM":true})",
-      w));
+      w).ok());
   EXPECT_EQ(w.name, "dev");
   EXPECT_EQ(w.latest_stat.container_status, "ON");
   EXPECT_TRUE(w.use_container_vm);
@@ -344,7 +344,7 @@ TEST(RecordsJSONTest, WorkspaceAnswerWithOddKeysDecodes) {
 TEST(RecordsJSONTest, RawConfigIsKeptByteForByteAndWrittenCompact) {
   const std::string raw = "{ \"ssh_enabled\" : true,\n \"n\": 1.50e0, \"s\": \"<a>\\u00e9\", \"l\": [ 1 , null ] }";
   GenericProvider p;
-  ASSERT_FALSE(json::Unmarshal(R"({"name":"docker","config":)" + raw + "}", p));
+  ASSERT_TRUE(json::Unmarshal(R"({"name":"docker","config":)" + raw + "}", p).ok());
   EXPECT_EQ(p.config.text, raw);
   EXPECT_EQ(p.fields.name, "docker");
   EXPECT_EQ(Write(p),
@@ -355,23 +355,23 @@ TEST(RecordsJSONTest, RawConfigIsKeptByteForByteAndWrittenCompact) {
   // Any JSON kind is a valid raw configuration; null reads as the text null.
   for (const std::string v : {"null", "\"x\"", "12", "[]", "false"}) {
     GenericProvider q;
-    ASSERT_FALSE(json::Unmarshal(R"({"config":)" + v + "}", q)) << v;
+    ASSERT_TRUE(json::Unmarshal(R"({"config":)" + v + "}", q).ok()) << v;
     EXPECT_EQ(q.config.text, v);
   }
 }
 
 TEST(RecordsJSONTest, DurationsAreWholeMilliseconds) {
   RebuildMessage m;
-  ASSERT_FALSE(json::Unmarshal(R"({"auto_off_threshold":2500})", m));
+  ASSERT_TRUE(json::Unmarshal(R"({"auto_off_threshold":2500})", m).ok());
   EXPECT_EQ(Write(m), R"({"text":"","required":false,"auto_off_threshold":2500})");
   EXPECT_EQ(m.auto_off_threshold.String(), "2.5s");
 
   UpdateWorkspaceReq u;
-  ASSERT_FALSE(json::Unmarshal(R"({"workspace_auto_off_threshold":-1000})", u));
+  ASSERT_TRUE(json::Unmarshal(R"({"workspace_auto_off_threshold":-1000})", u).ok());
   ASSERT_TRUE(u.workspace_auto_off_threshold.has_value());
   EXPECT_EQ(u.workspace_auto_off_threshold->String(), "-1s");
   // For an optional span null is simply "unset".
-  ASSERT_FALSE(json::Unmarshal(R"({"workspace_auto_off_threshold":null})", u));
+  ASSERT_TRUE(json::Unmarshal(R"({"workspace_auto_off_threshold":null})", u).ok());
   EXPECT_FALSE(u.workspace_auto_off_threshold.has_value());
 }
 
@@ -426,11 +426,11 @@ TEST(RecordsJSONTest, WrongKindsFailTheWholeDecode) {
 TEST(RecordsJSONTest, DecodeErrorsNameTheField) {
   Workspace w;
   Error err = json::Unmarshal(R"({"name":"kept","rebuild_messages":[{},{"auto_off_threshold":"1"}]})", w);
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_NE(err.text().find("rebuild_messages[1].auto_off_threshold"), std::string::npos) << err.text();
 
   err = json::Unmarshal(R"({"latest_stat":{"cpu_usage":"high"}})", w);
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_NE(err.text().find("latest_stat.cpu_usage"), std::string::npos) << err.text();
 }
 

@@ -20,7 +20,7 @@ template <class T>
 std::string Table(const std::vector<T>& rows) {
   std::ostringstream out;
   Error err = tablewriter::WriteTable(out, static_cast<int>(rows.size()), [&](int i) -> const T& { return rows[i]; });
-  EXPECT_FALSE(err);
+  EXPECT_TRUE(err.ok());
   return out.str();
 }
 
@@ -130,7 +130,7 @@ TEST(RecordsTableTest, ImagesTagsUsersAndDevURLs) {
   tagged.os_release = OSRelease{"ubuntu", "Ubuntu 22.04 LTS", ""};
   tagged.updated_at = *platform::time::ParseRFC3339("2022-05-06T07:08:09.5+02:00");
   ImageTag bare;
-  ASSERT_FALSE(json::Unmarshal(R"({"tag":"edge","os_release":null,"updated_at":"2020-01-01T00:00:00Z"})", bare));
+  ASSERT_TRUE(json::Unmarshal(R"({"tag":"edge","os_release":null,"updated_at":"2020-01-01T00:00:00Z"})", bare).ok());
   EXPECT_EQ(Table(std::vector<ImageTag>{tagged, bare}),
             Expect({
                 {"Tag", "OS", "UpdatedAt"},

@@ -90,8 +90,8 @@ TEST(MergeConflictTest, Summary) {
 
 TEST(MergeConflictTest, DecodedNullEntriesAreSkipped) {
   SetPolicyTemplateResponse resp;
-  ASSERT_FALSE(json::Unmarshal(
-      R"({"merge_conflicts":[null,{"workspace_id":"w","latest_template_errors":{"messages":null}},null]})", resp));
+  ASSERT_TRUE(json::Unmarshal(
+      R"({"merge_conflicts":[null,{"workspace_id":"w","latest_template_errors":{"messages":null}},null]})", resp).ok());
   ASSERT_EQ(resp.merge_conflicts.size(), 3u);
   EXPECT_FALSE(resp.merge_conflicts[0].has_value());
   EXPECT_EQ(resp.merge_conflicts.Summary(),
@@ -187,14 +187,14 @@ GenericProviderFields Fields(std::string id, std::string name) {
 
 TEST(ProvidersTest, ToGenericKeepsOrderAndReplacesDockerConfig) {
   WorkspaceProviders providers;
-  ASSERT_FALSE(json::Unmarshal(
+  ASSERT_TRUE(json::Unmarshal(
       R"({"kubernetes":[{"id":"k1","name":"kube","type":"kubernetes","config":{"cluster_address":"https://k",)"
       R"("default_namespace":"ns","storage_class":"sc","cluster_domain_suffix":".local","ssh_enabled":true,"x":1}},)"
       R"({"id":"k2","name":"kube2"}],)"
       R"("ec2":[{"id":"e1","name":"ec2","config":{"region":"eu","availability_zone":"eu-1a","access_key_id":"AK",)"
       R"("root_volume_size":10,"privileged":true}}],)"
       R"("docker":[{"id":"d1","name":"dock","config":{"ssh_enabled":false,"host":"tcp://x"}},{"id":"d2","name":"d2"}]})",
-      providers));
+      providers).ok());
   auto generic = providers.ToGeneric();
   ASSERT_TRUE(generic.ok()) << generic.error().text();
   ASSERT_EQ(generic->size(), 5u);
@@ -248,7 +248,7 @@ TEST(ProvidersTest, EmptyListsGiveAnEmptyList) {
   EXPECT_TRUE(none->empty());
 
   WorkspaceProviders empty;
-  ASSERT_FALSE(json::Unmarshal(R"({"kubernetes":[],"ec2":null,"docker":[]})", empty));
+  ASSERT_TRUE(json::Unmarshal(R"({"kubernetes":[],"ec2":null,"docker":[]})", empty).ok());
   auto also_none = empty.ToGeneric();
   ASSERT_TRUE(also_none.ok());
   EXPECT_TRUE(also_none->empty());

@@ -73,13 +73,13 @@ Error DefaultClient::WaitForWorkspaceReady(const Context& ctx, sv workspace) con
     auto m = conn->Read(ctx);
     buildLogMsg msg;
     Error err = m.ok() ? Error() : m.error();
-    if (!err) {
-      if (Error derr = platform::json::Unmarshal(m->data, msg)) {
+    if (err.ok()) {
+      if (Error derr = platform::json::Unmarshal(m->data, msg); !derr.ok()) {
         (void)conn->Close(websocket::StatusInvalidFramePayloadData, "failed to unmarshal JSON");
         err = errors::Wrap(derr, "failed to unmarshal JSON");
       }
     }
-    if (err) {
+    if (!err.ok()) {
       result = errors::Wrap(err, id + ": reading build log msg");
       break;
     }

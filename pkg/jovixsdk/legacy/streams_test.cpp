@@ -68,10 +68,10 @@ TEST_F(StreamsTest, FollowDeliversEntriesThenTheCloseThenTheEnd) {
   ASSERT_TRUE(f.ok()) << f.error().text();
   std::vector<std::string> types;
   std::optional<BuildLogFollowMsg> m;
-  while ((m = (*f)->Recv(ctx_)) && !m->Err) types.push_back(m->type);
+  while ((m = (*f)->Recv(ctx_)) && m->Err.ok()) types.push_back(m->type);
   EXPECT_EQ(types, (std::vector<std::string>{"start", "stage", "substage", "done"}));
   ASSERT_TRUE(m.has_value());
-  EXPECT_TRUE(m->Err);
+  EXPECT_FALSE(m->Err.ok());
   // The server's close frame ends the stream, even though it hangs up at once.
   EXPECT_EQ(platform::websocket::CloseStatus(m->Err), 1000) << m->Err.text();
   EXPECT_TRUE(m->type.empty());
@@ -82,7 +82,7 @@ TEST_F(StreamsTest, FollowEntryFields) {
   auto f = client_->FollowWorkspaceBuildLog(ctx_, kSample);
   ASSERT_TRUE(f.ok());
   auto m = (*f)->Recv(ctx_);
-  ASSERT_TRUE(m && !m->Err);
+  ASSERT_TRUE(m && m->Err.ok());
   EXPECT_EQ(m->id, "l1");
   EXPECT_EQ(m->workspace_id, kSample);
   EXPECT_EQ(m->build_id, "b1");
@@ -94,11 +94,11 @@ TEST_F(StreamsTest, FollowClosesWith1007OnABadMessage) {
   auto f = client_->FollowWorkspaceBuildLog(ctx_, kBadJSON);
   ASSERT_TRUE(f.ok()) << f.error().text();
   auto first = (*f)->Recv(ctx_);
-  ASSERT_TRUE(first && !first->Err);
+  ASSERT_TRUE(first && first->Err.ok());
   EXPECT_EQ(first->msg, "one");
   auto bad = (*f)->Recv(ctx_);
   ASSERT_TRUE(bad.has_value());
-  ASSERT_TRUE(bad->Err);
+  ASSERT_FALSE(bad->Err.ok());
   EXPECT_EQ(bad->Err.text().rfind("failed to unmarshal JSON: ", 0), 0u) << bad->Err.text();
   EXPECT_FALSE((*f)->Recv(ctx_).has_value());  // nothing more is read
   EXPECT_EQ(clientClose(buildLogPath(kBadJSON)), "1007 failed to unmarshal JSON");
@@ -109,7 +109,7 @@ TEST_F(StreamsTest, FollowFailsOnAnOversizeMessage) {
   ASSERT_TRUE(f.ok()) << f.error().text();
   auto m = (*f)->Recv(ctx_);
   ASSERT_TRUE(m.has_value());
-  EXPECT_TRUE(m->Err);
+  EXPECT_FALSE(m->Err.ok());
   EXPECT_FALSE((*f)->Recv(ctx_).has_value());
 }
 
@@ -118,7 +118,7 @@ TEST_F(StreamsTest, ConsumerEndsTheContextAfterDone) {
   auto f = client_->FollowWorkspaceBuildLog(ctx, kHolds);
   ASSERT_TRUE(f.ok()) << f.error().text();
   std::optional<BuildLogFollowMsg> m;
-  while ((m = (*f)->Recv(ctx_)) && !m->Err && m->type != "done") {
+  while ((m = (*f)->Recv(ctx_)) && m->Err.ok() && m->type != "done") {
   }
   ASSERT_TRUE(m && m->type == "done");
   // The reader now waits to hand over the next entry; ending the context
@@ -147,16 +147,16 @@ TEST_F(StreamsTest, FollowOfAnUnknownWorkspaceIsRefused) {
 
 TEST_F(StreamsTest, WaitForWorkspaceReady) {
   // "error" and "DONE" are skipped; "done" ends the wait and the client closes.
-  EXPECT_FALSE(client_->WaitForWorkspaceReady(ctx_, kHolds));
+  EXPECT_TRUE(client_->WaitForWorkspaceReady(ctx_, kHolds).ok());
   EXPECT_EQ(clientClose(buildLogPath(kHolds)), "1000 normal closure");
 
   Error bad = client_->WaitForWorkspaceReady(ctx_, kBadJSON);
-  ASSERT_TRUE(bad);
+  ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.text().rfind(std::string(kBadJSON) + ": reading build log msg: failed to unmarshal JSON: ", 0), 0u)
       << bad.text();
 
   Error refused = client_->WaitForWorkspaceReady(ctx_, "nope");
-  ASSERT_TRUE(refused);
+  ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.text().rfind("nope: dial build log: ", 0), 0u) << refused.text();
   EXPECT_NE(errors::As<HTTPError>(refused), nullptr);
 }
@@ -200,12 +200,12 @@ TEST_F(StreamsTest, DialsDropTheBasePath) {
   cmd.Args = {"hi"};
   auto p = (*ex)->Start(ctx_, cmd);
   ASSERT_TRUE(p.ok()) << p.error().text();
-  ASSERT_FALSE((*p)->Stderr().Close());
+  ASSERT_TRUE((*p)->Stderr().Close().ok());
   char buf[16];
   auto n = (*p)->Stdout().Read(buf);
   ASSERT_TRUE(n.ok());
   EXPECT_EQ(std::string(buf, *n), "hi\n");
-  EXPECT_FALSE((*p)->Wait());
+  EXPECT_TRUE((*p)->Wait().ok());
   EXPECT_EQ(recorded(buildLogPath(kSample)).size(), 1u);
   EXPECT_EQ(recorded(std::string("/api/v0/workspaces/") + kSample + "/proxy/wsep").size(), 1u);
 }
@@ -218,7 +218,7 @@ TEST_F(StreamsTest, TavpackIsHandedOverWhateverTheStatus) {
   EXPECT_GT(bytes->size(), 0u);
   EXPECT_EQ(ok->length, static_cast<int64_t>(bytes->size()));
 
-  ASSERT_FALSE(fake_->AddOverride(R"({"path": "/downloads/tavpack", "status": 404, "body_text": "nope", "count": 1})"));
+  ASSERT_TRUE(fake_->AddOverride(R"({"path": "/downloads/tavpack", "status": 404, "body_text": "nope", "count": 1})").ok());
   auto missing = client_->Tavpack(ctx_);
   ASSERT_TRUE(missing.ok()) << missing.error().text();
   EXPECT_EQ(missing->length, 4);
@@ -226,7 +226,7 @@ TEST_F(StreamsTest, TavpackIsHandedOverWhateverTheStatus) {
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(*text, "nope");
 
-  ASSERT_FALSE(fake_->AddOverride(R"({"path": "/downloads/tavpack", "drop": true})"));
+  ASSERT_TRUE(fake_->AddOverride(R"({"path": "/downloads/tavpack", "drop": true})").ok());
   auto dropped = client_->Tavpack(ctx_);
   EXPECT_FALSE(dropped.ok());
 }

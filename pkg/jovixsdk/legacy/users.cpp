@@ -8,7 +8,7 @@ Result<User> DefaultClient::UserByID(const Context& ctx, std::string_view id) co
   User u;
   auto seg = pathSegment(id);
   if (!seg.ok()) return seg.error();
-  if (Error err = requestBody(ctx, "GET", "/api/v0/users/" + *seg, nullptr, Into(u))) {
+  if (Error err = requestBody(ctx, "GET", "/api/v0/users/" + *seg, nullptr, Into(u)); !err.ok()) {
     return err;
   }
   return u;

@@ -25,7 +25,7 @@ std::string Write(const T& v) {
 template <class T>
 std::string RoundTrip(std::string_view in) {
   T v{};
-  if (Error err = json::Unmarshal(in, v)) return "error: " + err.text();
+  if (Error err = json::Unmarshal(in, v); !err.ok()) return "error: " + err.text();
   return Write(v);
 }
 
@@ -293,7 +293,7 @@ TEST(ModelsJSONTest, ReadAndWrittenAgain) {
 
 TEST(ModelsJSONTest, ReadingKeepsPresenceOfOptionalValues) {
   WorkspaceProviderEC2VMConfig c;
-  ASSERT_FALSE(json::Unmarshal(R"({"ami_id":"","root_volume_size":0,"region":null})", c));
+  ASSERT_TRUE(json::Unmarshal(R"({"ami_id":"","root_volume_size":0,"region":null})", c).ok());
   ASSERT_TRUE(c.ami_id.has_value());
   EXPECT_EQ(*c.ami_id, "");
   ASSERT_TRUE(c.root_volume_size.has_value());
@@ -347,7 +347,7 @@ TEST(ModelsJSONTest, InputThatDoesNotFitFails) {
 TEST(ModelsJSONTest, SyntaxErrorLeavesTheRecordAsItWas) {
   Workspace w;
   w.name = "kept";
-  EXPECT_TRUE(json::Unmarshal(R"({"name":"other",)", w));
+  EXPECT_FALSE(json::Unmarshal(R"({"name":"other",)", w).ok());
   EXPECT_EQ(w.name, "kept");
 }
 

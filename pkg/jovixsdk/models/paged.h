@@ -140,12 +140,12 @@ struct PagedBodyCodec {
   // part only once it has read cleanly.
   static Error Decode(Reader& r, Body& out, DecodeContext& ctx) {
     std::string_view text;
-    if (Error err = r.Capture(text)) return err;
+    if (Error err = r.Capture(text); !err.ok()) return err;
     models::PagedResponse paged;
-    if (Error err = ReadHalf(text, paged, ctx)) return err;
+    if (Error err = ReadHalf(text, paged, ctx); !err.ok()) return err;
     out.paged_response = std::move(paged);
     AllOf1 typed;
-    if (Error err = ReadHalf(text, typed, ctx)) return err;
+    if (Error err = ReadHalf(text, typed, ctx); !err.ok()) return err;
     out.all_of1 = std::move(typed);
     return {};
   }

@@ -43,7 +43,7 @@ TYPED_TEST(PagedBodyTest, AnswerIsReadIntoBothHalvesAndWrittenWithDataTwice) {
       R"({"data":[)" + item + R"(],"pager":{"cursor":{"after":"c2"},"next":"/next","total":3}})";
 
   Body body;
-  ASSERT_FALSE(body.UnmarshalJSON(in));
+  ASSERT_TRUE(body.UnmarshalJSON(in).ok());
   ASSERT_TRUE(body.paged_response.data.is_array());
   ASSERT_EQ(body.paged_response.data.items().size(), 1u);
   EXPECT_TRUE(body.paged_response.data.items()[0].is_object());
@@ -100,7 +100,7 @@ TYPED_TEST(PagedBodyTest, MissingMembersStayUnset) {
   };
   for (const auto& c : cases) {
     Body body;
-    ASSERT_FALSE(json::Unmarshal(c.in, body)) << c.in;
+    ASSERT_TRUE(json::Unmarshal(c.in, body).ok()) << c.in;
     EXPECT_EQ(body.paged_response.data.is_null(), c.data_null) << c.in;
     EXPECT_EQ(body.all_of1.data.is_null(), c.list_null) << c.in;
     EXPECT_EQ(body.paged_response.pager.has_value(),
@@ -113,8 +113,8 @@ TYPED_TEST(PagedBodyTest, MissingMembersStayUnset) {
 TYPED_TEST(PagedBodyTest, ReadingReplacesEachHalfWhole) {
   using Body = typename TypeParam::B;
   Body body;
-  ASSERT_FALSE(json::Unmarshal(R"({"data":[{"id":"a"}],"pager":{"total":1}})", body));
-  ASSERT_FALSE(json::Unmarshal(R"({"data":[]})", body));
+  ASSERT_TRUE(json::Unmarshal(R"({"data":[{"id":"a"}],"pager":{"total":1}})", body).ok());
+  ASSERT_TRUE(json::Unmarshal(R"({"data":[]})", body).ok());
   EXPECT_FALSE(body.paged_response.pager.has_value());
   EXPECT_TRUE(body.all_of1.data.empty());
   EXPECT_FALSE(body.all_of1.data.is_null());
@@ -142,7 +142,7 @@ TYPED_TEST(PagedBodyTest, FailuresOfEitherHalf) {
     body.all_of1.data = {std::nullopt};
     body.paged_response.data = json::Value("before");
     Error err = json::Unmarshal(c.in, body);
-    ASSERT_TRUE(err) << c.name;
+    ASSERT_FALSE(err.ok()) << c.name;
     EXPECT_NE(err.text().find(c.want), std::string::npos) << c.name << ": " << err.text();
     // The typed half is only replaced by a clean read.
     EXPECT_EQ(body.all_of1.data.size(), 1u) << c.name;
@@ -153,18 +153,18 @@ TYPED_TEST(PagedBodyTest, FailuresOfEitherHalf) {
 TYPED_TEST(PagedBodyTest, ReadAsAnOptionalPayload) {
   using Body = typename TypeParam::B;
   std::optional<Body> payload;
-  ASSERT_FALSE(json::Unmarshal(R"({"data":[null]})", payload));
+  ASSERT_TRUE(json::Unmarshal(R"({"data":[null]})", payload).ok());
   ASSERT_TRUE(payload.has_value());
   ASSERT_EQ(payload->all_of1.data.size(), 1u);
   EXPECT_FALSE(payload->all_of1.data[0].has_value());
   EXPECT_EQ(*json::Marshal(payload), R"({"data":[null],"data":[null]})");
-  ASSERT_FALSE(json::Unmarshal("null", payload));
+  ASSERT_TRUE(json::Unmarshal("null", payload).ok());
   EXPECT_FALSE(payload.has_value());
 }
 
 TEST(PagedBodyTextTest, DetailedTextShowsBothHalves) {
   GetWorkspacesOKBody body;
-  ASSERT_FALSE(json::Unmarshal(R"({"data":[{"id":"w"}],"pager":{"total":1}})", body));
+  ASSERT_TRUE(json::Unmarshal(R"({"data":[{"id":"w"}],"pager":{"total":1}})", body).ok());
   std::string text = json::FormatDetailed(body);
   EXPECT_EQ(text.rfind("{PagedResponse:{Data:[{\"id\":\"w\"}] Pager:{Cursor:<nil> Next: Previous: Total:1}} "
                        "GetWorkspacesOKBodyAllOf1:{Data:[{",

@@ -167,7 +167,7 @@ void CheckRules() {
   ASSERT_TRUE(full_text.ok());
   EXPECT_EQ(Keys(*full_text), keys) << *full_text;
   T again{};
-  ASSERT_FALSE(json::Unmarshal(*full_text, again)) << *full_text;
+  ASSERT_TRUE(json::Unmarshal(*full_text, again).ok()) << *full_text;
   EXPECT_EQ(*json::Marshal(again), *full_text);
 }
 

@@ -65,7 +65,7 @@ Error WaitFd(const Context& ctx, int fd, short events, std::optional<Clock::time
       if (errno == EINTR) continue;
       return Errno("poll", errno);
     }
-    if (p[1].revents) return ctx.Err() ? ctx.Err() : context::Canceled;
+    if (p[1].revents) return !ctx.Err().ok() ? ctx.Err() : context::Canceled;
     if (p[0].revents) return {};
   }
 }
@@ -78,11 +78,11 @@ Result<Fd> Socket(int type) {
 
 Result<Fd> ConnectTCP(const Context& ctx, const sockaddr_in& addr, Clock::time_point until) {
   auto s = Socket(SOCK_STREAM);
-  if (!s) return s.error();
+  if (!s.ok()) return s.error();
   std::string where = "dial tcp " + AddrText(addr);
   if (::connect(s->get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     if (errno != EINPROGRESS) return Errno(where, errno);
-    if (auto e = WaitFd(ctx, s->get(), POLLOUT, until)) {
+    if (auto e = WaitFd(ctx, s->get(), POLLOUT, until); !e.ok()) {
       if (e.same(ErrWaitTimeout)) return errors::New(where + ": i/o timeout");
       return e;
     }

@@ -66,7 +66,7 @@ class UdpServer {
       auto n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&last_), &len);
       if (n <= 0) continue;
       auto m = Message::Parse(std::span<const uint8_t>(buf, size_t(n)));
-      if (!m) continue;
+      if (!m.ok()) continue;
       char ip[INET_ADDRSTRLEN];
       ::inet_ntop(AF_INET, &last_.sin_addr, ip, sizeof ip);
       auto out = handler_(*m, ++count_, Address{ip, ntohs(last_.sin_port)});

@@ -108,7 +108,7 @@ void DialSocket::WriteLoop(std::stop_token st) {
     Error err = stream_->Write(data);
     lk.lock();
     out_bytes_ -= data.size();
-    if (err) {
+    if (!err.ok()) {
       lk.unlock();
       Fail(ECONNRESET);
       return;

@@ -23,7 +23,7 @@ SessionCore::SessionCore(std::unique_ptr<ByteStream> c, Config config) : cfg(con
 }
 
 Error SessionCore::DeadErrorLocked() const {
-  if (!reason || reason.same(ErrSessionShutdown)) return ErrSessionShutdown;
+  if (reason.ok() || reason.same(ErrSessionShutdown)) return ErrSessionShutdown;
   return errors::WithCause("session shutdown: " + reason.text(), ErrSessionShutdown);
 }
 
@@ -130,14 +130,14 @@ void SessionCore::SenderLoop() {
     auto [wctx, wcancel] = context::WithTimeout(ctx, cfg.ConnectionWriteTimeout);
     Error err = conn->Write(wctx, o->bytes);
     wcancel();
-    if (err && Is(err, context::DeadlineExceeded)) err = ErrConnectionWriteTimeout;
+    if (!err.ok() && Is(err, context::DeadlineExceeded)) err = ErrConnectionWriteTimeout;
     {
       std::lock_guard lk(mu);
       o->state = Outgoing::State::Done;
-      o->err = err && dead ? DeadErrorLocked() : err;
+      o->err = !err.ok() && dead ? DeadErrorLocked() : err;
       cv.notify_all();
     }
-    if (err) {
+    if (!err.ok()) {
       Shutdown(errors::Wrap(err, "write frame"));
       return;
     }
@@ -170,7 +170,7 @@ Error SessionCore::ReadFull(std::span<uint8_t> buf) {
   size_t off = 0;
   while (off < buf.size()) {
     auto n = conn->Read(ctx, buf.subspan(off));
-    if (!n) return n.error();
+    if (!n.ok()) return n.error();
     if (*n == 0) return ErrEOF;  // streams that report their end as 0 bytes
     off += *n;
   }
@@ -181,7 +181,7 @@ Error SessionCore::Discard(uint32_t n) {
   uint8_t tmp[4096];
   while (n > 0) {
     uint32_t k = std::min<uint32_t>(n, sizeof tmp);
-    if (auto e = ReadFull(std::span(tmp, k))) return e;
+    if (auto e = ReadFull(std::span(tmp, k)); !e.ok()) return e;
     n -= k;
   }
   return {};
@@ -199,12 +199,12 @@ void SessionCore::ProtocolError(const Error& err) {
 void SessionCore::ReaderLoop() {
   std::array<uint8_t, kHeaderSize> hb{};
   for (;;) {
-    if (auto e = ReadFull(hb)) {
+    if (auto e = ReadFull(hb); !e.ok()) {
       Shutdown(e.same(ErrEOF) ? errors::New("connection closed by the peer") : errors::Wrap(e, "read frame"));
       return;
     }
     auto h = Decode(hb);
-    if (!h) {
+    if (!h.ok()) {
       ProtocolError(h.error());
       return;
     }
@@ -219,7 +219,7 @@ void SessionCore::ReaderLoop() {
       ProtocolError(out.err);
       return;
     }
-    if (out.err) {
+    if (!out.err.ok()) {
       Shutdown(out.err);
       return;
     }
@@ -232,7 +232,7 @@ SessionCore::Outcome SessionCore::HandleStreamFrame(const Header& h) {
     std::lock_guard lk(mu);
     if (dead) return {DeadErrorLocked()};
     if (h.flags & flag::SYN) {
-      if (auto o = IncomingStreamLocked(h.stream_id); o.err) return o;
+      if (auto o = IncomingStreamLocked(h.stream_id); !o.err.ok()) return o;
     }
     if (auto it = streams.find(h.stream_id); it != streams.end()) s = it->second;
     if (s && h.type == FrameType::Data && h.length > s->recv_window)
@@ -242,11 +242,11 @@ SessionCore::Outcome SessionCore::HandleStreamFrame(const Header& h) {
   if (h.type == FrameType::Data && h.length > 0) {
     if (!s) {
       // Data for a stream we no longer know (reset, timed out): drop it.
-      if (auto e = Discard(h.length)) return {errors::Wrap(e, "read frame")};
+      if (auto e = Discard(h.length); !e.ok()) return {errors::Wrap(e, "read frame")};
       return {};
     }
     payload.resize(h.length);
-    if (auto e = ReadFull(payload)) {
+    if (auto e = ReadFull(payload); !e.ok()) {
       return {e.same(ErrEOF) ? errors::New("connection closed by the peer") : errors::Wrap(e, "read frame")};
     }
   }
@@ -326,7 +326,7 @@ SessionCore::Outcome SessionCore::HandlePing(const Header& h) {
   std::lock_guard lk(mu);
   if (dead) return {DeadErrorLocked()};
   if (h.flags & flag::SYN) {
-    if (auto e = QueueLocked(Header{FrameType::Ping, flag::ACK, 0, h.length}, {})) return {e};
+    if (auto e = QueueLocked(Header{FrameType::Ping, flag::ACK, 0, h.length}, {}); !e.ok()) return {e};
     return {};
   }
   if (h.flags & flag::ACK) {
@@ -366,7 +366,7 @@ void SessionCore::TimerLoop() {
       keepalive_ping = id;
       keepalive_deadline = now + cfg.ConnectionWriteTimeout;
       next_keepalive = now + cfg.KeepAliveInterval;
-      if (QueueLocked(Header{FrameType::Ping, flag::SYN, 0, id}, {})) return;
+      if (!QueueLocked(Header{FrameType::Ping, flag::SYN, 0, id}, {}).ok()) return;
     }
     // Streams whose peer did not answer our FIN in time are reset.
     std::vector<std::shared_ptr<StreamState>> expired;

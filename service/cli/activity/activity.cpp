@@ -33,7 +33,7 @@ Pusher::Pusher(std::string workspaceID, std::string source, std::shared_ptr<cons
 
 void Pusher::Push(const Context& ctx) {
   if (!rate->Allow()) return;
-  if (Error err = client->PushActivity(ctx, source, workspaceID); err) {
+  if (Error err = client->PushActivity(ctx, source, workspaceID); !err.ok()) {
     clog::Log(clog::Error("push activity: " + err.text()));
   }
 }

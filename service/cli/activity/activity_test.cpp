@@ -55,7 +55,7 @@ class PusherTest : public ::testing::Test {
   static void TearDownTestSuite() { fake_.reset(); }
   void SetUp() override {
     ASSERT_NE(fake_, nullptr);
-    ASSERT_FALSE(fake_->Reset());
+    ASSERT_TRUE(fake_->Reset().ok());
     legacy::ClientOptions o;
     o.BaseURL = fake_->URL();
     o.Token = fake_->token();
@@ -96,8 +96,8 @@ TEST_F(PusherTest, PushesAtOnceThenSkipsUntilAMinuteHasPassed) {
 }
 
 TEST_F(PusherTest, FailureIsPrintedNotReturned) {
-  ASSERT_FALSE(fake_->AddOverride(std::string(R"({"path": ")") + kPushPath +
-                                  R"(", "status": 500, "body": {"error": {"msg": "boom", "code": "x"}}})"));
+  ASSERT_TRUE(fake_->AddOverride(std::string(R"({"path": ")") + kPushPath +
+                                  R"(", "status": 500, "body": {"error": {"msg": "boom", "code": "x"}}})").ok());
   clog::testing::ColorScope color(false);
   clog::testing::Capture cap;
   Pusher p(kDev, "sync", client_);

@@ -27,7 +27,7 @@ class bodyReader : public xio::Reader {
 
 Error PullTavpack(const Context& ctx, legacy::Client& client, const std::string& dir, PullOptions opts) {
   auto dl = client.Tavpack(ctx);
-  if (!dl) return errors::Wrap(dl.error(), "download assets");
+  if (!dl.ok()) return errors::Wrap(dl.error(), "download assets");
 
   auto [pullCtx, cancel] = platform::context::WithCancel(ctx);
   bodyReader body(pullCtx, dl->body);
@@ -42,10 +42,10 @@ Error PullTavpack(const Context& ctx, legacy::Client& client, const std::string&
   // Ends the reporter before it is joined, on every way out.
   platform::context::ScopedCancel stop(cancel);
 
-  if (Error err = platform::fsutil::MkdirAll(dir, 0777)) {
+  if (Error err = platform::fsutil::MkdirAll(dir, 0777); !err.ok()) {
     return errors::Wrap(err, "mkdir " + platform::text::Quote(dir));
   }
-  if (Error err = ExtractTarGz(counter, dir)) return errors::Wrap(err, "extract files");
+  if (Error err = ExtractTarGz(counter, dir); !err.ok()) return errors::Wrap(err, "extract files");
   dl->body.Close();
   return {};
 }

@@ -85,7 +85,7 @@ struct Source {
 la_ssize_t readCallback(struct archive* a, void* data, const void** out) {
   auto* src = static_cast<Source*>(data);
   auto n = src->r->Read(std::span<char>(src->buf.data(), src->buf.size()));
-  if (!n) {
+  if (!n.ok()) {
     src->err = n.error();
     archive_set_error(a, EIO, "%s", n.error().text().c_str());
     return -1;
@@ -111,7 +111,7 @@ Error ExtractTarGz(xio::Reader& r, const std::string& dir, ExtractLimits limits)
   auto src = std::make_unique<Source>();
   src->r = &r;
   auto failure = [&]() -> Error {
-    if (src->err) return src->err;
+    if (!src->err.ok()) return src->err;
     const char* msg = archive_error_string(a.get());
     return errors::New(msg ? msg : "unreadable archive");
   };
@@ -119,7 +119,7 @@ Error ExtractTarGz(xio::Reader& r, const std::string& dir, ExtractLimits limits)
   // A plain tar or an empty body is no binaries archive, however well it
   // unpacks.
   if (archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_GZIP) {
-    if (src->err) return src->err;
+    if (!src->err.ok()) return src->err;
     return errors::New("the archive is not gzip-compressed");
   }
 
@@ -134,7 +134,7 @@ Error ExtractTarGz(xio::Reader& r, const std::string& dir, ExtractLimits limits)
     const char* rawName = archive_entry_pathname(entry);
     std::string name = rawName ? rawName : "";
     auto parts = splitName(name);
-    if (!parts) return parts.error();
+    if (!parts.ok()) return parts.error();
     const char* hardlink = archive_entry_hardlink(entry);
     mode_t type = archive_entry_filetype(entry);
     mode_t perm = archive_entry_perm(entry) & 0777;
@@ -144,16 +144,16 @@ Error ExtractTarGz(xio::Reader& r, const std::string& dir, ExtractLimits limits)
     }
     const std::string& last = parts->back();
     auto parent = openParent(root.get(), *parts, parts->size() - 1, name);
-    if (!parent) return parent.error();
+    if (!parent.ok()) return parent.error();
     int pfd = parent->get();
 
     if (hardlink) {
       std::string target = hardlink;
       auto tparts = splitName(target);
-      if (!tparts) return tparts.error();
+      if (!tparts.ok()) return tparts.error();
       if (tparts->empty()) return errors::New(fmt::format("refusing link {} to the folder", Quote(name)));
       auto tparent = openParent(root.get(), *tparts, tparts->size() - 1, target);
-      if (!tparent) return tparent.error();
+      if (!tparent.ok()) return tparent.error();
       // A hard link to a symbolic link would copy the link's text to another
       // folder depth, where it can lead outside: only plain files are linked.
       struct stat tst;
@@ -163,7 +163,7 @@ Error ExtractTarGz(xio::Reader& r, const std::string& dir, ExtractLimits limits)
       if (!S_ISREG(tst.st_mode)) {
         return errors::New(fmt::format("refusing link {} to {}: not a plain file", Quote(name), Quote(target)));
       }
-      if (Error err = clearPlace(pfd, last, name)) return err;
+      if (Error err = clearPlace(pfd, last, name); !err.ok()) return err;
       if (::linkat(tparent->get(), tparts->back().c_str(), pfd, last.c_str(), 0) != 0) {
         return sysErr("link", name, errno);
       }
@@ -201,7 +201,7 @@ Error ExtractTarGz(xio::Reader& r, const std::string& dir, ExtractLimits limits)
         if (leaves) {
           return errors::New(fmt::format("refusing link {} to {} outside the folder", Quote(name), Quote(target)));
         }
-        if (Error err = clearPlace(pfd, last, name)) return err;
+        if (Error err = clearPlace(pfd, last, name); !err.ok()) return err;
         if (::symlinkat(target.c_str(), pfd, last.c_str()) != 0) return sysErr("symlink", name, errno);
         break;
       }
@@ -211,7 +211,7 @@ Error ExtractTarGz(xio::Reader& r, const std::string& dir, ExtractLimits limits)
           return errors::New(fmt::format("refusing {}: {} bytes is over the limit of {}", Quote(name), size,
                                          limits.max_entry));
         }
-        if (Error err = clearPlace(pfd, last, name)) return err;
+        if (Error err = clearPlace(pfd, last, name); !err.ok()) return err;
         Fd out(::openat(pfd, last.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm));
         if (out.get() < 0) return sysErr("open", name, errno);
         int64_t written = 0;

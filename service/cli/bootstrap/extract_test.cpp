@@ -98,7 +98,7 @@ class ExtractTest : public ::testing::Test {
 };
 
 TEST_F(ExtractTest, UnpacksTheLayout) {
-  ASSERT_FALSE(extract({
+  ASSERT_TRUE(extract({
       {"./", "", AE_IFDIR, 0755},
       {"init", "#!/bin/sh\n", AE_IFREG, 0755},
       {"jovix-cli/", "", AE_IFDIR, 0755},
@@ -107,7 +107,7 @@ TEST_F(ExtractTest, UnpacksTheLayout) {
       {"plexide/current", "", AE_IFLNK, 0777, "bin/plexide"},
       {"plexide/bin/alias", "", AE_IFREG, 0644, "", "plexide/bin/plexide"},
       {"VERSION", "1\n"},
-  }));
+  }).ok());
   EXPECT_EQ(read(dir_ / "init"), "#!/bin/sh\n");
   EXPECT_EQ(read(dir_ / "jovix-cli/jovix"), "binary");
   EXPECT_EQ(read(dir_ / "plexide/current"), "ide");
@@ -117,7 +117,7 @@ TEST_F(ExtractTest, UnpacksTheLayout) {
   EXPECT_NE(::access((dir_ / "VERSION").c_str(), X_OK), 0);
 
   // Unpacking again replaces the files.
-  ASSERT_FALSE(extract({{"jovix-cli/jovix", "newer", AE_IFREG, 0755}}));
+  ASSERT_TRUE(extract({{"jovix-cli/jovix", "newer", AE_IFREG, 0755}}).ok());
   EXPECT_EQ(read(dir_ / "jovix-cli/jovix"), "newer");
 }
 
@@ -154,7 +154,7 @@ TEST_F(ExtractTest, RefusesEscapes) {
     fsys::remove_all(dir_);
     fsys::create_directories(dir_);
     Error err = extract(c.entries, ExtractLimits{1000, 1500});
-    ASSERT_TRUE(err);
+    ASSERT_FALSE(err.ok());
     EXPECT_EQ(err.text(), c.want);
     EXPECT_TRUE(fsys::is_empty(base_ / "outside"));
   }
@@ -164,31 +164,31 @@ TEST_F(ExtractTest, RefusesEscapes) {
 TEST_F(ExtractTest, BrokenInput) {
   std::string whole = tgz({{"a", std::string(100000, 'a')}});
   stringReader cut(whole.substr(0, whole.size() / 2));
-  EXPECT_TRUE(ExtractTarGz(cut, dir_.string()));
+  EXPECT_FALSE(ExtractTarGz(cut, dir_.string()).ok());
 
   stringReader notGzip("plain text, not an archive");
-  EXPECT_TRUE(ExtractTarGz(notGzip, dir_.string()));
+  EXPECT_FALSE(ExtractTarGz(notGzip, dir_.string()).ok());
 
   failingReader broken;
   Error err = ExtractTarGz(broken, dir_.string());
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_EQ(err.text(), "connection reset");
 
   stringReader empty(tgz({}));
-  EXPECT_FALSE(ExtractTarGz(empty, dir_.string()));
+  EXPECT_TRUE(ExtractTarGz(empty, dir_.string()).ok());
 
   // Well-formed, but not what a binaries archive is: refused, nothing written.
   for (std::string body : {tgz({{"f", "x"}}, false), std::string()}) {
     stringReader r(body);
     Error err = ExtractTarGz(r, dir_.string());
-    ASSERT_TRUE(err) << body.size();
+    ASSERT_FALSE(err.ok()) << body.size();
     EXPECT_EQ(err.text(), "the archive is not gzip-compressed");
     EXPECT_TRUE(fsys::is_empty(dir_));
   }
 
   stringReader any(tgz({{"f", "x"}}));
   Error missing = ExtractTarGz(any, (base_ / "missing").string());
-  ASSERT_TRUE(missing);
+  ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.text(), "open " + (base_ / "missing").string() + ": No such file or directory");
 }
 

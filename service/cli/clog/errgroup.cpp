@@ -22,7 +22,7 @@ class group final : public ErrGroup {
   void Go(std::function<jovix::Error()> task) override {
     tasks_.Go([this, task = std::move(task)]() -> jovix::Error {
       jovix::Error err = task();
-      if (!err) return {};
+      if (err.ok()) return {};
       failures_.fetch_add(1);
       Log(err);
       return kFailed;

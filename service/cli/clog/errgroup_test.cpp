@@ -40,10 +40,10 @@ TEST(LoggedErrGroup, CountsFailures) {
       EXPECT_EQ(w.substr(w.size() - tail.size()), tail) << w;
     }
     if (!c.want) {
-      EXPECT_FALSE(err) << err.text();
+      EXPECT_TRUE(err.ok()) << err.text();
       continue;
     }
-    ASSERT_TRUE(err);
+    ASSERT_FALSE(err.ok());
     auto* cli = errors::As<CLIError>(err);
     ASSERT_NE(cli, nullptr);
     EXPECT_EQ(cli->Message().Level, "fatal");

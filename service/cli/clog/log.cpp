@@ -41,7 +41,7 @@ void Print(const char* level, int color, std::string header, std::vector<std::st
 }  // namespace
 
 void Log(const jovix::Error& err) {
-  if (!err) return;
+  if (err.ok()) return;
   if (const auto* cli = platform::errors::As<CLIError>(err)) {
     WriteMessage(cli->Message().String() + "\n");
     return;

@@ -77,7 +77,7 @@ TEST(CLIError, FatalAndErrorShape) {
   EXPECT_EQ(cli->Message().Level, "fatal");
   EXPECT_EQ(cli->Message().Color, 31);
   EXPECT_EQ(cli->Message().Lines, std::vector<std::string>{"l1"});
-  ASSERT_TRUE(f.cause());
+  ASSERT_FALSE(f.cause().ok());
   EXPECT_EQ(f.cause().text(), "header one");
   EXPECT_EQ(f.cause().payload(), nullptr);
 

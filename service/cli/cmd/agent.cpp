@@ -119,7 +119,7 @@ Error runAgentStart(const Context& ctx, const AgentStartOptions& o, const Factor
   waitForStopSignal();
 
   log.Info(ctx, "closing wsnet listener");
-  if (Error err = (*l)->Close()) log.Error(ctx, "close listener", slog::Error(err));
+  if (Error err = (*l)->Close(); !err.ok()) log.Error(ctx, "close listener", slog::Error(err));
   return {};
 }
 

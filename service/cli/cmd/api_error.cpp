@@ -48,23 +48,23 @@ Error handleAPIError(const Error& err) {
   const auto* httpErr = platform::errors::As<legacy::HTTPError>(err);
   if (!httpErr) return err;
   auto payload = httpErr->Payload();
-  if (!payload) return err;
+  if (!payload.ok()) return err;
   const legacy::APIErrorMsg& e = payload->err;
 
   if (e.code == "verbose") {
     verboseDetails d;
-    if (json::Unmarshal(e.details.text, d)) return err;
+    if (!json::Unmarshal(e.details.text, d).ok()) return err;
     return clog::Error(err.text(), d.verbose);
   }
   if (e.code == "precondition") {
     preconditionDetails d;
-    if (json::Unmarshal(e.details.text, d)) return err;
+    if (!json::Unmarshal(e.details.text, d).ok()) return err;
     return clog::Error(fmt::format("Precondition Error : Status Code={}", httpErr->StatusCode()),
                        d.message, "", clog::Tipf("{}", d.solution));
   }
   if (e.code == "wac_template") {
     templateDetails d;
-    if (json::Unmarshal(e.details.text, d)) return err;
+    if (!json::Unmarshal(e.details.text, d).ok()) return err;
     return clog::Error(d.error_type, d.messages);
   }
   return err;

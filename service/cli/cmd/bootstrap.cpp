@@ -56,7 +56,7 @@ Result<process::ExitStatus> runCollecting(const Context& ctx, const std::vector<
   opts.new_group = true;
   auto proc = process::Process::Start(opts);
   writeEnd.reset();
-  if (!proc) return proc.error();
+  if (!proc.ok()) return proc.error();
 
   process::Fd exited(static_cast<int>(::syscall(SYS_pidfd_open, proc->Pid(), 0)));
   process::Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
@@ -131,11 +131,11 @@ Error runBootstrap(const Context& ctx, const BootstrapOptions& o, const Factory&
   if (dir.empty()) return clog::Error("Must include tavpack location", clog::Tipf("Use --dir=LOCATION"));
 
   auto facade = f.Client(ctx, false);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
 
   bootstrap::PullOptions opts;
   if (o.verbose) opts.ReportProgress = reportProgress;
-  if (Error err = bootstrap::PullTavpack(ctx, *(*facade)->Legacy(), dir, opts)) {
+  if (Error err = bootstrap::PullTavpack(ctx, *(*facade)->Legacy(), dir, opts); !err.ok()) {
     return clog::Error("Failed to pull tavpack", err.text());
   }
   if (o.assetsOnly) return {};
@@ -231,8 +231,8 @@ void launchDaemon(const Context& ctx, const std::string& label, platform::sync::
   argv.insert(argv.end(), args.begin(), args.end());
   std::string output;
   auto status = runCollecting(ctx, argv, output);
-  Error failure = status ? process::StatusError(*status) : status.error();
-  if (!failure) return;
+  Error failure = status.ok() ? process::StatusError(*status) : status.error();
+  if (failure.ok()) return;
   (void)errs.Send(Context(), clog::Error(fmt::format("Launch {}", label), failure.text(), "",
                                          trimTrailingNewlines(std::move(output))));
 }

@@ -104,7 +104,7 @@ class SpinnerLines {
 Error trailBuildLogs(const Context& ctx, const legacy::Client& client, std::string_view workspaceID) {
   const bool console = showInteractiveOutput;
   auto follower = client.FollowWorkspaceBuildLog(ctx, workspaceID);
-  if (!follower) return follower.error();
+  if (!follower.ok()) return follower.error();
 
   SpinnerLines spinners;
   // The last error entry: a build that reported one has failed, however the
@@ -125,7 +125,7 @@ Error trailBuildLogs(const Context& ctx, const legacy::Client& client, std::stri
       }
       return outcome();
     }
-    if (msg->Err) {
+    if (!msg->Err.ok()) {
       spinners.interrupt();
       return msg->Err;
     }

@@ -26,12 +26,12 @@ Result<std::shared_ptr<jovixsdk::JovixClient>> newClient(const Context& ctx,
                                                          platform::cli::Command& cmd,
                                                          bool checkVersion) {
   auto rawURL = configuredJovixURL(cmd);
-  if (!rawURL) return errNeedLogin(rawURL.error());
+  if (!rawURL.ok()) return errNeedLogin(rawURL.error());
   auto token = configuredJovixAuthToken(cmd);
-  if (!token) return errNeedLogin(token.error());
+  if (!token.ok()) return errNeedLogin(token.error());
 
   auto u = platform::url::Parse(*rawURL);
-  if (!u) {
+  if (!u.ok()) {
     return errors::WithCause("url malformed: " + u.error().text() +
                                  " try running \"jovix login\" with a valid URL",
                              u.error());
@@ -41,11 +41,11 @@ Result<std::shared_ptr<jovixsdk::JovixClient>> newClient(const Context& ctx,
   opts.BaseURL = std::move(u).value();
   opts.Token = std::move(token).value();
   auto client = jovixsdk::NewClient(std::move(opts));
-  if (!client) return errors::Wrap(client.error(), "failed to create new legacy.Client");
+  if (!client.ok()) return errors::Wrap(client.error(), "failed to create new legacy.Client");
 
   if (checkVersion) {
     auto apiVersion = (*client)->Legacy()->APIVersion(ctx);
-    if (!apiVersion) return apiVersion.error();
+    if (!apiVersion.ok()) return apiVersion.error();
     if (!apiVersion->empty() && !version::VersionsMatch(*apiVersion)) {
       logVersionMismatchError(*apiVersion);
     }

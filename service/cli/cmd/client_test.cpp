@@ -60,7 +60,7 @@ struct Factory : ::testing::Test {
     probe->Use = "probe";
     probe->Run = [checkVersion](platform::cli::Command& c, const platform::cli::ArgList&) -> Error {
       auto client = newClient(c.Context(), c, checkVersion);
-      if (!client) return client.error();
+      if (!client.ok()) return client.error();
       auto me = (*client)->Legacy()->UserByID(c.Context(), "me");
       return me.error();
     };
@@ -77,16 +77,16 @@ TEST_F(Factory, FlagThenVariableThenFile) {
   Write("url", "http://127.0.0.1:1/from-file");
   Write("session", "file-token");
   setenv("JOVIX_URL", (srv.Url("/from-env")).c_str(), 1);
-  ASSERT_FALSE(Run({}));
+  ASSERT_TRUE(Run({}).ok());
   EXPECT_EQ(srv.last().target, "/from-env/api/v0/users/me");
   EXPECT_EQ(srv.last().Get("Session-Token"), "file-token");
 
   setenv("JOVIX_TOKEN", "env-token", 1);
-  ASSERT_FALSE(Run({"--jovix-url", srv.Url("/from-flag"), "--jovix-token", "flag-token"}));
+  ASSERT_TRUE(Run({"--jovix-url", srv.Url("/from-flag"), "--jovix-token", "flag-token"}).ok());
   EXPECT_EQ(srv.last().target, "/from-flag/api/v0/users/me");
   EXPECT_EQ(srv.last().Get("Session-Token"), "flag-token");
 
-  ASSERT_FALSE(Run({"--jovix-url", srv.Url("/from-flag")}));
+  ASSERT_TRUE(Run({"--jovix-url", srv.Url("/from-flag")}).ok());
   EXPECT_EQ(srv.last().Get("Session-Token"), "env-token");
 }
 
@@ -109,7 +109,7 @@ TEST_F(Factory, URLFileWithALineFeedIsMalformed) {
   Write("url", srv.Url() + "\n");
   Write("session", "t");
   Error err = Run({});
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_EQ(err.text().rfind("url malformed: ", 0), 0u) << err.text();
   EXPECT_TRUE(err.text().ends_with(" try running \"jovix login\" with a valid URL")) << err.text();
 }
@@ -120,7 +120,7 @@ TEST_F(Factory, VersionMismatchWarnsAndGoesOn) {
   apiVersion = "0.0.1";
   {
     clog::testing::Capture cap;
-    ASSERT_FALSE(Run({}));
+    ASSERT_TRUE(Run({}).ok());
     ASSERT_TRUE(cap.WaitFor(1));
     std::string text = cap.Text();
     EXPECT_NE(text.find("warning: version mismatch detected"), std::string::npos) << text;
@@ -138,7 +138,7 @@ TEST_F(Factory, VersionMismatchWarnsAndGoesOn) {
 
   // Without the check there is no probe at all.
   size_t before = srv.seen().size();
-  ASSERT_FALSE(Run({}, false));
+  ASSERT_TRUE(Run({}, false).ok());
   EXPECT_EQ(srv.seen().size(), before + 1);
 }
 
@@ -146,7 +146,7 @@ TEST_F(Factory, FailedProbeIsReturned) {
   setenv("JOVIX_URL", "http://127.0.0.1:1", 1);
   setenv("JOVIX_TOKEN", "t", 1);
   Error err = Run({});
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_NE(err.text().find("refused"), std::string::npos) << err.text();
   EXPECT_EQ(platform::errors::As<clog::CLIError>(err), nullptr);
 }

@@ -14,9 +14,9 @@ namespace errors = platform::errors;
 Result<ClientAndWorkspace> clientAndWorkspace(const Context& ctx, const Factory& f,
                                               std::string_view name, std::string_view user) {
   auto client = f.Legacy(ctx);
-  if (!client) return client.error();
+  if (!client.ok()) return client.error();
   auto ws = findWorkspace(ctx, **client, name, user);
-  if (!ws) return ws.error();
+  if (!ws.ok()) return ws.error();
   return ClientAndWorkspace{std::move(*client), std::move(*ws)};
 }
 

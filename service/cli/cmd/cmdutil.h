@@ -38,7 +38,7 @@ Error writeLine(std::ostream& out, std::string_view text);
 template <class T>
 Error writeJSON(std::ostream& out, const T& value, bool indent = false) {
   auto text = indent ? platform::json::MarshalIndent(value) : platform::json::Marshal(value);
-  if (!text) return text.error();
+  if (!text.ok()) return text.error();
   return writeLine(out, *text);
 }
 
@@ -47,7 +47,7 @@ template <class T>
 Error writeTable(std::ostream& out, const std::vector<T>& rows) {
   Error err = tablewriter::WriteTable(out, static_cast<int>(rows.size()),
                                       [&](int i) -> const T& { return rows[i]; });
-  if (!err && !out) err = platform::errors::New("write failed");
+  if (err.ok() && !out) err = platform::errors::New("write failed");
   return err;
 }
 

@@ -20,15 +20,15 @@ std::vector<legacy::ImageTag> twoTags() {
 
 TEST(CmdUtil, WritersReportAFailedStream) {
   std::ostringstream good;
-  EXPECT_FALSE(writeJSON(good, std::vector<std::string>{"a", "b"}));
-  EXPECT_FALSE(writeJSON(good, std::vector<std::string>{"c"}, true));
+  EXPECT_TRUE(writeJSON(good, std::vector<std::string>{"a", "b"}).ok());
+  EXPECT_TRUE(writeJSON(good, std::vector<std::string>{"c"}, true).ok());
   EXPECT_EQ(good.str(), "[\"a\",\"b\"]\n[\n\t\"c\"\n]\n");
 
   std::ostringstream table;
-  EXPECT_FALSE(writeTable(table, twoTags()));
+  EXPECT_TRUE(writeTable(table, twoTags()).ok());
   EXPECT_NE(table.str().find("latest"), std::string::npos);
   std::ostringstream none;
-  EXPECT_FALSE(writeTable(none, std::vector<legacy::ImageTag>{}));
+  EXPECT_TRUE(writeTable(none, std::vector<legacy::ImageTag>{}).ok());
   EXPECT_EQ(none.str(), "");
 
   std::ostringstream bad;
@@ -50,10 +50,10 @@ TEST(CmdUtil, ForEachNameRunsEveryNameAndSumsFailures) {
     seen.insert(name);
     return name == "bad" ? platform::errors::New("no") : Error{};
   };
-  EXPECT_FALSE(forEachName({"a", "b", "a"}, task));
+  EXPECT_TRUE(forEachName({"a", "b", "a"}, task).ok());
   EXPECT_EQ(seen, (std::multiset<std::string>{"a", "a", "b"}));
   Error err = forEachName({"bad", "ok", "bad"}, task);
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_EQ(err.text(), "2 failures emitted");
 }
 

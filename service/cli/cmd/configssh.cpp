@@ -94,14 +94,14 @@ Error runConfigSSH(const Context& ctx, const ConfigSSHOptions& flags, const Fact
   std::ostream& out = io.Out;
 
   auto home = fsutil::HomeDir();
-  if (!home) return errors::Wrap(home.error(), "get user home directory");
+  if (!home.ok()) return errors::Wrap(home.error(), "get user home directory");
   const std::string keyPath = sshKeyPath(*home);
 
   std::string configPath = flags.filepath;
   if (!configPath.empty() && configPath[0] == '~') configPath = *home + configPath.substr(1);
 
   std::string current;
-  if (auto text = readStr(configPath); text) {
+  if (auto text = readStr(configPath); text.ok()) {
     current = std::move(*text);
   } else if (!fsutil::IsNotExist(text.error())) {
     return errors::Wrap(text.error(), fmt::format("read ssh config file {}", platform::text::Quote(configPath)));
@@ -110,7 +110,7 @@ Error runConfigSSH(const Context& ctx, const ConfigSSHOptions& flags, const Fact
 
   if (flags.remove) {
     if (!found) return errors::New("the Jovix ssh configuration section could not be safely deleted or does not exist");
-    if (Error err = writeConfig(configPath, rest); err) {
+    if (Error err = writeConfig(configPath, rest); !err.ok()) {
       return errors::New(fmt::format("write to ssh config file {}: {}", platform::text::Quote(configPath), err.text()));
     }
     (void)fsutil::Remove(keyPath);
@@ -118,38 +118,38 @@ Error runConfigSSH(const Context& ctx, const ConfigSSHOptions& flags, const Fact
   }
 
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto client = (*facade)->Legacy();
 
   auto me = client->Me(ctx);
-  if (!me) return errors::Wrap(me.error(), "fetch username");
+  if (!me.ok()) return errors::Wrap(me.error(), "fetch username");
 
   auto workspaces = getWorkspaces(ctx, *client, "me");
-  if (!workspaces) return workspaces.error();
+  if (!workspaces.ok()) return workspaces.error();
   if (workspaces->empty()) return errors::New("no workspaces found");
 
   auto pairs = jovixutil::WorkspacesWithProvider(ctx, *client, *workspaces);
-  if (!pairs) return errors::Wrap(pairs.error(), "resolve workspace workspace providers");
+  if (!pairs.ok()) return errors::Wrap(pairs.error(), "resolve workspace workspace providers");
 
   if (!sshAvailableWorkspaces(*pairs)) {
     return errors::New("SSH is disabled or not available for any workspaces in your Jovix deployment.");
   }
 
   auto bin = binPath();
-  if (!bin) return errors::Wrap(bin.error(), "Failed to get executable path");
+  if (!bin.ok()) return errors::Wrap(bin.error(), "Failed to get executable path");
 
   std::string block = makeNewConfigs(*bin, *pairs, keyPath, flags.options);
 
   std::string dir = std::filesystem::path(configPath).parent_path().string();
   if (!dir.empty()) {
-    if (Error err = fsutil::MkdirAll(dir, 0700); err) return errors::Wrap(err, "make configuration directory");
+    if (Error err = fsutil::MkdirAll(dir, 0700); !err.ok()) return errors::Wrap(err, "make configuration directory");
   }
-  if (Error err = writeConfig(configPath, rest + block); err) {
+  if (Error err = writeConfig(configPath, rest + block); !err.ok()) {
     return errors::Wrap(err, fmt::format("write new configurations to ssh config file {}",
                                          platform::text::Quote(configPath)));
   }
 
-  if (Error err = writeSSHKey(ctx, *client, keyPath); !err) {
+  if (Error err = writeSSHKey(ctx, *client, keyPath); err.ok()) {
     out << fmt::format("Your private ssh key was written to \"{}\"\n", keyPath);
   } else if (isPermissionError(err)) {
     out << fmt::format(
@@ -160,7 +160,7 @@ Error runConfigSSH(const Context& ctx, const ConfigSSHOptions& flags, const Fact
     return errors::Wrap(err, "write ssh key");
   }
 
-  if (Error err = writeSSHUXState(ctx, *client, me->id, *workspaces); err) {
+  if (Error err = writeSSHUXState(ctx, *client, me->id, *workspaces); !err.ok()) {
     clog::LogWarn("The Jovix web client may not recognize that you've configured SSH.");
   }
 

@@ -8,7 +8,7 @@ namespace jovix::cmd {
 
 Result<std::shared_ptr<legacy::Client>> Factory::Legacy(const Context& ctx) const {
   auto facade = Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   return (*facade)->Legacy();
 }
 

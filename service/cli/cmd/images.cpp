@@ -18,10 +18,10 @@ namespace errors = platform::errors;
 Error runImagesLs(const Context& ctx, const ImagesLsOptions& o, const Factory& f,
                   const IOStreams& io) {
   auto client = f.Legacy(ctx);
-  if (!client) return client.error();
+  if (!client.ok()) return client.error();
 
   auto imgs = getImgs(ctx, **client, getImgsConf{o.user, o.org});
-  if (!imgs) return imgs.error();
+  if (!imgs.ok()) return imgs.error();
   if (imgs->empty()) clog::LogInfo("no images found");
 
   if (o.output == "json") {

@@ -53,11 +53,11 @@ Error runLogin(const Context& ctx, const LoginOptions& o, const Factory&, const 
   const std::string& arg = o.url;
   if (arg.rfind("http", 0) != 0) return errors::New("invalid URL");
   auto u = url::Parse(arg);
-  if (!u) return errors::Wrap(u.error(), "parse url");
+  if (!u.ok()) return errors::Wrap(u.error(), "parse url");
   if (!u->path.empty() && u->path.back() == '/') {
     std::string escaped = u->EscapedPath();
     escaped.pop_back();
-    if (Error err = u->SetEscapedPath(escaped)) return errors::Wrap(err, "parse url");
+    if (Error err = u->SetEscapedPath(escaped); !err.ok()) return errors::Wrap(err, "parse url");
   }
   return errors::Wrap(login(ctx, *u, io), "login error");
 }
@@ -84,7 +84,7 @@ Error login(const Context& ctx, const url::URL& u, const IOStreams& io) {
   const std::string address = page.String();
 
   std::ostream& out = io.Out;
-  if (Error err = openURL(address)) {
+  if (Error err = openURL(address); !err.ok()) {
     clog::LogWarn(err.text());
     out << fmt::format("Open the following in your browser:\n\n\t{}\n\n", address);
   } else {
@@ -93,14 +93,14 @@ Error login(const Context& ctx, const url::URL& u, const IOStreams& io) {
   out << "Paste token here: " << std::flush;
 
   auto token = readLine(io.In);
-  if (!token) return errors::Wrap(token.error(), "reading standard input");
+  if (!token.ok()) return errors::Wrap(token.error(), "reading standard input");
   // A token goes into a header: a stray control character is a paste error.
   if (hasControl(*token)) return errors::New("the pasted token holds control characters");
 
-  if (Error err = pingAPI(ctx, u, *token)) {
+  if (Error err = pingAPI(ctx, u, *token); !err.ok()) {
     return errors::Wrap(err, "ping API with credentials");
   }
-  if (Error err = storeConfig(u, *token, config::URL, config::Session)) {
+  if (Error err = storeConfig(u, *token, config::URL, config::Session); !err.ok()) {
     return errors::Wrap(err, "store auth");
   }
   clog::LogSuccess("logged in");
@@ -112,24 +112,24 @@ Error pingAPI(const Context& ctx, const url::URL& u, const std::string& token) {
   opts.BaseURL = u;
   opts.Token = token;
   auto client = legacy::NewClient(std::move(opts));
-  if (!client) return errors::Wrap(client.error(), "failed to create jovix.Client");
+  if (!client.ok()) return errors::Wrap(client.error(), "failed to create jovix.Client");
 
   auto apiVersion = (*client)->APIVersion(ctx);
-  if (apiVersion && !apiVersion->empty() && !version::VersionsMatch(*apiVersion)) {
+  if (apiVersion.ok() && !apiVersion->empty() && !version::VersionsMatch(*apiVersion)) {
     logVersionMismatchError(*apiVersion);
   }
   auto me = (*client)->UserByID(ctx, "me");
-  if (!me) return errors::Wrap(me.error(), "call api");
+  if (!me.ok()) return errors::Wrap(me.error(), "call api");
   return {};
 }
 
 Error storeConfig(const url::URL& u, const std::string& token, const config::File& urlFile,
                   const config::File& sessionFile) {
   auto previous = urlFile.Read();
-  if (Error err = urlFile.Write(u.String())) return errors::Wrap(err, "store workspace url");
-  if (Error err = sessionFile.Write(token)) {
+  if (Error err = urlFile.Write(u.String()); !err.ok()) return errors::Wrap(err, "store workspace url");
+  if (Error err = sessionFile.Write(token); !err.ok()) {
     // Put the url file back so it still pairs with the token beside it.
-    if (previous) {
+    if (previous.ok()) {
       (void)urlFile.Write(*previous);
     } else if (platform::fsutil::IsNotExist(previous.error())) {
       (void)urlFile.Delete();

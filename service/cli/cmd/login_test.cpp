@@ -46,7 +46,7 @@ TEST_F(StoreConfig, WritesBothFilesPrivately) {
   Write("url", "https://old");
   fs::permissions(dir / "jovix" / "url", fs::perms(0644));
   auto u = *platform::url::Parse("https://new.example.com/sub");
-  ASSERT_FALSE(storeConfig(u, "tok en ", config::URL, config::Session));
+  ASSERT_TRUE(storeConfig(u, "tok en ", config::URL, config::Session).ok());
   EXPECT_EQ(Read("url"), "https://new.example.com/sub");
   EXPECT_EQ(Read("session"), "tok en ");
   EXPECT_EQ(Mode("url"), 0600u);
@@ -59,7 +59,7 @@ TEST_F(StoreConfig, FailedTokenWriteRestoresTheOldURL) {
   fs::create_directories(dir / "jovix" / "session" / "occupied");
   auto u = *platform::url::Parse("https://new");
   Error err = storeConfig(u, "t", config::URL, config::Session);
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_EQ(err.text().rfind("store session token: ", 0), 0u) << err.text();
   EXPECT_EQ(Read("url"), "https://old");
 }
@@ -67,7 +67,7 @@ TEST_F(StoreConfig, FailedTokenWriteRestoresTheOldURL) {
 TEST_F(StoreConfig, FailedTokenWriteRemovesANewURL) {
   fs::create_directories(dir / "jovix" / "session" / "occupied");
   auto u = *platform::url::Parse("https://new");
-  ASSERT_TRUE(storeConfig(u, "t", config::URL, config::Session));
+  ASSERT_FALSE(storeConfig(u, "t", config::URL, config::Session).ok());
   EXPECT_FALSE(fs::exists(dir / "jovix" / "url"));
 }
 

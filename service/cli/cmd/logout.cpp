@@ -15,7 +15,7 @@ std::unique_ptr<Command> logoutCmd(const FactoryMaker& mk) {
 
 jovix::Error runLogout(const Context&, const NoOptions&, const Factory&, const IOStreams&) {
   jovix::Error err = config::Session.Delete();
-  if (!err) {
+  if (err.ok()) {
     clog::LogSuccess("logged out");
     return {};
   }

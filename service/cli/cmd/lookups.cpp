@@ -31,24 +31,24 @@ std::vector<legacy::Organization> lookupUserOrgs(const legacy::User& user,
 Result<std::vector<legacy::Organization>> getUserOrgs(const Context& ctx, const legacy::Client& client,
                                                       std::string_view email) {
   auto user = client.UserByEmail(ctx, email);
-  if (!user) return errors::New("email not found");
+  if (!user.ok()) return errors::New("email not found");
   auto orgs = client.Organizations(ctx);
-  if (!orgs) return errors::New("no organizations found");
+  if (!orgs.ok()) return errors::New("no organizations found");
   return lookupUserOrgs(*user, *orgs);
 }
 
 Result<bool> isMultiOrgMember(const Context& ctx, const legacy::Client& client, std::string_view email) {
   auto orgs = getUserOrgs(ctx, client, email);
-  if (!orgs) return orgs.error();
+  if (!orgs.ok()) return orgs.error();
   return orgs->size() > 1;
 }
 
 Result<std::vector<legacy::Workspace>> getWorkspaces(const Context& ctx, const legacy::Client& client,
                                                      std::string_view email) {
   auto user = client.UserByEmail(ctx, email);
-  if (!user) return errors::Wrap(user.error(), "get user");
+  if (!user.ok()) return errors::Wrap(user.error(), "get user");
   auto orgs = client.Organizations(ctx);
-  if (!orgs) return errors::Wrap(orgs.error(), "get orgs");
+  if (!orgs.ok()) return errors::Wrap(orgs.error(), "get orgs");
   std::vector<legacy::Workspace> out;
   for (const auto& org : lookupUserOrgs(*user, *orgs)) {
     // Room for a next list as long as the lists so far is made while they
@@ -56,7 +56,7 @@ Result<std::vector<legacy::Workspace>> getWorkspaces(const Context& ctx, const l
     // join rarely holds two lists and the joined one at once.
     if (!out.empty() && out.capacity() < 2 * out.size()) out.reserve(2 * out.size());
     auto ws = client.UserWorkspacesByOrganization(ctx, user->id, org.id);
-    if (!ws) return errors::Wrap(ws.error(), fmt::format("get workspaces for {}", org.name));
+    if (!ws.ok()) return errors::Wrap(ws.error(), fmt::format("get workspaces for {}", org.name));
     if (out.empty()) {
       out = std::move(*ws);
       continue;
@@ -73,7 +73,7 @@ Result<legacy::Workspace> searchForWorkspace(const Context& ctx, const legacy::C
                                              std::string_view name, std::string_view email,
                                              std::vector<std::string>* names) {
   auto all = getWorkspaces(ctx, client, email);
-  if (!all) return errors::Wrap(all.error(), "get workspaces");
+  if (!all.ok()) return errors::Wrap(all.error(), "get workspaces");
   for (auto& ws : *all) {
     if (ws.name == name) return std::move(ws);
   }
@@ -88,7 +88,7 @@ Result<legacy::Workspace> findWorkspace(const Context& ctx, const legacy::Client
                                         std::string_view name, std::string_view email) {
   std::vector<std::string> names;
   auto ws = searchForWorkspace(ctx, client, name, email, &names);
-  if (ws) return ws;
+  if (ws.ok()) return ws;
   std::string tip = clog::Tipf("run \"jovix workspaces ls\" to view your workspaces");
   if (!errors::Is(ws.error(), legacy::ErrNotFound)) {
     // A refused token or an unreachable deployment is not a missing workspace.
@@ -103,16 +103,16 @@ Result<legacy::Workspace> findWorkspace(const Context& ctx, const legacy::Client
 Result<std::vector<legacy::Image>> getImgs(const Context& ctx, const legacy::Client& client,
                                            const getImgsConf& conf) {
   auto user = client.UserByEmail(ctx, conf.email);
-  if (!user) return user.error();
+  if (!user.ok()) return user.error();
   auto orgs = client.Organizations(ctx);
-  if (!orgs) return orgs.error();
+  if (!orgs.ok()) return orgs.error();
   auto mine = lookupUserOrgs(*user, *orgs);
   if (conf.orgName.empty()) {
     if (!mine.empty()) return client.OrganizationImages(ctx, mine.front().id);
   } else {
     for (const auto& org : mine) {
       auto imgs = client.OrganizationImages(ctx, org.id);
-      if (!imgs) return imgs.error();
+      if (!imgs.ok()) return imgs.error();
       if (org.name == conf.orgName) return imgs;
     }
   }
@@ -123,7 +123,7 @@ Result<legacy::Image> findImg(const Context& ctx, const legacy::Client& client, 
   if (conf.email.empty()) return errors::New("user email unset");
   if (conf.imgName.empty()) return errors::New("image name unset");
   auto imgs = getImgs(ctx, client, getImgsConf{conf.email, conf.orgName});
-  if (!imgs) return imgs.error();
+  if (!imgs.ok()) return imgs.error();
   std::vector<std::string> near;
   for (auto& img : *imgs) {
     if (img.repository == conf.imgName) return std::move(img);
@@ -142,9 +142,9 @@ Result<std::vector<legacy::Workspace>> getWorkspacesByProvider(const Context& ct
                                                                std::string_view provider,
                                                                std::string_view email) {
   auto p = jovixutil::ProviderByName(ctx, client, provider);
-  if (!p) return p.error();
+  if (!p.ok()) return p.error();
   auto ws = client.WorkspacesByWorkspaceProvider(ctx, p->fields.id);
-  if (!ws) return ws.error();
+  if (!ws.ok()) return ws.error();
   return filterWorkspacesByUser(ctx, client, email, std::move(*ws));
 }
 
@@ -153,7 +153,7 @@ Result<std::vector<legacy::Workspace>> filterWorkspacesByUser(const Context& ctx
                                                               std::string_view email,
                                                               std::vector<legacy::Workspace> workspaces) {
   auto user = client.UserByEmail(ctx, email);
-  if (!user) return errors::Wrap(user.error(), "get user");
+  if (!user.ok()) return errors::Wrap(user.error(), "get user");
   std::vector<legacy::Workspace> out;
   for (auto& ws : workspaces) {
     if (ws.user_id == user->id) out.push_back(std::move(ws));

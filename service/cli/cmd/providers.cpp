@@ -36,13 +36,13 @@ Error present(std::ostream& out, const std::string& output, const J& jsonValue, 
 Error runProvidersLs(const Context& ctx, const ProvidersLsOptions& o, const Factory& f,
                      const IOStreams& io) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto client = (*facade)->Legacy();
 
   auto providers = client->WorkspaceProviders(ctx);
-  if (!providers) return errors::Wrap(providers.error(), "list workspace providers");
+  if (!providers.ok()) return errors::Wrap(providers.error(), "list workspace providers");
   auto generic = providers->ToGeneric();
-  if (!generic) return errors::Wrap(generic.error(), "convert workspace providers to generic");
+  if (!generic.ok()) return errors::Wrap(generic.error(), "convert workspace providers to generic");
 
   const std::string& type = o.type;
   const std::string& output = o.output;
@@ -56,13 +56,13 @@ Error runProvidersLs(const Context& ctx, const ProvidersLsOptions& o, const Fact
 Error runProvidersRm(const Context& ctx, const ProvidersRmOptions& o, const Factory& f,
                      const IOStreams&) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   std::shared_ptr<const legacy::Client> client = (*facade)->Legacy();
 
   auto providers = client->WorkspaceProviders(ctx);
-  if (!providers) return errors::Wrap(providers.error(), "listing workspace providers");
+  if (!providers.ok()) return errors::Wrap(providers.error(), "listing workspace providers");
   auto generic = providers->ToGeneric();
-  if (!generic) return errors::Wrap(generic.error(), "convert workspace providers to generic");
+  if (!generic.ok()) return errors::Wrap(generic.error(), "convert workspace providers to generic");
   const std::vector<legacy::GenericProvider>& all = *generic;
 
   return forEachName(o.names, [&](const std::string& name) -> Error {
@@ -75,7 +75,7 @@ Error runProvidersRm(const Context& ctx, const ProvidersRmOptions& o, const Fact
     if (id.empty()) {
       return clog::Error(header, clog::Causef("no workspace provider found by name \"{}\"", name));
     }
-    if (Error err = client->DeleteWorkspaceProviderByID(ctx, id)) {
+    if (Error err = client->DeleteWorkspaceProviderByID(ctx, id); !err.ok()) {
       return clog::Error(header, clog::Causef("{}", err.text()));
     }
     clog::LogSuccess(fmt::format("removed workspace provider with name \"{}\"", name));
@@ -93,9 +93,9 @@ struct ClientAndProvider {
 Result<ClientAndProvider> clientAndProvider(const Context& ctx, const Factory& f,
                                             std::string_view name) {
   auto client = f.Legacy(ctx);
-  if (!client) return client.error();
+  if (!client.ok()) return client.error();
   auto provider = jovixutil::ProviderByName(ctx, **client, name);
-  if (!provider) return provider.error();
+  if (!provider.ok()) return provider.error();
   return ClientAndProvider{std::move(*client), std::move(*provider)};
 }
 
@@ -104,9 +104,9 @@ Result<ClientAndProvider> clientAndProvider(const Context& ctx, const Factory& f
 Error runProvidersCordon(const Context& ctx, const ProvidersCordonOptions& o, const Factory& f,
                          const IOStreams&) {
   auto target = clientAndProvider(ctx, f, o.name);
-  if (!target) return target.error();
+  if (!target.ok()) return target.error();
   const auto& [client, provider] = *target;
-  if (Error err = client->CordonWorkspaceProvider(ctx, provider.fields.id, o.reason)) return err;
+  if (Error err = client->CordonWorkspaceProvider(ctx, provider.fields.id, o.reason); !err.ok()) return err;
   clog::LogSuccess(fmt::format(
       "provider {} successfully cordoned - you can no longer create workspaces on this provider without "
       "uncordoning first",
@@ -117,9 +117,9 @@ Error runProvidersCordon(const Context& ctx, const ProvidersCordonOptions& o, co
 Error runProvidersUncordon(const Context& ctx, const ProvidersUncordonOptions& o,
                            const Factory& f, const IOStreams&) {
   auto target = clientAndProvider(ctx, f, o.name);
-  if (!target) return target.error();
+  if (!target.ok()) return target.error();
   const auto& [client, provider] = *target;
-  if (Error err = client->UnCordonWorkspaceProvider(ctx, provider.fields.id)) return err;
+  if (Error err = client->UnCordonWorkspaceProvider(ctx, provider.fields.id); !err.ok()) return err;
   clog::LogSuccess(fmt::format(
       "provider {} successfully uncordoned - you can now create workspaces on this provider",
       platform::text::Quote(o.name)));
@@ -129,9 +129,9 @@ Error runProvidersUncordon(const Context& ctx, const ProvidersUncordonOptions& o
 Error runProvidersRename(const Context& ctx, const ProvidersRenameOptions& o, const Factory& f,
                          const IOStreams&) {
   auto target = clientAndProvider(ctx, f, o.oldName);
-  if (!target) return target.error();
+  if (!target.ok()) return target.error();
   const auto& [client, provider] = *target;
-  if (Error err = client->RenameWorkspaceProvider(ctx, provider.fields.id, o.newName)) return err;
+  if (Error err = client->RenameWorkspaceProvider(ctx, provider.fields.id, o.newName); !err.ok()) return err;
   clog::LogSuccess(fmt::format("provider {} successfully renamed to {}", o.oldName, o.newName));
   return {};
 }

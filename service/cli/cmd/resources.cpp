@@ -153,11 +153,11 @@ class multiLabeler final : public workspaceLabeler {
 Error runResourcesTop(const Context& ctx, const resourceTopOptions& opts, const Factory& f,
                       const IOStreams& io) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto client = (*facade)->Legacy();
 
   auto all = client->Workspaces(ctx);
-  if (!all) return errors::WithCause("get workspaces " + all.error().text(), all.error());
+  if (!all.ok()) return errors::WithCause("get workspaces " + all.error().text(), all.error());
 
   entities e;
   for (auto& ws : *all) {
@@ -165,21 +165,21 @@ Error runResourcesTop(const Context& ctx, const resourceTopOptions& opts, const 
   }
 
   auto users = client->Users(ctx);
-  if (!users) return errors::Wrap(users.error(), "get users");
+  if (!users.ok()) return errors::Wrap(users.error(), "get users");
   e.users = std::move(*users);
 
   auto images = jovixutil::MakeImageMap(ctx, *client, e.workspaces);
-  if (!images) return errors::Wrap(images.error(), "get images");
+  if (!images.ok()) return errors::Wrap(images.error(), "get images");
   e.images = std::move(*images);
 
   auto orgs = client->Organizations(ctx);
-  if (!orgs) return errors::Wrap(orgs.error(), "get organizations");
+  if (!orgs.ok()) return errors::Wrap(orgs.error(), "get organizations");
   e.orgs = std::move(*orgs);
 
   auto providers = client->WorkspaceProviders(ctx);
-  if (!providers) return errors::Wrap(providers.error(), "get workspace providers");
+  if (!providers.ok()) return errors::Wrap(providers.error(), "get workspace providers");
   auto generic = providers->ToGeneric();
-  if (!generic) return errors::Wrap(generic.error(), "convert workspace providers to generic");
+  if (!generic.ok()) return errors::Wrap(generic.error(), "convert workspace providers to generic");
   e.providers = std::move(*generic);
 
   return presentEntites(io.Out, e, opts);
@@ -318,7 +318,7 @@ Error printResourceTop(std::ostream& out, groups& gs, const workspaceLabeler& la
     if (!showEmptyGroups && g->workspaces().empty()) continue;
     kept.push_back(aggregatedResources{g.get(), aggregateWorkspaceResources(g->workspaces())});
   }
-  if (Error err = sortAggregatedResources(kept, sortBy)) return err;
+  if (Error err = sortAggregatedResources(kept, sortBy); !err.ok()) return err;
 
   tablewriter::TabWriter tw;
   for (const auto& agg : kept) {

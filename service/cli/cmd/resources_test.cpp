@@ -183,7 +183,7 @@ TEST(ResourcesGrouping, ByProviderIgnoresUserAndOrgFilters) {
 TEST(ResourcesReport, OneAlignedTableSortedByCPU) {
   Error err;
   std::string out = report(sample(), opts("user"), false, &err);
-  ASSERT_FALSE(err) << err.text();
+  ASSERT_TRUE(err.ok()) << err.text();
   EXPECT_EQ(out,
             "Ada    (ada@x.io)    [cpu: 5.0]    [mem: 3.0 GB]\n"
             "Bob    (bob@x.io)    [cpu: 2.0]    [mem: 8.0 GB]\n");
@@ -192,7 +192,7 @@ TEST(ResourcesReport, OneAlignedTableSortedByCPU) {
 TEST(ResourcesReport, SortByMemoryOrdersGroupsAndWorkspaces) {
   Error err;
   std::string out = report(sample(), opts("provider", "memory"), true, &err);
-  ASSERT_FALSE(err) << err.text();
+  ASSERT_TRUE(err.ok()) << err.text();
   EXPECT_EQ(out,
             "kube        [cpu: 3.0]    [mem: 10.0 GB]\n"
             "    b-one      [cpu: 2.0]    [mem: 8.0 GB]    [img: ubuntu:latest]    [user: bob@x.io]\n"
@@ -211,7 +211,7 @@ TEST(ResourcesReport, VerboseEmptyGroupsAlignWithTheNextGroupLine) {
   entities e = sample();
   e.workspaces.pop_back();  // default keeps a-small, platform a-big
   std::string out = report(e, o, true, &err);
-  ASSERT_FALSE(err) << err.text();
+  ASSERT_TRUE(err.ok()) << err.text();
   // "empty" (no workspaces) sorts last; it gets no form feed and no lines.
   EXPECT_EQ(out,
             "platform    (1 member)    [cpu: 4.0]    [mem: 1.0 GB]\n"
@@ -231,7 +231,7 @@ TEST(ResourcesReport, EmptyGroupLineJoinsTheBlockOfTheFollowingGroup) {
   e.users[0].name = "Adalind";
   e.workspaces = {ws("tiny", "u2", "o1", "p1", 0, 0)};
   std::string out = report(e, o, true, &err);
-  ASSERT_FALSE(err) << err.text();
+  ASSERT_TRUE(err.ok()) << err.text();
   // Bob's zero sums tie with the empty groups; equal groups keep their order.
   EXPECT_EQ(out,
             "Adalind    (ada@x.io)    [cpu: 0.0]    [mem: 0.0 GB]\n"
@@ -273,7 +273,7 @@ TEST(ResourcesReport, ReceivedControlCharactersAreEscapedInEveryCell) {
   for (const auto& c : cases) {
     Error err;
     EXPECT_EQ(report(e, opts(c.group), true, &err), c.want) << c.group;
-    EXPECT_FALSE(err);
+    EXPECT_TRUE(err.ok());
   }
 }
 
@@ -283,7 +283,7 @@ TEST(ResourcesReport, NoRunningWorkspacesPrintsOnlyTheTip) {
   Error err;
   std::string info;
   std::string out = report(e, opts("org"), false, &err, &info);
-  ASSERT_FALSE(err) << err.text();
+  ASSERT_TRUE(err.ok()) << err.text();
   EXPECT_EQ(out, "");
   EXPECT_EQ(info,
             "info: no groups for the given filters exist with active workspaces\r\n"
@@ -292,7 +292,7 @@ TEST(ResourcesReport, NoRunningWorkspacesPrintsOnlyTheTip) {
   auto o = opts("user");
   o.showEmptyGroups = true;
   out = report(e, o, false, &err, &info);
-  ASSERT_FALSE(err) << err.text();
+  ASSERT_TRUE(err.ok()) << err.text();
   EXPECT_EQ(info, "");
   EXPECT_EQ(out,
             "Ada     (ada@x.io)     [cpu: 0.0]    [mem: 0.0 GB]\n"

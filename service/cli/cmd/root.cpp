@@ -76,7 +76,7 @@ std::unique_ptr<Command> Make(const FactoryMaker& mk) {
   platform::cli::FlagSet& flags = root->PersistentFlags();
   flags.Bool(&verbose, "verbose", "v", false, "show verbose output");
   flags.String(nullptr, "jovix-token", "", "", "API authentication token.");
-  flags.String(nullptr, "jovix-url", "", urlDefault ? *urlDefault : "",
+  flags.String(nullptr, "jovix-url", "", urlDefault.ok() ? *urlDefault : "",
                "access url of the Jovix deployment.");
   return root;
 }

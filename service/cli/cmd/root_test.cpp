@@ -59,7 +59,7 @@ TEST_F(Root, SubCommandsInOrderAndHelpListsOnlyVisibleOnes) {
   for (const char* frame : {"completion", "gen-docs", "login", "logout"})
     EXPECT_NE(std::find(names.begin(), names.end(), frame), names.end()) << frame;
 
-  ASSERT_FALSE(root->Execute({}));
+  ASSERT_TRUE(root->Execute({}).ok());
   const std::string help = out.str();
   const std::string head =
       "jovix provides a CLI for working with an existing Jovix installation\n"
@@ -180,18 +180,18 @@ TEST_F(Root, CompletionLongHelpAndExampleExactly) {
 
 TEST_F(Root, VerboseShortFlagAndVersionFlag) {
   verbose = false;
-  ASSERT_FALSE(root->Execute({"-v"}));
+  ASSERT_TRUE(root->Execute({"-v"}).ok());
   EXPECT_TRUE(verbose);
   EXPECT_EQ(out.str().find("jovix version v1.2.3"), std::string::npos);
   out.str("");
-  ASSERT_FALSE(root->Execute({"--version"}));
+  ASSERT_TRUE(root->Execute({"--version"}).ok());
   EXPECT_EQ(out.str(), "jovix version v1.2.3 test\n");
 }
 
 // envs is the workspaces tree under another name: deprecated itself, its
 // sub-commands not, and reachable by no alias.
 TEST_F(Root, EnvsIsADeprecatedSecondWorkspacesTree) {
-  ASSERT_FALSE(root->Execute({"envs"}));
+  ASSERT_TRUE(root->Execute({"envs"}).ok());
   EXPECT_EQ(err.str(), "Command \"envs\" is deprecated, use \"workspaces\" instead\n");
   const std::string envsHelp = out.str();
   EXPECT_NE(envsHelp.find("Usage:\n  jovix envs [command]\n"), std::string::npos) << envsHelp;
@@ -199,17 +199,17 @@ TEST_F(Root, EnvsIsADeprecatedSecondWorkspacesTree) {
 
   out.str("");
   err.str("");
-  ASSERT_FALSE(root->Execute({"workspaces"}));
+  ASSERT_TRUE(root->Execute({"workspaces"}).ok());
   EXPECT_EQ(err.str(), "");
   std::string wsHelp = out.str();
   EXPECT_NE(wsHelp.find("Aliases:\n  workspaces, ws\n"), std::string::npos) << wsHelp;
 
   out.str("");
-  ASSERT_FALSE(root->Execute({"envs", "ls", "--help"}));
+  ASSERT_TRUE(root->Execute({"envs", "ls", "--help"}).ok());
   EXPECT_EQ(err.str(), "") << "the sub-commands carry no notice";
   std::string envsLs = out.str();
   out.str("");
-  ASSERT_FALSE(root->Execute({"ws", "ls", "--help"}));
+  ASSERT_TRUE(root->Execute({"ws", "ls", "--help"}).ok());
   std::string wsLs = out.str();
   size_t at = wsLs.find("jovix workspaces ls");
   ASSERT_NE(at, std::string::npos) << wsLs;
@@ -223,7 +223,7 @@ TEST_F(Root, EnvsIsADeprecatedSecondWorkspacesTree) {
 }
 
 TEST_F(Root, CompletionHelpAndArgumentChecks) {
-  ASSERT_FALSE(root->Execute({"completion", "--help"}));
+  ASSERT_TRUE(root->Execute({"completion", "--help"}).ok());
   std::string help = out.str();
   EXPECT_EQ(help.rfind("To load completions:\n\nBash:\n\n$ source <(jovix completion bash)\n", 0),
             0u);
@@ -241,7 +241,7 @@ TEST_F(Root, CompletionHelpAndArgumentChecks) {
   };
   for (const auto& c : cases) {
     Error e = root->Execute(c.args);
-    ASSERT_TRUE(e);
+    ASSERT_FALSE(e.ok());
     EXPECT_EQ(e.text(), c.want);
     EXPECT_EQ(platform::errors::As<clog::CLIError>(e), nullptr) << "the framework's own message";
   }
@@ -250,18 +250,18 @@ TEST_F(Root, CompletionHelpAndArgumentChecks) {
 TEST_F(Root, CompletionWritesEachShellsScriptToTheOutput) {
   for (const char* shell : {"bash", "zsh", "fish", "powershell"}) {
     out.str("");
-    ASSERT_FALSE(root->Execute({"completion", shell})) << shell;
+    ASSERT_TRUE(root->Execute({"completion", shell}).ok()) << shell;
     EXPECT_NE(out.str().find("jovix"), std::string::npos) << shell;
   }
   out.str("");
-  ASSERT_FALSE(root->Execute({"completion", "zsh"}));
+  ASSERT_TRUE(root->Execute({"completion", "zsh"}).ok());
   EXPECT_EQ(out.str().rfind("#compdef jovix\n", 0), 0u);
 }
 
 TEST_F(Root, GenDocsWritesOnePagePerListedCommand) {
   fs::path docs = dir / "docs";
   fs::create_directories(docs);
-  ASSERT_FALSE(root->Execute({"gen-docs", docs.string()}));
+  ASSERT_TRUE(root->Execute({"gen-docs", docs.string()}).ok());
   std::vector<std::string> files;
   for (const auto& e : fs::directory_iterator(docs)) files.push_back(e.path().filename());
   std::sort(files.begin(), files.end());
@@ -269,7 +269,7 @@ TEST_F(Root, GenDocsWritesOnePagePerListedCommand) {
     EXPECT_NE(std::find(files.begin(), files.end(), page), files.end()) << page;
   for (const auto& f : files) EXPECT_EQ(f.find("gen-docs"), std::string::npos) << f;
   Error e = root->Execute({"gen-docs", (dir / "missing").string()});
-  ASSERT_TRUE(e);
+  ASSERT_FALSE(e.ok());
   EXPECT_NE(e.text().find("missing/jovix_completion.md"), std::string::npos) << e.text();
 }
 
@@ -300,9 +300,9 @@ TEST_F(Root, LogoutTwiceKeepsTheUrl) {
   { std::ofstream(dir / "config" / "jovix" / "session") << "token"; }
   { std::ofstream(dir / "config" / "jovix" / "url") << "https://x"; }
   Messages m;
-  ASSERT_FALSE(root->Execute({"logout", "extra", "words"}));
+  ASSERT_TRUE(root->Execute({"logout", "extra", "words"}).ok());
   EXPECT_EQ(m.Take(), "success: logged out\r\n");
-  ASSERT_FALSE(root->Execute({"logout"}));
+  ASSERT_TRUE(root->Execute({"logout"}).ok());
   EXPECT_EQ(m.Take(), "info: no active session\r\n");
   EXPECT_FALSE(fs::exists(dir / "config" / "jovix" / "session"));
   EXPECT_TRUE(fs::exists(dir / "config" / "jovix" / "url"));
@@ -313,7 +313,7 @@ TEST_F(Root, LogoutOtherFailureIsWrapped) {
   fs::create_directories(dir / "config" / "jovix" / "session" / "inside");
   Messages m;
   Error e = root->Execute({"logout"});
-  ASSERT_TRUE(e);
+  ASSERT_FALSE(e.ok());
   EXPECT_EQ(e.text().rfind("delete session: ", 0), 0u) << e.text();
   EXPECT_EQ(m.Take(), "");
 }

@@ -259,19 +259,19 @@ TEST_F(CommandTree, PositionalWordsAndFlagsReachTheOptions) {
     return {};
   };
 
-  ASSERT_FALSE(t.Run({"tokens", "regen", "t9"}));
+  ASSERT_TRUE(t.Run({"tokens", "regen", "t9"}).ok());
   EXPECT_EQ(t.out.str(), "new-key\n");
-  ASSERT_FALSE(t.Run({"tokens", "rm", "t3"}));
-  ASSERT_FALSE(t.Run({"workspaces", "stop", "api", "--user", "ada@example.com"}));
-  ASSERT_FALSE(t.Run({"urls", "create", "dev", "8080", "--access", "org", "--name", "web",
-                      "--scheme", "https"}));
+  ASSERT_TRUE(t.Run({"tokens", "rm", "t3"}).ok());
+  ASSERT_TRUE(t.Run({"workspaces", "stop", "api", "--user", "ada@example.com"}).ok());
+  ASSERT_TRUE(t.Run({"urls", "create", "dev", "8080", "--access", "org", "--name", "web",
+                      "--scheme", "https"}).ok());
   EXPECT_EQ(calls, (std::vector<std::string>{"regen me t9", "rm me t3", "stop w2",
                                               "devurl w1 8080 ORG web https"}));
 
   // A user the deployment does not know never reaches a stop.
   calls.clear();
   Error err = t.Run({"workspaces", "stop", "api", "--user", "bob@example.com"});
-  EXPECT_TRUE(err);
+  EXPECT_FALSE(err.ok());
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(t.err.str(), "");
 }
@@ -286,10 +286,10 @@ TEST_F(CommandTree, EditSendsAnAutoOffOnlyWhenGiven) {
     edits.push_back(req);
     return {};
   };
-  ASSERT_FALSE(t.Run({"workspaces", "edit", "dev", "--cpu", "2", "--auto-off", "90m"}));
+  ASSERT_TRUE(t.Run({"workspaces", "edit", "dev", "--cpu", "2", "--auto-off", "90m"}).ok());
   // Zero given is a value of its own: the organization's setting.
-  ASSERT_FALSE(t.Run({"workspaces", "edit", "dev", "--auto-off", "0s"}));
-  ASSERT_FALSE(t.Run({"workspaces", "edit", "dev", "--memory", "4"}));
+  ASSERT_TRUE(t.Run({"workspaces", "edit", "dev", "--auto-off", "0s"}).ok());
+  ASSERT_TRUE(t.Run({"workspaces", "edit", "dev", "--memory", "4"}).ok());
   ASSERT_EQ(edits.size(), 3u);
   ASSERT_TRUE(edits[0].workspace_auto_off_threshold);
   EXPECT_EQ(edits[0].workspace_auto_off_threshold->nanoseconds,
@@ -330,11 +330,11 @@ TEST_F(CommandTree, CreateFlagsOfEveryKindReachTheRequest) {
     return workspace("w9", req.name, "CREATING");
   };
 
-  ASSERT_FALSE(t.Run({"workspaces", "create", "box", "--image", "ubuntu", "--tag", "v2", "--cpu",
+  ASSERT_TRUE(t.Run({"workspaces", "create", "box", "--image", "ubuntu", "--tag", "v2", "--cpu",
                       "1.5", "-m", "3", "--disk", "40", "--gpus", "1", "--container-based-vm",
-                      "--enable-autostart", "--auto-off", "2h"}));
+                      "--enable-autostart", "--auto-off", "2h"}).ok());
   // Without resources the image's defaults apply.
-  ASSERT_FALSE(t.Run({"ws", "create", "small", "-i", "ubuntu"}));
+  ASSERT_TRUE(t.Run({"ws", "create", "small", "-i", "ubuntu"}).ok());
   ASSERT_EQ(made.size(), 2u);
   const auto& big = made[0];
   EXPECT_EQ(big.name, "box");

@@ -71,7 +71,7 @@ std::string describeAnswer(const http::Response& resp) {
 
 Result<satelliteKeyResponse> fetchSatelliteKey(const Context& ctx, std::string_view accessURL) {
   auto u = satelliteKeyURL(accessURL);
-  if (!u) return u.error();
+  if (!u.ok()) return u.error();
 
   http::Request req;
   req.method = "GET";
@@ -79,7 +79,7 @@ Result<satelliteKeyResponse> fetchSatelliteKey(const Context& ctx, std::string_v
   // Only the satellite's own answer is wanted: no session token, no other
   // header of the API client.
   auto resp = http::Client().Do(ctx, std::move(req));
-  if (!resp) {
+  if (!resp.ok()) {
     return errors::Wrap(errors::Wrap(resp.error(), fmt::format("Get \"{}\"", u->Redacted())),
                         "doing satellite request");
   }
@@ -91,7 +91,7 @@ Result<satelliteKeyResponse> fetchSatelliteKey(const Context& ctx, std::string_v
   json::Decoder dec([&](char* buf, size_t cap) -> Result<size_t> {
     return resp->body.Read(ctx, std::span<char>(buf, cap));
   });
-  if (Error err = dec.Decode(key)) return errors::Wrap(err, "decode response body");
+  if (Error err = dec.Decode(key); !err.ok()) return errors::Wrap(err, "decode response body");
   if (key.key.empty()) return errors::New("key field empty in response");
   if (key.fingerprint.empty()) return errors::New("fingerprint field empty in response");
   return key;
@@ -104,12 +104,12 @@ bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || 
 Error runSatellitesCreate(const Context& ctx, const SatellitesCreateOptions& o, const Factory& f,
                           const IOStreams& io) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return errors::Wrap(facade.error(), "making jovix client");
+  if (!facade.ok()) return errors::Wrap(facade.error(), "making jovix client");
   auto client = (*facade)->Legacy();
 
   const std::string& name = o.name;
   auto key = fetchSatelliteKey(ctx, o.accessURL);
-  if (!key) return key.error();
+  if (!key.ok()) return key.error();
 
   // The key and fingerprint are the satellite's answer: shown with their
   // control characters escaped (the key's lines stay).
@@ -121,10 +121,10 @@ Error runSatellitesCreate(const Context& ctx, const SatellitesCreateOptions& o, 
       name, text::EscapeControls(key->key, text::Layout::kKeepTabAndLineFeed),
       text::EscapeControls(key->fingerprint, text::Layout::kKeepTabAndLineFeed));
   out.flush();
-  if (Error err = getConfirmation(io.In)) return err;
+  if (Error err = getConfirmation(io.In); !err.ok()) return err;
 
   auto created = client->CreateSatellite(ctx, legacy::CreateSatelliteReq{name, key->key});
-  if (!created) return errors::Wrap(created.error(), "making create satellite request");
+  if (!created.ok()) return errors::Wrap(created.error(), "making create satellite request");
   clog::LogSuccess(fmt::format("satellite {} successfully created", name));
   return {};
 }
@@ -132,11 +132,11 @@ Error runSatellitesCreate(const Context& ctx, const SatellitesCreateOptions& o, 
 Error runSatellitesLs(const Context& ctx, const NoOptions&, const Factory& f,
                       const IOStreams& io) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return errors::Wrap(facade.error(), "making jovix client");
+  if (!facade.ok()) return errors::Wrap(facade.error(), "making jovix client");
   auto client = (*facade)->Legacy();
 
   auto sats = client->Satellites(ctx);
-  if (!sats) return errors::Wrap(sats.error(), "get satellites request");
+  if (!sats.ok()) return errors::Wrap(sats.error(), "get satellites request");
   if (sats->empty()) return errors::New("no satellites found");
 
   return errors::Wrap(writeTable(io.Out, *sats), "write table");
@@ -145,15 +145,15 @@ Error runSatellitesLs(const Context& ctx, const NoOptions&, const Factory& f,
 Error runSatellitesRm(const Context& ctx, const SatellitesRmOptions& o, const Factory& f,
                       const IOStreams&) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto client = (*facade)->Legacy();
 
   auto sats = client->Satellites(ctx);
-  if (!sats) return errors::Wrap(sats.error(), "get satellites request");
+  if (!sats.ok()) return errors::Wrap(sats.error(), "get satellites request");
   const std::string& name = o.name;
   for (const auto& s : *sats) {
     if (s.name != name) continue;
-    if (Error err = client->DeleteSatelliteByID(ctx, s.id)) return errors::Wrap(err, "delete satellites request");
+    if (Error err = client->DeleteSatelliteByID(ctx, s.id); !err.ok()) return errors::Wrap(err, "delete satellites request");
     clog::LogSuccess(fmt::format("satellite {} successfully deleted", name));
     return {};
   }
@@ -162,7 +162,7 @@ Error runSatellitesRm(const Context& ctx, const SatellitesRmOptions& o, const Fa
 
 Result<platform::url::URL> satelliteKeyURL(std::string_view accessURL) {
   auto u = platform::url::Parse(accessURL);
-  if (!u) return errors::Wrap(u.error(), "parsing satellite access url");
+  if (!u.ok()) return errors::Wrap(u.error(), "parsing satellite access url");
   u->path = std::string(kSatelliteKeyPath);
   u->raw_path.clear();
   return std::move(*u);

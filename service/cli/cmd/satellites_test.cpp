@@ -11,7 +11,7 @@ TEST(GetConfirmation, AcceptsOneWordYesInAnyCase) {
   for (const char* in : {"y\n", "Y\n", "yes\n", "YES\n", "Yes\r\n", "  y  \n", "\ty\t\r\n", "y", "yes\nmore\n"}) {
     std::istringstream s(in);
     Error err = getConfirmation(s);
-    EXPECT_FALSE(err) << '"' << in << "\": " << err.text();
+    EXPECT_TRUE(err.ok()) << '"' << in << "\": " << err.text();
   }
 }
 
@@ -39,7 +39,7 @@ TEST(GetConfirmation, RefusesEverythingElse) {
 
 TEST(GetConfirmation, ReadsNoFurtherThanItsLine) {
   std::istringstream s("y\nnext\n");
-  EXPECT_FALSE(getConfirmation(s));
+  EXPECT_TRUE(getConfirmation(s).ok());
   std::string rest;
   std::getline(s, rest);
   EXPECT_EQ(rest, "next");
@@ -57,11 +57,11 @@ TEST(SatelliteKeyURL, ReplacesOnlyThePath) {
   };
   for (const auto& c : cases) {
     auto u = satelliteKeyURL(c.in);
-    ASSERT_TRUE(u) << u.error().text();
+    ASSERT_TRUE(u.ok()) << u.error().text();
     EXPECT_EQ(u->String(), c.want);
   }
   auto bad = satelliteKeyURL("http://[::1");
-  ASSERT_FALSE(bad);
+  ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().text().rfind("parsing satellite access url: ", 0), 0u) << bad.error().text();
 }
 

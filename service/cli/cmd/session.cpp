@@ -10,7 +10,7 @@ Result<std::string> readConfigVariable(platform::cli::Command* cmd, std::string_
                                        std::string_view envName, const config::File* file) {
   if (cmd && !flagName.empty()) {
     auto v = cmd->GetString(flagName);
-    if (!v) return platform::errors::Wrap(v.error(), "cli flag");
+    if (!v.ok()) return platform::errors::Wrap(v.error(), "cli flag");
     if (!v->empty()) return *v;
   }
   if (!envName.empty()) {
@@ -19,7 +19,7 @@ Result<std::string> readConfigVariable(platform::cli::Command* cmd, std::string_
   }
   if (file) {
     auto v = file->Read();
-    if (!v) {
+    if (!v.ok()) {
       return platform::errors::Wrap(v.error(),
                                     "config " + platform::text::Quote(file->name()) + " read");
     }

@@ -39,7 +39,7 @@ TEST_F(Session, FlagWinsThenVariableThenFile) {
   auto root = Make();
   std::ostringstream out;
   root->SetOut(out);
-  ASSERT_FALSE(root->Execute({"--jovix-url", "https://from-flag", "completion", "bash"}));
+  ASSERT_TRUE(root->Execute({"--jovix-url", "https://from-flag", "completion", "bash"}).ok());
   EXPECT_EQ(*configuredJovixURL(*root), "https://from-flag");
 
   auto root2 = Make();
@@ -82,7 +82,7 @@ TEST_F(Session, NoUrlAnywhereShowsNoDefaultInHelp) {
   auto root = Make();
   std::ostringstream out;
   root->SetOut(out);
-  ASSERT_FALSE(root->Execute({"logout", "--help"}));
+  ASSERT_TRUE(root->Execute({"logout", "--help"}).ok());
   EXPECT_NE(out.str().find("      --jovix-url string     access url of the Jovix deployment.\n"),
             std::string::npos)
       << out.str();
@@ -95,7 +95,7 @@ TEST_F(Session, StoredUrlIsTheHelpDefault) {
   auto root = Make();
   std::ostringstream out;
   root->SetOut(out);
-  ASSERT_FALSE(root->Execute({"--help"}));
+  ASSERT_TRUE(root->Execute({"--help"}).ok());
   EXPECT_NE(out.str().find("access url of the Jovix deployment. (default "
                            "\"https://stored.example\")"),
             std::string::npos);

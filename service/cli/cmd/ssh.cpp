@@ -41,10 +41,10 @@ Error shValidArgs(const Factory& f, const Context& ctx, const ArgList& args) {
   if (!args.empty()) return {};
   const std::string header = "missing [workspace_name] argument";
   auto facade = f.Client(ctx, true);
-  if (!facade) return clog::Error(header);
+  if (!facade.ok()) return clog::Error(header);
   std::vector<std::string> names;
   auto found = searchForWorkspace(ctx, *(*facade)->Legacy(), "", "me", &names);
-  if (!found) {
+  if (!found.ok()) {
     return clog::Error(header, fmt::format("specify one of {}", platform::text::QuoteList(names)), "",
                        clog::Tipf("run \"jovix workspaces ls\" to view your workspaces"));
   }
@@ -65,13 +65,13 @@ void maybePrintHelp(const SSHOptions& o, std::ostream& out) {
 Error runSSH(const Context& ctx, const SSHOptions& o, const Factory& f, const IOStreams& io) {
   const ArgList& args = o.args;
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto client = (*facade)->Legacy();
 
   maybePrintHelp(o, io.Out);
 
   auto workspace = findWorkspace(ctx, *client, args[0], "me");
-  if (!workspace) return workspace.error();
+  if (!workspace.ok()) return workspace.error();
   // The name travels in a ProxyCommand that OpenSSH runs through a shell.
   if (!validSSHWorkspaceName(workspace->name)) {
     return clog::Error(fmt::format("workspace name {} cannot be used with ssh",
@@ -85,25 +85,25 @@ Error runSSH(const Context& ctx, const SSHOptions& o, const Factory& f, const IO
   }
 
   auto provider = client->WorkspaceProviderByID(ctx, workspace->resource_pool_id);
-  if (!provider) return provider.error();
+  if (!provider.ok()) return provider.error();
   if (!sshAvailable({*provider})) return clog::Error("SSH is disabled on this Workspace");
 
   auto home = platform::fsutil::HomeDir();
-  if (!home) return errors::Wrap(home.error(), "get user home directory");
+  if (!home.ok()) return errors::Wrap(home.error(), "get user home directory");
   const std::string keyPath = sshKeyPath(*home);
-  if (Error err = writeSSHKey(ctx, *client, keyPath); err) return err;
+  if (Error err = writeSSHKey(ctx, *client, keyPath); !err.ok()) return err;
 
   auto bin = binPath();
-  if (!bin) return errors::Wrap(bin.error(), "Failed to get executable path");
+  if (!bin.ok()) return errors::Wrap(bin.error(), "Failed to get executable path");
 
   process::Options opts;
   const std::string proxy = proxyCommand(*bin, workspace->name, false);
   opts.argv = {"ssh", identityArgument(keyPath), "-oProxyCommand=" + proxy, "jovix." + workspace->name};
   for (size_t i = 1; i < args.size(); ++i) opts.argv.emplace_back(args[i]);
   auto child = process::Process::Start(opts);
-  if (!child) return child.error();
+  if (!child.ok()) return child.error();
   auto st = child->Wait(ctx);
-  if (!st) return st.error();
+  if (!st.ok()) return st.error();
   // OpenSSH has said why it failed; its status becomes ours, nothing added.
   if (!st->success()) exitNow(st->code >= 0 ? st->code : 255);
   return {};

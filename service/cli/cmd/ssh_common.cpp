@@ -52,7 +52,7 @@ Result<std::string> binPath() {
   std::string base = std::filesystem::path(exe).filename().string();
 
   auto found = platform::process::LookPath(base);
-  if (!found) {
+  if (!found.ok()) {
     clog::LogWarn("The current executable is not in $PATH.",
                   "This may lead to problems connecting to your workspace via SSH.",
                   fmt::format("Please move {} to a location in your $PATH (such as System32) and run `{} config-ssh` again.",
@@ -116,7 +116,7 @@ std::string identityArgument(const std::string& keyPath) {
 
 Error writeSSHKey(const Context& ctx, const legacy::Client& client, const std::string& path) {
   auto key = client.SSHKey(ctx);
-  if (!key) return key.error();
+  if (!key.ok()) return key.error();
   // A key file we may not write to stays as it is, although replacing it
   // through the folder would succeed.
   if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
@@ -128,7 +128,7 @@ Error writeSSHKey(const Context& ctx, const legacy::Client& client, const std::s
 bool sshAvailable(const std::vector<legacy::GenericProvider>& providers) {
   for (const auto& p : providers) {
     sshSwitch sw;
-    if (Error err = platform::json::Unmarshal(p.config.text, sw); err) {
+    if (Error err = platform::json::Unmarshal(p.config.text, sw); !err.ok()) {
       clog::Log(clog::Error(
           fmt::format("Could not determine whether SSH is enabled for the workspace provider {}", p.fields.name), "",
           clog::Causef("{}", err.text())));

@@ -48,7 +48,7 @@ namespace {
 Error runSync(const Context& ctx, const SyncOptions& o, const Factory& f, const IOStreams&) {
   const bool init = o.init;
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto client = (*facade)->Legacy();
 
   const std::string& local = o.local;
@@ -59,7 +59,7 @@ Error runSync(const Context& ctx, const SyncOptions& o, const Factory& f, const 
   const std::string remoteDir = remote.substr(colon + 1);
 
   auto workspace = findWorkspace(ctx, *client, name, "me");
-  if (!workspace) return workspace.error();
+  if (!workspace.ok()) return workspace.error();
 
   struct stat st{};
   if (::stat(local.c_str(), &st) != 0) return errors::Make<platform::fsutil::PathError>("stat", local, errno);
@@ -87,7 +87,7 @@ Error runSync(const Context& ctx, const SyncOptions& o, const Factory& f, const 
 
   std::string localVersion = rsyncVersion();
   auto remoteVersion = s.Version(ctx);
-  if (!remoteVersion) {
+  if (!remoteVersion.ok()) {
     clog::LogInfo("unable to determine remote rsync version: proceeding cautiously");
   } else if (*remoteVersion != localVersion) {
     return errors::New(
@@ -105,10 +105,10 @@ std::string rsyncVersion() {
   platform::process::Options opts;
   opts.argv = {"rsync", "--version"};
   auto out = platform::process::Run(Context(), opts, true);
-  if (!out) fatalNow(out.error().text());
-  if (Error err = platform::process::StatusError(out->status); err) fatalNow(err.text());
+  if (!out.ok()) fatalNow(out.error().text());
+  if (Error err = platform::process::StatusError(out->status); !err.ok()) fatalNow(err.text());
   auto version = sync::ParseProtocolVersion(out->out);
-  if (!version) fatalNow(version.error().text());
+  if (!version.ok()) fatalNow(version.error().text());
   return *version;
 }
 

@@ -21,7 +21,7 @@ Error markRequired(platform::cli::Command& c, std::initializer_list<std::string_
   Error first;
   for (auto name : names) {
     Error err = c.MarkFlagRequired(name);
-    if (err && !first) first = std::move(err);
+    if (!err.ok() && first.ok()) first = std::move(err);
   }
   return first;
 }
@@ -31,13 +31,13 @@ Error markRequired(platform::cli::Command& c, std::initializer_list<std::string_
 Error runTagsLs(const Context& ctx, const TagsLsOptions& o, const Factory& f,
                 const IOStreams& io) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto client = (*facade)->Legacy();
 
   auto img = findImg(ctx, *client, findImgConf{"me", o.image, o.org});
-  if (!img) return img.error();
+  if (!img.ok()) return img.error();
   auto tags = client->ImageTags(ctx, img->id);
-  if (!tags) return tags.error();
+  if (!tags.ok()) return tags.error();
 
   if (o.output == "json") return writeJSON(io.Out, *tags);
   if (o.output == "human") return writeTable(io.Out, *tags);
@@ -47,29 +47,29 @@ Error runTagsLs(const Context& ctx, const TagsLsOptions& o, const Factory& f,
 Error runTagsCreate(const Context& ctx, const TagsCreateOptions& o, const Factory& f,
                     const IOStreams&) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto client = (*facade)->Legacy();
 
   auto img = findImg(ctx, *client, findImgConf{"me", o.image, o.org});
-  if (!img) return errors::Wrap(img.error(), "find image");
+  if (!img.ok()) return errors::Wrap(img.error(), "find image");
   legacy::CreateImageTagReq req;
   req.tag = o.tag;
   req.default_ = o.makeDefault;
   auto created = client->CreateImageTag(ctx, img->id, req);
-  if (!created) return errors::Wrap(created.error(), "create image tag");
+  if (!created.ok()) return errors::Wrap(created.error(), "create image tag");
   clog::LogSuccess("created new tag");
   return {};
 }
 
 Error runTagsRm(const Context& ctx, const TagsRmOptions& o, const Factory& f, const IOStreams&) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto client = (*facade)->Legacy();
 
   auto img = findImg(ctx, *client, findImgConf{"me", o.image, o.org});
-  if (!img) return img.error();
+  if (!img.ok()) return img.error();
   Error err = client->DeleteImageTag(ctx, img->id, o.tag);
-  if (err) return err;
+  if (!err.ok()) return err;
   clog::LogSuccess("removed tag");
   return {};
 }

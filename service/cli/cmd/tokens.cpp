@@ -40,10 +40,10 @@ void setTokenArg(TokenOptions& o, const ArgList& args) { o.arg = args[0]; }
 Error runTokensLs(const Context& ctx, const TokensLsOptions& o, const Factory& f,
                   const IOStreams& io) {
   auto client = f.Legacy(ctx);
-  if (!client) return client.error();
+  if (!client.ok()) return client.error();
 
   auto tokens = (*client)->APITokens(ctx, kMe);
-  if (!tokens) return tokens.error();
+  if (!tokens.ok()) return tokens.error();
 
   if (o.output == "json") return errors::Wrap(writeJSON(io.Out, *tokens), "write tokens as JSON");
   if (o.output == "human") return errors::Wrap(writeTable(io.Out, *tokens), "write table");
@@ -53,24 +53,24 @@ Error runTokensLs(const Context& ctx, const TokensLsOptions& o, const Factory& f
 Error runTokensCreate(const Context& ctx, const TokenOptions& o, const Factory& f,
                       const IOStreams& io) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto token = (*facade)->Legacy()->CreateAPIToken(ctx, kMe, legacy::CreateAPITokenReq{o.arg});
-  if (!token) return token.error();
+  if (!token.ok()) return token.error();
   return printKey(io.Out, *token);
 }
 
 Error runTokensRm(const Context& ctx, const TokenOptions& o, const Factory& f, const IOStreams&) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   return (*facade)->Legacy()->DeleteAPIToken(ctx, kMe, o.arg);
 }
 
 Error runTokensRegen(const Context& ctx, const TokenOptions& o, const Factory& f,
                      const IOStreams& io) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto token = (*facade)->Legacy()->RegenerateAPIToken(ctx, kMe, o.arg);
-  if (!token) return token.error();
+  if (!token.ok()) return token.error();
   return printKey(io.Out, *token);
 }
 

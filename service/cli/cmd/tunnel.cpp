@@ -93,7 +93,7 @@ Error tunneler::start(const Context& ctx, const Factory& f, TaskGroup& tasks) {
     io.StopReading();
     (void)conn->Close();
     in.join();
-    if (err) return errors::Wrap(err, "copy");
+    if (!err.ok()) return errors::Wrap(err, "copy");
     return {};
   }
 
@@ -106,7 +106,7 @@ Error tunneler::start(const Context& ctx, const Factory& f, TaskGroup& tasks) {
   } else {
     return errors::New(fmt::format("unknown protocol {}", platform::text::Quote(proto)));
   }
-  if (err) return errors::Wrap(err, fmt::format("proxy connections {}", platform::text::Quote(proto)));
+  if (!err.ok()) return errors::Wrap(err, fmt::format("proxy connections {}", platform::text::Quote(proto)));
   return {};
 }
 
@@ -206,7 +206,7 @@ Error runTunnel(const Context&, const TunnelOptions& o, const Factory& f, const 
 
   tunneler t{log, baseURL, client->Token(), *ws, *servers, o.udp ? "udp" : "tcp",
              *remotePort, localPort, stdio};
-  if (Error err = t.start(ctx, f, tasks)) return errors::Wrap(err, "running tunnel");
+  if (Error err = t.start(ctx, f, tasks); !err.ok()) return errors::Wrap(err, "running tunnel");
   return {};
 }
 
@@ -246,7 +246,7 @@ Result<std::vector<webrtc::IceServer>> getICEServers(const Context& ctx, const l
   std::vector<webrtc::IceServer> servers;
   for (const auto& r : *raw) {
     webrtc::IceServer s;
-    if (Error err = platform::json::Unmarshal(r.text, s)) return errors::Wrap(err, "decode ICE server");
+    if (Error err = platform::json::Unmarshal(r.text, s); !err.ok()) return errors::Wrap(err, "decode ICE server");
     servers.push_back(std::move(s));
   }
   const char* force = std::getenv("JOVIX_FORCE_STUN");

@@ -280,7 +280,7 @@ Error udpConn::Close() {
 }
 
 Result<size_t> deadlineConn::Read(std::span<char> buf) {
-  if (Error err = Conn->SetReadDeadline(udpConn::Clock::now() + timeout)) {
+  if (Error err = Conn->SetReadDeadline(udpConn::Clock::now() + timeout); !err.ok()) {
     return errors::Wrap(err, "set read deadline");
   }
   return Conn->Read(buf);

@@ -110,13 +110,13 @@ TEST(TunnelUDP, OneSessionPerSenderUntilItIsClosedOrSilent) {
   auto idle = timed.Read(buf);
   ASSERT_FALSE(idle.ok());
   EXPECT_EQ(idle.error().text(), "read udp: i/o timeout");
-  EXPECT_FALSE(timed.Close());
+  EXPECT_TRUE(timed.Close().ok());
   auto closed = timed.Read(buf);
   ASSERT_FALSE(closed.ok());
   EXPECT_EQ(closed.error().text(), "set read deadline: use of closed network connection");
 
   // After its session is closed, the sender starts a new one.
-  EXPECT_FALSE((*ca)->Close());
+  EXPECT_TRUE((*ca)->Close().ok());
   a.SendTo((*l)->Port(), "a3");
   auto again = (*l)->Accept();
   ASSERT_TRUE(again.ok());

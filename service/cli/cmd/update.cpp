@@ -97,7 +97,7 @@ class httpGetter : public getter {
 
   Result<fetched> Get(const Context& ctx, const std::string& rawURL) override {
     auto u = url::Parse(rawURL);
-    if (!u) return errors::Wrap(u.error(), "Get " + Quote(rawURL));
+    if (!u.ok()) return errors::Wrap(u.error(), "Get " + Quote(rawURL));
     auto [c, cancel] = platform::context::WithTimeout(ctx, limit_);
     platform::context::ScopedCancel done(cancel);
     platform::http::Request req;
@@ -105,12 +105,12 @@ class httpGetter : public getter {
     // Release hosts refuse requests without a user agent.
     req.headers.Add("User-Agent", "jovix-cli/" + std::string(version::Version));
     auto resp = client_.Do(c, std::move(req));
-    if (!resp) return errors::Wrap(resp.error(), "Get " + Quote(rawURL));
+    if (!resp.ok()) return errors::Wrap(resp.error(), "Get " + Quote(rawURL));
     fetched f;
     f.status_code = resp->status_code;
     auto body = resp->body.ReadAll(c);
     resp->body.Close();
-    if (body) f.body = std::move(*body);
+    if (body.ok()) f.body = std::move(*body);
     else f.body_err = body.error();
     return f;
   }
@@ -192,7 +192,7 @@ Result<std::string> executablePath() {
 
 Error runUpdate(const Context& ctx, const UpdateOptions& o, const Factory&, const IOStreams&) {
   auto exe = executablePath();
-  if (!exe) return clog::Fatal("init: get current executable", clog::Causef("{}", exe.error().text()));
+  if (!exe.ok()) return clog::Fatal("init: get current executable", clog::Causef("{}", exe.error().text()));
   updater u;
   u.confirmF = defaultConfirm;
   u.execF = defaultExec;
@@ -237,8 +237,8 @@ Result<std::string> defaultExec(const Context& ctx, const std::string& program, 
   opts.argv.insert(opts.argv.end(), args.begin(), args.end());
   opts.in = platform::process::Stdio::Null();
   auto out = platform::process::Run(ctx, std::move(opts), true);
-  if (!out) return out.error();
-  if (Error err = platform::process::StatusError(out->status)) return err;
+  if (!out.ok()) return out.error();
+  if (Error err = platform::process::StatusError(out->status); !err.ok()) return err;
   return std::move(out->out);
 }
 
@@ -246,7 +246,7 @@ Error updater::Run(const Context& ctx, bool force, const std::string& jovixURLAr
   // 1. Never replace a file that a package manager or the system owns.
   std::vector<std::string> blocked = {"C:\\Windows\\", "/var/tmp/jovix"};
   // An empty answer names no folder; as a prefix it would block every path.
-  if (auto prefix = execF(ctx, "brew", {"--prefix"}); prefix && !trimSpace(*prefix).empty()) {
+  if (auto prefix = execF(ctx, "brew", {"--prefix"}); prefix.ok() && !trimSpace(*prefix).empty()) {
     blocked.push_back(trimSpace(*prefix));
   }
   for (const auto& prefix : blocked) {
@@ -259,20 +259,20 @@ Error updater::Run(const Context& ctx, bool force, const std::string& jovixURLAr
 
   // 2. Preflight.
   auto mode = fs->Stat(executablePath);
-  if (!mode) return clog::Fatal("preflight: cannot stat current binary", clog::Causef("{}", mode.error().text()));
+  if (!mode.ok()) return clog::Fatal("preflight: cannot stat current binary", clog::Causef("{}", mode.error().text()));
   if ((*mode & 0222) == 0) return clog::Fatal("preflight: missing write permission on current binary");
 
   // 3, 4.
   std::string currentText = versionF();
   clog::LogInfo(fmt::format("Current version of jovix-cli is {}", Quote(currentText)));
   auto desired = getDesiredVersion(ctx, *httpClient, jovixURLArg, versionArg);
-  if (!desired) {
+  if (!desired.ok()) {
     return clog::Fatal("failed to determine desired version of jovix", clog::Causef("{}", desired.error().text()));
   }
 
   // 5. Any difference is installed, an older version too.
   auto current = semver::Parse(currentText);
-  if (!current) {
+  if (!current.ok()) {
     clog::LogWarn("failed to determine current version of jovix-cli", clog::Causef("{}", current.error().text()));
   } else if (compareVersions(*current, *desired) == 0) {
     clog::LogInfo("Up to date!");
@@ -284,26 +284,26 @@ Error updater::Run(const Context& ctx, bool force, const std::string& jovixURLAr
     std::string pre = desired->prerelease.empty() ? "" : "-" + desired->Prerelease();
     auto answer = confirmF(fmt::format("Do you want to download version {}.{}.{}{}{} instead", desired->major,
                                        desired->minor, desired->patch, pre, hotfixVersion(*desired)));
-    if (!answer) {
+    if (!answer.ok()) {
       return clog::Fatal("user canceled operation", clog::Tipf("use \"--force\" to update without confirmation"));
     }
   }
 
   // 7.
   auto assets = queryGithubAssetURL(ctx, *httpClient, releasesAPI, *desired, osF(), archF());
-  if (!assets) return clog::Fatal("failed to query github assets url", clog::Causef("{}", assets.error().text()));
+  if (!assets.ok()) return clog::Fatal("failed to query github assets url", clog::Causef("{}", assets.error().text()));
 
   // 8.
   clog::LogInfo("fetching jovix-cli from GitHub releases", assets->url);
   auto resp = httpClient->Get(ctx, assets->url);
-  if (!resp) {
+  if (!resp.ok()) {
     return clog::Fatal(fmt::format("failed to fetch URL {}", assets->url), clog::Causef("{}", resp.error().text()));
   }
   if (resp->status_code != 200) {
     return clog::Fatal("failed to fetch release",
                        clog::Causef("URL {} returned status code {}", assets->url, resp->status_code));
   }
-  if (resp->body_err) {
+  if (!resp->body_err.ok()) {
     return clog::Fatal(fmt::format("failed to download {}", assets->url), clog::Causef("{}", resp->body_err.text()));
   }
   std::string archive = std::move(resp->body);
@@ -316,40 +316,40 @@ Error updater::Run(const Context& ctx, bool force, const std::string& jovixURLAr
   }
   auto sums = httpClient->Get(ctx, assets->checksumsURL);
   Error sumErr;
-  if (!sums) sumErr = sums.error();
+  if (!sums.ok()) sumErr = sums.error();
   else if (sums->status_code != 200)
     sumErr = errors::New(fmt::format("URL {} returned status code {}", assets->checksumsURL, sums->status_code));
-  else if (sums->body_err)
+  else if (!sums->body_err.ok())
     sumErr = errors::Wrap(sums->body_err, "read " + assets->checksumsURL);
   else
     sumErr = verifyChecksum(sums->body, assets->name, archive);
-  if (sumErr) return clog::Fatal("failed to verify downloaded release", clog::Causef("{}", sumErr.text()));
+  if (!sumErr.ok()) return clog::Fatal("failed to verify downloaded release", clog::Causef("{}", sumErr.text()));
 
   // 9.
   std::string binName = osF() == "windows" ? "jovix.exe" : "jovix";
   auto binary = extractFromArchive(binName, archive);
-  if (!binary) {
+  if (!binary.ok()) {
     return clog::Fatal("failed to extract jovix binary from archive", clog::Causef("{}", binary.error().text()));
   }
 
   // 10.
   std::string newPath = executablePath + ".new";
   auto file = fs->OpenFile(newPath, O_RDWR | O_CREAT | O_TRUNC, *mode & 07777);
-  if (!file) {
+  if (!file.ok()) {
     return clog::Fatal("failed to create file for updated jovix binary", clog::Causef("{}", file.error().text()));
   }
-  if (Error err = (*file)->Write(*binary)) {
+  if (Error err = (*file)->Write(*binary); !err.ok()) {
     return clog::Fatal("failed to write updated jovix binary to disk", clog::Causef("{}", err.text()));
   }
-  if (Error err = (*file)->Sync()) {
+  if (Error err = (*file)->Sync(); !err.ok()) {
     return clog::Fatal("failed to persist updated jovix binary to disk", clog::Causef("{}", err.text()));
   }
-  if (Error err = (*file)->Close()) {
+  if (Error err = (*file)->Close(); !err.ok()) {
     return clog::Fatal("failed to persist updated jovix binary to disk", clog::Causef("{}", err.text()));
   }
 
   // 11.
-  if (Error err = doUpdate(ctx, newPath)) {
+  if (Error err = doUpdate(ctx, newPath); !err.ok()) {
     return clog::Fatal("failed to update jovix binary", clog::Causef("{}", err.text()));
   }
   clog::LogSuccess("Updated jovix CLI");
@@ -358,19 +358,19 @@ Error updater::Run(const Context& ctx, bool force, const std::string& jovixURLAr
 
 Error updater::doUpdate(const Context& ctx, const std::string& newPath) {
   if (osF() == "windows") {
-    if (Error err = fs->Rename(executablePath, newPath + ".old")) {
+    if (Error err = fs->Rename(executablePath, newPath + ".old"); !err.ok()) {
       return errors::Wrap(err, "windows: rename current jovix binary");
     }
-    if (Error err = fs->Rename(newPath, executablePath)) {
+    if (Error err = fs->Rename(newPath, executablePath); !err.ok()) {
       return errors::Wrap(err, "windows: rename updated jovix binary");
     }
     return {};
   }
   // The old file stays in place until the new one has run.
   auto out = execF(ctx, newPath, {"--version"});
-  if (!out) return errors::Wrap(out.error(), "check version of updated jovix binary");
+  if (!out.ok()) return errors::Wrap(out.error(), "check version of updated jovix binary");
   clog::LogInfo(fmt::format("updated binary reports {}", Quote(trimSpace(*out))));
-  if (Error err = fs->Rename(newPath, executablePath)) return errors::Wrap(err, "update jovix binary in-place");
+  if (Error err = fs->Rename(newPath, executablePath); !err.ok()) return errors::Wrap(err, "update jovix binary in-place");
   return {};
 }
 
@@ -382,28 +382,28 @@ Result<semver::Version> getDesiredVersion(const Context& ctx, getter& client, co
   }
   if (!versionArg.empty()) {
     auto v = semver::Parse(versionArg);
-    if (!v) return errors::Wrap(v.error(), "parse desired version arg");
+    if (!v.ok()) return errors::Wrap(v.error(), "parse desired version arg");
     return v;
   }
   url::URL base;
   if (!jovixURLArg.empty()) {
     auto u = url::Parse(jovixURLArg);
-    if (!u) return errors::Wrap(u.error(), "parse jovix url arg");
+    if (!u.ok()) return errors::Wrap(u.error(), "parse jovix url arg");
     base = *u;
   } else {
     auto u = getJovixConfigURL();
-    if (!u) return errors::Wrap(u.error(), "get jovix url");
+    if (!u.ok()) return errors::Wrap(u.error(), "get jovix url");
     base = *u;
   }
   auto v = getAPIVersionUnauthed(ctx, client, base);
-  if (!v) return errors::Wrap(v.error(), "query jovix version");
+  if (!v.ok()) return errors::Wrap(v.error(), "query jovix version");
   clog::LogInfo(fmt::format("Jovix instance at {} reports version {}", Quote(base.String()), Quote(v->String())));
   return v;
 }
 
 Result<url::URL> getJovixConfigURL() {
   auto text = config::URL.Read();
-  if (!text) return text.error();
+  if (!text.ok()) return text.error();
   return url::Parse(trimSpace(*text));
 }
 
@@ -413,12 +413,12 @@ Result<semver::Version> getAPIVersionUnauthed(const Context& ctx, getter& client
   u.raw_path.clear();
   std::string target = u.String();
   auto resp = client.Get(ctx, target);
-  if (!resp) return errors::Wrap(resp.error(), "get " + target);
-  if (resp->body_err) return errors::Wrap(resp->body_err, "read response body");
+  if (!resp.ok()) return errors::Wrap(resp.error(), "get " + target);
+  if (!resp->body_err.ok()) return errors::Wrap(resp->body_err, "read response body");
   versionAnswer answer;
-  if (Error err = json::Unmarshal(resp->body, answer)) return errors::Wrap(err, "parse version response");
+  if (Error err = json::Unmarshal(resp->body, answer); !err.ok()) return errors::Wrap(err, "parse version response");
   auto v = semver::Parse(answer.version);
-  if (!v) return errors::Wrap(v.error(), "parsing jovix version");
+  if (!v.ok()) return errors::Wrap(v.error(), "parsing jovix version");
   return v;
 }
 
@@ -490,10 +490,10 @@ Result<releaseAssets> queryGithubAssetURL(const Context& ctx, getter& client, co
                                     url::PathEscape("v" + releaseTag(v)));
   clog::LogInfo("query github releases", fmt::format("url: {}", Quote(target)));
   auto resp = client.Get(ctx, target);
-  if (!resp) return errors::Wrap(resp.error(), "query github release url " + target);
+  if (!resp.ok()) return errors::Wrap(resp.error(), "query github release url " + target);
   release rel;
-  Error decodeErr = resp->body_err ? resp->body_err : json::Unmarshal(resp->body, rel);
-  if (decodeErr) return errors::Wrap(decodeErr, "unmarshal github releases api response");
+  Error decodeErr = !resp->body_err.ok() ? resp->body_err : json::Unmarshal(resp->body, rel);
+  if (!decodeErr.ok()) return errors::Wrap(decodeErr, "unmarshal github releases api response");
   // A release for several processors lists one asset each; another
   // processor's program would fail its version check.
   releaseAssets found, forThisProcessor;

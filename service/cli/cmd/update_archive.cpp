@@ -184,7 +184,7 @@ Result<std::string> extractFromZip(const std::string& name, std::string_view arc
     if (archive_entry_size_is_set(entry) && size > kMaxBinarySize) return tooLarge(path, size);
     bool tooBig = false;
     auto data = readEntry(a.get(), path, tooBig);
-    if (!data) {
+    if (!data.ok()) {
       if (tooBig) return data.error();
       return errors::New(fmt::format("failed to copy path {} to from archive", Quote(name)));
     }
@@ -237,7 +237,7 @@ Result<std::string> extractFromTgz(const std::string& name, std::string_view arc
     if (size > kMaxBinarySize) return tooLarge(base, size);
     bool tooBig = false;
     auto data = readEntry(a.get(), base, tooBig);
-    if (!data) {
+    if (!data.ok()) {
       if (tooBig) return data.error();
       return errors::New(fmt::format("failed to read file {} from archive", Quote(base)));
     }

@@ -25,8 +25,8 @@ namespace fsys = std::filesystem;
 
 semver::Version V(const char* text) {
   auto v = semver::Parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? *v : semver::Version{};
+  EXPECT_TRUE(v.ok()) << text;
+  return v.ok() ? *v : semver::Version{};
 }
 
 TEST(UpdateVersionTest, HotfixAndTag) {
@@ -240,7 +240,7 @@ TEST(UpdateArchiveTest, Extract) {
   };
   for (const auto& c : cases) {
     auto got = extractFromArchive(c.name, c.archive);
-    std::string text = got ? *got : "error: " + got.error().text();
+    std::string text = got.ok() ? *got : "error: " + got.error().text();
     EXPECT_EQ(text, c.want);
   }
 }
@@ -287,7 +287,7 @@ class UpdateRunTest : public ::testing::Test {
     fsys::create_directories(dir_ / "config");
     ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
     exe_ = (dir_ / "jovix").string();
-    ASSERT_FALSE(platform::fsutil::WriteFileAtomic(exe_, "old binary", 0755));
+    ASSERT_TRUE(platform::fsutil::WriteFileAtomic(exe_, "old binary", 0755).ok());
 
     archive_ = buildArchive(false, {{"jovix", "new binary"}});
     http_ = std::make_shared<fakeGetter>();
@@ -339,7 +339,7 @@ class UpdateRunTest : public ::testing::Test {
     clog::testing::Capture capture;
     Error err = u_.Run(Context(), force, jovixURL, version);
     printed_ = capture.Text();
-    if (!err) return "";
+    if (err.ok()) return "";
     auto* cli = platform::errors::As<clog::CLIError>(err);
     if (!cli) return "plain: " + err.text();
     std::string out = cli->Message().Header;
@@ -423,9 +423,9 @@ TEST_F(UpdateRunTest, EmptyBrewPrefixBlocksNothing) {
 }
 
 TEST_F(UpdateRunTest, AsksDeploymentFromSessionURL) {
-  ASSERT_FALSE(platform::fsutil::MkdirAll((dir_ / "config" / "jovix").string(), 0750));
-  ASSERT_FALSE(platform::fsutil::WriteFileAtomic((dir_ / "config" / "jovix" / "url").string(),
-                                                 " http://dep.test/base/ \n", 0600));
+  ASSERT_TRUE(platform::fsutil::MkdirAll((dir_ / "config" / "jovix").string(), 0750).ok());
+  ASSERT_TRUE(platform::fsutil::WriteFileAtomic((dir_ / "config" / "jovix" / "url").string(),
+                                                 " http://dep.test/base/ \n", 0600).ok());
   http_->answers["http://dep.test/base/api/private/version"] = {200, R"({"version":"1.3.0-rc.2+cli.4"})", {}};
   setRelease("v1.3.0-rc.2+cli.4", archive_, sha256(archive_));
   EXPECT_EQ(run(false, "", ""), "");

@@ -85,9 +85,9 @@ struct WorkspaceURLs {
 // The caller's workspace of that name and its DevURLs.
 Result<WorkspaceURLs> workspaceURLs(const Context& ctx, const Factory& f, std::string_view name) {
   auto target = clientAndWorkspace(ctx, f, name, kMe);
-  if (!target) return target.error();
+  if (!target.ok()) return target.error();
   auto urls = urlList(ctx, *target->client, name);
-  if (!urls) return urls.error();
+  if (!urls.ok()) return urls.error();
   return WorkspaceURLs{std::move(target->client), std::move(target->ws), std::move(*urls)};
 }
 
@@ -97,7 +97,7 @@ Error runURLsCreate(const Context& ctx, const URLsCreateOptions& o, const Factor
                     const IOStreams&) {
   const std::string& portText = o.port;
   auto port = validatePort(portText);
-  if (!port) return port.error();
+  if (!port.ok()) return port.error();
 
   std::string access = upper(o.access);
   if (!accessLevelIsValid(access)) return errors::New(fmt::format("invalid access level {}", Quote(access)));
@@ -108,7 +108,7 @@ Error runURLsCreate(const Context& ctx, const URLsCreateOptions& o, const Factor
   }
 
   auto target = workspaceURLs(ctx, f, o.workspace);
-  if (!target) return target.error();
+  if (!target.ok()) return target.error();
   auto& [client, ws, urls] = *target;
 
   legacy::CreateDevURLReq req;
@@ -119,11 +119,11 @@ Error runURLsCreate(const Context& ctx, const URLsCreateOptions& o, const Factor
   req.scheme = o.scheme;
 
   if (auto id = devURLID(*port, urls)) {
-    if (Error err = client->PutDevURL(ctx, ws.id, *id, req)) return errors::Wrap(err, "update DevURL");
+    if (Error err = client->PutDevURL(ctx, ws.id, *id, req); !err.ok()) return errors::Wrap(err, "update DevURL");
     clog::LogSuccess(fmt::format("patched devurl for port {}", portText));
     return {};
   }
-  if (Error err = client->CreateDevURL(ctx, ws.id, req)) return errors::Wrap(err, "insert DevURL");
+  if (Error err = client->CreateDevURL(ctx, ws.id, req); !err.ok()) return errors::Wrap(err, "insert DevURL");
   clog::LogSuccess(fmt::format("created devurl for port {}", portText));
   return {};
 }
@@ -131,10 +131,10 @@ Error runURLsCreate(const Context& ctx, const URLsCreateOptions& o, const Factor
 Error runURLsRm(const Context& ctx, const URLsRmOptions& o, const Factory& f, const IOStreams&) {
   const std::string& portText = o.port;
   auto port = validatePort(portText);
-  if (!port) return errors::Wrap(port.error(), "validate port");
+  if (!port.ok()) return errors::Wrap(port.error(), "validate port");
 
   auto target = workspaceURLs(ctx, f, o.workspace);
-  if (!target) return target.error();
+  if (!target.ok()) return target.error();
   auto& [client, ws, urls] = *target;
 
   auto id = devURLID(*port, urls);
@@ -145,9 +145,9 @@ Error runURLsRm(const Context& ctx, const URLsRmOptions& o, const Factory& f, co
 
 Error runURLsLs(const Context& ctx, const URLsLsOptions& o, const Factory& f, const IOStreams& io) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto urls = urlList(ctx, *(*facade)->Legacy(), o.workspace);
-  if (!urls) return urls.error();
+  if (!urls.ok()) return urls.error();
 
   if (o.output == "json") return errors::Wrap(writeJSON(io.Out, *urls), "encode DevURLs as json");
   if (o.output == "human") {
@@ -162,7 +162,7 @@ Error runURLsLs(const Context& ctx, const URLsLsOptions& o, const Factory& f, co
 
 Result<uint16_t> validatePort(std::string_view text) {
   auto port = parsePort(text);
-  if (!port) {
+  if (!port.ok()) {
     clog::Log(clog::Error("invalid port"));
     return port.error();
   }
@@ -182,7 +182,7 @@ bool devURLNameIsValid(std::string_view name) {
 
 Result<std::vector<legacy::DevURL>> urlList(const Context& ctx, const legacy::Client& client, std::string_view name) {
   auto ws = findWorkspace(ctx, client, name, kMe);
-  if (!ws) return ws.error();
+  if (!ws.ok()) return ws.error();
   return client.DevURLs(ctx, ws->id);
 }
 

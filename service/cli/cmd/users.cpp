@@ -13,10 +13,10 @@ namespace errors = platform::errors;
 Error runUsersLs(const Context& ctx, const UsersLsOptions& o, const Factory& f,
                  const IOStreams& io) {
   auto client = f.Legacy(ctx);
-  if (!client) return client.error();
+  if (!client.ok()) return client.error();
 
   auto users = (*client)->Users(ctx);
-  if (!users) return errors::Wrap(users.error(), "get users");
+  if (!users.ok()) return errors::Wrap(users.error(), "get users");
 
   if (o.output == "json") return errors::Wrap(writeJSON(io.Out, *users), "encode users as json");
   if (o.output == "human") return errors::Wrap(writeTable(io.Out, *users), "write table");

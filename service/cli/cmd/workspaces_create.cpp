@@ -38,34 +38,34 @@ Error runWorkspacesCreate(const Context& ctx, const WorkspacesCreateOptions& o, 
   const std::string& image = o.image;
   if (image.empty()) return errors::New("image unset");
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto client = (*facade)->Legacy();
 
   const std::string& org = o.org;
   auto multi = isMultiOrgMember(ctx, *client, "me");
-  if (!multi) return multi.error();
+  if (!multi.ok()) return multi.error();
   if (*multi && org.empty()) return errOrgRequired();
 
   auto img = findImg(ctx, *client, findImgConf{"me", image, org});
-  if (!img) return img.error();
+  if (!img.ok()) return img.error();
 
   const std::string& providerName = o.provider;
   Result<legacy::GenericProvider> provider = legacy::GenericProvider{};
   if (!providerName.empty()) {
     provider = jovixutil::ProviderByName(ctx, *client, providerName);
-    if (!provider) return errors::Wrap(provider.error(), "provider by name");
+    if (!provider.ok()) return errors::Wrap(provider.error(), "provider by name");
   } else {
     provider = jovixutil::DefaultWorkspaceProvider(ctx, *client);
-    if (!provider) return errors::Wrap(provider.error(), "default workspace provider");
+    if (!provider.ok()) return errors::Wrap(provider.error(), "default workspace provider");
   }
 
   const std::string& userText = o.user;
   std::string forUserID, forUserEmail;
   if (!userText.empty() && userText != "me") {
     auto u = client->UserByEmail(ctx, userText);
-    if (!u) {
+    if (!u.ok()) {
       u = client->UserByID(ctx, userText);
-      if (!u) {
+      if (!u.ok()) {
         return errors::WithCause(
             fmt::format("the user {} was not found: {}", Quote(userText), u.error().text()), u.error());
       }
@@ -93,7 +93,7 @@ Error runWorkspacesCreate(const Context& ctx, const WorkspacesCreateOptions& o, 
   if (req.disk_gb == 0) req.disk_gb = img->default_disk_gb;
 
   auto ws = client->CreateWorkspace(ctx, req);
-  if (!ws) return errors::Wrap(ws.error(), "create workspace");
+  if (!ws.ok()) return errors::Wrap(ws.error(), "create workspace");
 
   if (o.follow) {
     clog::LogSuccess("creating workspace...");
@@ -112,12 +112,12 @@ Error runWorkspacesEdit(const Context& ctx, const WorkspacesEditOptions& o, cons
   const std::string& name = o.name;
   const std::string& user = o.user;
   auto target = clientAndWorkspace(ctx, f, name, user);
-  if (!target) return target.error();
+  if (!target.ok()) return target.error();
   const auto& [client, ws] = *target;
 
   const std::string& org = o.org;
   auto multi = isMultiOrgMember(ctx, *client, user);
-  if (!multi) return multi.error();
+  if (!multi.ok()) return multi.error();
   if (*multi && org.empty()) return errOrgRequired();
 
   updateConf conf;
@@ -132,12 +132,12 @@ Error runWorkspacesEdit(const Context& ctx, const WorkspacesEditOptions& o, cons
   conf.orgName = org;
   if (o.autoOff) conf.workspaceAutoOffDuration = legacy::Duration{o.autoOff->count()};
   auto req = buildUpdateReq(ctx, *client, conf);
-  if (!req) return req.error();
+  if (!req.ok()) return req.error();
 
   if (!o.force && ws.latest_stat.container_status == "ON") {
-    if (Error err = confirmRebuild(ws)) return err;
+    if (Error err = confirmRebuild(ws); !err.ok()) return err;
   }
-  if (Error err = client->EditWorkspace(ctx, ws.id, *req)) {
+  if (Error err = client->EditWorkspace(ctx, ws.id, *req); !err.ok()) {
     return errors::WithCause(
         fmt::format("failed to apply changes to workspace {}: {}", Quote(name), err.text()), err);
   }
@@ -158,7 +158,7 @@ Result<legacy::UpdateWorkspaceReq> buildUpdateReq(const Context& ctx, const lega
   int64_t defDisk = conf.workspace.disk_gb;
   if (!conf.image.empty()) {
     auto img = findImg(ctx, client, findImgConf{conf.user, conf.image, conf.orgName});
-    if (!img) return img.error();
+    if (!img.ok()) return img.error();
     req.image_id = img->id;
     defCPU = img->default_cpu_cores;
     defMem = img->default_memory_gb;

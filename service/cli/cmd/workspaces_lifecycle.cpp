@@ -33,14 +33,14 @@ void setName(WorkspaceNameOptions& o, const ArgList& args) { o.name = args.at(0)
 Error runWorkspacesStop(const Context& ctx, const WorkspaceNamesOptions& o, const Factory& f,
                         const IOStreams&) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return errors::Wrap(facade.error(), "new client");
+  if (!facade.ok()) return errors::Wrap(facade.error(), "new client");
   auto client = (*facade)->Legacy();
   const std::string& user = o.user;
 
   return forEachName(o.names, [&](const std::string& name) -> Error {
     auto ws = findWorkspace(ctx, *client, name, user);
-    if (!ws) return ws.error();
-    if (Error err = client->StopWorkspace(ctx, ws->id)) {
+    if (!ws.ok()) return ws.error();
+    if (Error err = client->StopWorkspace(ctx, ws->id); !err.ok()) {
       return clog::Error(fmt::format("stop workspace {}", Quote(ws->name)),
                          clog::Causef("{}", err.text()), "",
                          clog::Hintf("current workspace status is {}",
@@ -54,7 +54,7 @@ Error runWorkspacesStop(const Context& ctx, const WorkspaceNamesOptions& o, cons
 Error runWorkspacesRm(const Context& ctx, const WorkspaceNamesOptions& o, const Factory& f,
                       const IOStreams&) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto client = (*facade)->Legacy();
   const std::string& user = o.user;
 
@@ -66,8 +66,8 @@ Error runWorkspacesRm(const Context& ctx, const WorkspaceNamesOptions& o, const 
 
   return forEachName(o.names, [&](const std::string& name) -> Error {
     auto ws = findWorkspace(ctx, *client, name, user);
-    if (!ws) return ws.error();
-    if (Error err = client->DeleteWorkspace(ctx, ws->id)) {
+    if (!ws.ok()) return ws.error();
+    if (Error err = client->DeleteWorkspace(ctx, ws->id); !err.ok()) {
       return clog::Error(fmt::format("failed to delete workspace \"{}\"", ws->name),
                          clog::Causef("{}", err.text()));
     }
@@ -88,12 +88,12 @@ Error confirmRebuild(const legacy::Workspace& ws) {
 Error runWorkspacesRebuild(const Context& ctx, const WorkspaceNameOptions& o, const Factory& f,
                            const IOStreams&) {
   auto target = clientAndWorkspace(ctx, f, o.name, o.user);
-  if (!target) return target.error();
+  if (!target.ok()) return target.error();
   const auto& [client, ws] = *target;
   if (!o.force && ws.latest_stat.container_status == "ON") {
-    if (Error err = confirmRebuild(ws)) return err;
+    if (Error err = confirmRebuild(ws); !err.ok()) return err;
   }
-  if (Error err = client->RebuildWorkspace(ctx, ws.id)) return err;
+  if (Error err = client->RebuildWorkspace(ctx, ws.id); !err.ok()) return err;
   if (o.follow) return trailBuildLogs(ctx, *client, ws.id);
   clog::LogSuccess("successfully started rebuild",
                    clog::Tipf("run \"jovix workspaces watch-build {}\" to follow the build logs", ws.name));
@@ -103,7 +103,7 @@ Error runWorkspacesRebuild(const Context& ctx, const WorkspaceNameOptions& o, co
 Error runWorkspacesWatchBuild(const Context& ctx, const WorkspaceNameOptions& o, const Factory& f,
                               const IOStreams&) {
   auto target = clientAndWorkspace(ctx, f, o.name, o.user);
-  if (!target) return target.error();
+  if (!target.ok()) return target.error();
   return trailBuildLogs(ctx, *target->client, target->ws.id);
 }
 

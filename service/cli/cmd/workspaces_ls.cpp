@@ -15,7 +15,7 @@ namespace errors = platform::errors;
 Error runWorkspacesLs(const Context& ctx, const WorkspacesLsOptions& o, const Factory& f,
                       const IOStreams& io) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto client = (*facade)->Legacy();
 
   bool all = o.all;
@@ -31,14 +31,14 @@ Error runWorkspacesLs(const Context& ctx, const WorkspacesLsOptions& o, const Fa
   } else {
     list = getWorkspaces(ctx, *client, user);
   }
-  if (!list) return list.error();
+  if (!list.ok()) return list.error();
   if (list->empty()) clog::LogInfo("no workspaces found");
 
   std::ostream& out = io.Out;
   if (output == "json") return errors::Wrap(writeJSON(out, *list), "write workspaces as JSON");
   if (output == "human") {
     auto rows = jovixutil::WorkspacesHumanTable(ctx, *client, *list);
-    if (!rows) return rows.error();
+    if (!rows.ok()) return rows.error();
     // The rows hold all the table needs: the records go before its text is made.
     std::vector<legacy::Workspace>().swap(*list);
     return errors::Wrap(writeTable(out, *rows), "write table");

@@ -94,14 +94,14 @@ Error wsPinger::ping(const Context& parent) {
     if (raw.ok()) {
       for (const auto& r : *raw) {
         webrtc::IceServer s;
-        if (Error err = platform::json::Unmarshal(r.text, s)) {
+        if (Error err = platform::json::Unmarshal(r.text, s); !err.ok()) {
           listErr = err;
           break;
         }
         servers.push_back(std::move(s));
       }
     }
-    if (listErr) {
+    if (!listErr.ok()) {
       logFail("list ice servers: " + listErr.text());
       return {};
     }
@@ -164,7 +164,7 @@ Error wsPinger::ping(const Context& parent) {
     logFail("webrtc connection is closed");
     return {};
   }
-  if (err) return errors::Wrap(err, "ping workspace");
+  if (!err.ok()) return errors::Wrap(err, "ping workspace");
   std::string path = tunneled ? fmt::format("you \u2194 {} \u2194 workspace", base.host) : "you \u2194 workspace";
   logSuccess(fmt::format("{:.2f}ms", millis(Clock::now() - start)), path);
   return {};
@@ -203,7 +203,7 @@ Error runWorkspacesPing(const Context& ctx, const WorkspacesPingOptions& o, cons
     }
     pending = false;
     if (ctx.Done()) return {};
-    if (Error err = p.ping(ctx)) return err;
+    if (Error err = p.ping(ctx); !err.ok()) return err;
     ++probes;
     if (o.count > 0 && probes >= o.count) {
       std::cout.flush();

@@ -57,7 +57,7 @@ class stringSource : public platform::http::BodySource {
 
 Result<std::shared_ptr<platform::http::BodySource>> readLocalTemplate(const std::string& path) {
   auto content = platform::fsutil::ReadFile(path);
-  if (!content) return errors::Wrap(content.error(), "read local file");
+  if (!content.ok()) return errors::Wrap(content.error(), "read local file");
   return std::shared_ptr<platform::http::BodySource>(
       std::make_shared<stringSource>(std::make_shared<const std::string>(std::move(*content))));
 }
@@ -76,11 +76,11 @@ Error runWorkspaceFromConfig(const Context& ctx, const FromConfigOptions& o, con
   }
 
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto client = (*facade)->Legacy();
 
   auto orgs = getUserOrgs(ctx, *client, "me");
-  if (!orgs) return orgs.error();
+  if (!orgs.ok()) return orgs.error();
 
   std::string orgID;
   legacy::Workspace ws;
@@ -88,14 +88,14 @@ Error runWorkspaceFromConfig(const Context& ctx, const FromConfigOptions& o, con
     // The workspace names its own organization, so membership of several
     // is no reason to refuse here.
     auto found = findWorkspace(ctx, *client, name, "me");
-    if (!found) return handleAPIError(found.error());
+    if (!found.ok()) return handleAPIError(found.error());
     ws = std::move(*found);
     orgID = ws.organization_id;
   } else {
     const std::string& orgName = o.org;
     if (orgs->size() > 1 && orgName.empty()) return errors::New("org is required for multi-org members");
     auto org = selectOrg(orgName, *orgs);
-    if (!org) return org.error();
+    if (!org.ok()) return org.error();
     orgID = org->id;
   }
 
@@ -106,7 +106,7 @@ Error runWorkspaceFromConfig(const Context& ctx, const FromConfigOptions& o, con
   req.filepath = kTemplatePath;
   if (!filepath.empty()) {
     auto local = readLocalTemplate(filepath);
-    if (!local) return local.error();
+    if (!local.ok()) return local.error();
     req.local = std::move(*local);
   } else if (ref.empty() && repoURL.empty()) {
     return clog::Error("Must specify a configuration source",
@@ -117,22 +117,22 @@ Error runWorkspaceFromConfig(const Context& ctx, const FromConfigOptions& o, con
   req.ref = ref;
   req.org_id = orgID;
   auto version = client->ParseTemplate(ctx, req);
-  if (!version) return handleAPIError(version.error());
+  if (!version.ok()) return handleAPIError(version.error());
 
   const std::string& providerName = o.provider;
   Result<legacy::GenericProvider> provider = legacy::GenericProvider{};
   if (!providerName.empty()) {
     provider = jovixutil::ProviderByName(ctx, *client, providerName);
-    if (!provider) return errors::Wrap(provider.error(), "provider by name");
+    if (!provider.ok()) return errors::Wrap(provider.error(), "provider by name");
   } else {
     provider = jovixutil::DefaultWorkspaceProvider(ctx, *client);
-    if (!provider) return errors::Wrap(provider.error(), "default workspace provider");
+    if (!provider.ok()) return errors::Wrap(provider.error(), "default workspace provider");
   }
 
   if (update) {
     legacy::UpdateWorkspaceReq edit;
     edit.template_id = version->template_id;
-    if (Error err = client->EditWorkspace(ctx, ws.id, edit)) return handleAPIError(err);
+    if (Error err = client->EditWorkspace(ctx, ws.id, edit); !err.ok()) return handleAPIError(err);
   } else {
     legacy::CreateWorkspaceRequest create;
     create.name = name;
@@ -140,7 +140,7 @@ Error runWorkspaceFromConfig(const Context& ctx, const FromConfigOptions& o, con
     create.template_id = version->template_id;
     create.resource_pool_id = provider->fields.id;
     auto created = client->CreateWorkspace(ctx, create);
-    if (!created) return handleAPIError(created.error());
+    if (!created.ok()) return handleAPIError(created.error());
     ws = std::move(*created);
   }
 
@@ -156,7 +156,7 @@ Error runWorkspaceFromConfig(const Context& ctx, const FromConfigOptions& o, con
 Error runPolicyTemplate(const Context& ctx, const PolicyTemplateOptions& o, const Factory& f,
                         const IOStreams& io) {
   auto facade = f.Client(ctx, true);
-  if (!facade) return facade.error();
+  if (!facade.ok()) return facade.error();
   auto client = (*facade)->Legacy();
 
   const std::string& scope = o.scope;
@@ -170,24 +170,24 @@ Error runPolicyTemplate(const Context& ctx, const PolicyTemplateOptions& o, cons
   std::string templateID;
   if (!filepath.empty()) {
     auto local = readLocalTemplate(filepath);
-    if (!local) return local.error();
+    if (!local.ok()) return local.error();
     legacy::ParseTemplateRequest req;
     req.filepath = kTemplatePath;
     req.org_id = kSkipOrg;
     req.local = std::move(*local);
     auto version = client->ParseTemplate(ctx, req);
-    if (!version) return handleAPIError(version.error());
+    if (!version.ok()) return handleAPIError(version.error());
     templateID = version->template_id;
   }
 
   auto resp = client->SetPolicyTemplate(ctx, templateID, scope, o.dryRun);
-  if (!resp) return handleAPIError(resp.error());
+  if (!resp.ok()) return handleAPIError(resp.error());
 
   std::string text;
   for (const auto& conflict : resp->merge_conflicts) {
     if (!conflict) continue;
     auto ws = client->WorkspaceByID(ctx, conflict->workspace_id);
-    if (ws) {
+    if (ws.ok()) {
       text += fmt::format("Workspace {} in organization {}:\n", Quote(ws->name), Quote(ws->organization_id));
     } else {
       text += fmt::format("Workspace {}:\n", Quote(conflict->workspace_id));

@@ -121,7 +121,7 @@ TEST_F(SessionFiles, DeleteRemovesOnlyTheFile) {
   EXPECT_EQ(*url, "u");
 
   auto again = Session.Delete();
-  ASSERT_TRUE(again);
+  ASSERT_FALSE(again.ok());
   EXPECT_TRUE(platform::fsutil::IsNotExist(again));
 }
 
@@ -135,7 +135,7 @@ TEST_F(SessionFiles, UnwritableFolderFailsAndKeepsOldValue) {
   if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   ASSERT_TRUE(Session.Write("keep").ok());
   ASSERT_EQ(::chmod(folder().c_str(), 0500), 0);
-  EXPECT_TRUE(Session.Write("lost?"));
+  EXPECT_FALSE(Session.Write("lost?").ok());
   ASSERT_EQ(::chmod(folder().c_str(), 0750), 0);
   EXPECT_EQ(Slurp(folder() / "session"), "keep");
 }
@@ -144,7 +144,7 @@ TEST_F(SessionFiles, FolderInPlaceOfAFileIsAnError) {
   fs::create_directories(folder() / "url");
   auto got = URL.Read();
   EXPECT_FALSE(got.ok());
-  EXPECT_TRUE(URL.Write("x"));
+  EXPECT_FALSE(URL.Write("x").ok());
 }
 
 TEST_F(SessionFiles, RelativeXdgFallsBackToHome) {

@@ -21,20 +21,20 @@ Result<ImageMap> MakeImageMap(const Context& ctx, const legacy::Client& client,
     for (const auto& id : ids) {
       // A slot is taken before the task starts, so neither requests nor
       // threads exceed the bound.
-      if (Error err = slots.Acquire(ctx, 1)) {
+      if (Error err = slots.Acquire(ctx, 1); !err.ok()) {
         group->Go([err] { return err; });
         break;
       }
       group->Go([&, id]() -> Error {
         auto img = client.ImageByID(ctx, id);
         slots.Release(1);
-        if (!img) return img.error();
+        if (!img.ok()) return img.error();
         std::lock_guard lk(mu);
         images.insert_or_assign(id, std::move(*img));
         return {};
       });
     }
-    if (Error err = group->Wait()) return err;
+    if (Error err = group->Wait(); !err.ok()) return err;
   }
   return images;
 }

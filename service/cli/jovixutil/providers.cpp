@@ -13,7 +13,7 @@ Result<std::vector<legacy::GenericProvider>> FilterWorkspaceProviders(
     const legacy::WorkspaceProviders& providers,
     const std::function<bool(const legacy::GenericProvider&)>& pred) {
   auto all = providers.ToGeneric();
-  if (!all) return errors::Wrap(all.error(), "convert all providers to generic");
+  if (!all.ok()) return errors::Wrap(all.error(), "convert all providers to generic");
   std::vector<legacy::GenericProvider> out;
   for (auto& p : *all) {
     if (pred(p)) out.push_back(std::move(p));
@@ -27,9 +27,9 @@ Result<legacy::GenericProvider> firstProvider(
     const Context& ctx, const legacy::Client& client,
     const std::function<bool(const legacy::GenericProvider&)>& pred) {
   auto providers = client.WorkspaceProviders(ctx);
-  if (!providers) return providers.error();
+  if (!providers.ok()) return providers.error();
   auto found = FilterWorkspaceProviders(*providers, pred);
-  if (!found) return errors::Wrap(found.error(), "filter providers");
+  if (!found.ok()) return errors::Wrap(found.error(), "filter providers");
   if (found->empty()) return legacy::ErrNotFound;
   return std::move(found->front());
 }
@@ -52,9 +52,9 @@ Result<std::vector<WorkspaceWithWorkspaceProvider>> WorkspacesWithProvider(
     const Context& ctx, const legacy::Client& client,
     const std::vector<legacy::Workspace>& workspaces) {
   auto providers = client.WorkspaceProviders(ctx);
-  if (!providers) return errors::Wrap(providers.error(), "get workspace providers");
+  if (!providers.ok()) return errors::Wrap(providers.error(), "get workspace providers");
   auto generic = providers->ToGeneric();
-  if (!generic) return errors::Wrap(generic.error(), "convert workspace providers to generic");
+  if (!generic.ok()) return errors::Wrap(generic.error(), "convert workspace providers to generic");
   std::map<std::string, legacy::GenericProvider, std::less<>> byID;
   for (auto& p : *generic) byID.insert_or_assign(p.fields.id, std::move(p));  // later wins
 

@@ -16,11 +16,11 @@ Result<std::vector<WorkspaceTable>> WorkspacesHumanTable(
     const Context& ctx, const legacy::Client& client,
     const std::vector<legacy::Workspace>& workspaces) {
   auto images = MakeImageMap(ctx, client, workspaces);
-  if (!images) return images.error();
+  if (!images.ok()) return images.error();
   auto providers = client.WorkspaceProviders(ctx);
-  if (!providers) return errors::Wrap(providers.error(), "list workspace providers");
+  if (!providers.ok()) return errors::Wrap(providers.error(), "list workspace providers");
   auto generic = providers->ToGeneric();
-  if (!generic) return errors::Wrap(generic.error(), "convert workspace providers to generic");
+  if (!generic.ok()) return errors::Wrap(generic.error(), "convert workspace providers to generic");
   std::map<std::string, std::string, std::less<>> providerName;
   for (const auto& p : *generic) providerName.insert_or_assign(p.fields.id, p.fields.name);
 

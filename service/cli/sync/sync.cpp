@@ -101,7 +101,7 @@ void Pump(wsep::Reader& r, int fd) {
   for (;;) {
     auto n = r.Read(std::span<char>(buf, sizeof buf));
     if (!n.ok() || *n == 0) return;
-    if (fd >= 0 && WriteAllFd(fd, std::string_view(buf, *n))) fd = -1;
+    if (fd >= 0 && !WriteAllFd(fd, std::string_view(buf, *n)).ok()) fd = -1;
   }
 }
 
@@ -230,7 +230,7 @@ Error Sync::remoteCmd(const Context& ctx, const std::string& prog, const std::ve
     err = (*proc)->Wait();
     (void)(*proc)->Close();  // ends the copies
   }
-  if (!err) return {};
+  if (err.ok()) return {};
   if (const auto* exit = errors::As<wsep::ExitError>(err)) {
     return errors::New(fmt::format("{} exit status: {}", prog, exit->Code));
   }
@@ -251,7 +251,7 @@ Result<std::string> Sync::convertPath(const std::string& local) const {
 Error Sync::initSync(const Context& ctx) const {
   clog::LogInfo(fmt::format("doing initial sync ({} -> {})", LocalDir, RemoteDir));
   auto start = Clock::now();
-  if (Error err = syncPaths(ctx, LocalDir + "/.", RemoteDir); err) return err;
+  if (Error err = syncPaths(ctx, LocalDir + "/.", RemoteDir); !err.ok()) return err;
   clog::LogSuccess(fmt::format("finished initial sync ({})",
                                platform::text::DurationString(Truncate(Clock::now() - start, 1ms))));
   return {};
@@ -268,7 +268,7 @@ Error Sync::handleCreate(const Context& ctx, const std::string& path) const {
   std::string src = path;
   if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && BaseName(path) != ".") src += "/.";
   Error err = syncPaths(ctx, src, *target);
-  if (err && !Exists(path)) return {};  // it vanished meanwhile
+  if (!err.ok() && !Exists(path)) return {};  // it vanished meanwhile
   return err;
 }
 
@@ -304,7 +304,7 @@ void Sync::work(const Context& ctx, const timedEvent& ev) const {
   }
   std::string line = fmt::format("{} {} ({})", fswatch::OpName(info.op), BaseName(info.path),
                                  platform::text::DurationString(Truncate(Clock::now() - ev.CreatedAt, 10ms)));
-  if (err) {
+  if (!err.ok()) {
     clog::Log(clog::Error(line + ": " + err.text()));
     return;
   }
@@ -320,7 +320,7 @@ void Sync::workEventGroup(const Context& ctx, const std::vector<timedEvent>& bat
   platform::sync::TaskGroup tasks;  // joined before sem goes
   for (const auto& ev : cache.ConcurrentEvents()) {
     setConsoleTitle("🚀 updating " + BaseName(ev.EventInfo.path), IsInteractiveOutput);
-    if (sem.Acquire(ctx, 1)) break;  // cancelled: start no more
+    if (!sem.Acquire(ctx, 1).ok()) break;  // cancelled: start no more
     tasks.Go([this, ctx, ev, &sem] {
       work(ctx, ev);
       sem.Release(1);
@@ -341,7 +341,7 @@ Error Sync::Run(const Context& ctx) const {
   // A notification that finds the queue full, or one the kernel lost, means
   // a change would go unsynced: it counts as a drop, so the run restarts.
   auto watcher = fswatch::Watcher::Start(LocalDir, kWatchOps, [&](const fswatch::Event& ev) {
-    if (ev.op == fswatch::Overflow || notifications.TrySend(ev)) drop();
+    if (ev.op == fswatch::Overflow || !notifications.TrySend(ev).ok()) drop();
   });
   if (!watcher.ok()) return errors::Wrap(watcher.error(), "create watch");
 
@@ -363,20 +363,20 @@ Error Sync::Run(const Context& ctx) const {
     platform::context::ScopedCancel release(cancel);
     // The empty folder is the remote home, which is there already.
     if (!RemoteDir.empty()) {
-      if (Error err = remoteCmd(setup, "mkdir", {"-p", RemoteDir}); err) {
+      if (Error err = remoteCmd(setup, "mkdir", {"-p", RemoteDir}); !err.ok()) {
         return ended(errors::Wrap(err, "create remote directory"));
       }
     }
     activity::Pusher pusher(Workspace.id, "sync", Client);
     pusher.Push(setup);
     setConsoleTitle("⏳ syncing project", IsInteractiveOutput);
-    if (Error err = initSync(ctx); err) return ended(err);
+    if (Error err = initSync(ctx); !err.ok()) return ended(err);
     if (Init) return {};
 
     clog::LogInfo(fmt::format("watching {} for changes", LocalDir));
     forwarder = std::jthread([&] {
       while (auto ev = notifications.Recv()) {
-        if (stamped.TrySend(timedEvent{Clock::now(), std::move(*ev)})) drop();
+        if (!stamped.TrySend(timedEvent{Clock::now(), std::move(*ev)}).ok()) drop();
       }
       stamped.Close();
     });
@@ -387,7 +387,7 @@ Error Sync::Run(const Context& ctx) const {
       setConsoleTitle("🛰 watching filesystem", IsInteractiveOutput);
       timedEvent ev;
       Error got = stamped.RecvUntil(ctx, nextTick, ev);
-      if (!got) {
+      if (got.ok()) {
         if (dropped.load() != 0) return ErrRestartSync;
         batch.push_back(std::move(ev));
         continue;
@@ -430,7 +430,7 @@ Result<std::string> Sync::Version(const Context& parent) const {
     if (*n == 0) break;
     out.append(buf, *n);
   }
-  if (Error err = (*proc)->Wait(); err) return err;
+  if (Error err = (*proc)->Wait(); !err.ok()) return err;
   return ParseProtocolVersion(out);
 }
 

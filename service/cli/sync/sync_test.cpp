@@ -188,7 +188,7 @@ class RemoteTest : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_NE(fake_, nullptr);
-    ASSERT_FALSE(fake_->Reset());
+    ASSERT_TRUE(fake_->Reset().ok());
     for (auto& e : fs::directory_iterator(remote_)) fs::remove_all(e.path());
     legacy::ClientOptions o;
     o.BaseURL = fake_->URL();
@@ -223,11 +223,11 @@ std::unique_ptr<tests_support::TempDir> RemoteTest::remote_dir_;
 fs::path RemoteTest::remote_;
 
 TEST_F(RemoteTest, RemoteCommandRunsAndReportsExitStatus) {
-  ASSERT_FALSE(sync_.remoteCmd(ctx_, "mkdir", {"-p", "code/a b"}));
+  ASSERT_TRUE(sync_.remoteCmd(ctx_, "mkdir", {"-p", "code/a b"}).ok());
   EXPECT_TRUE(fs::is_directory(remote_ / "code/a b"));
 
   Error err = sync_.remoteCmd(ctx_, "sh", {"-c", "echo nope >&2; exit 3"});
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_EQ(err.text(), "sh exit status: 3");
 
   // Output goes to the given writers.
@@ -236,7 +236,7 @@ TEST_F(RemoteTest, RemoteCommandRunsAndReportsExitStatus) {
   platform::process::Fd r(fds[0]), w(fds[1]);
   Sync s = sync_;
   s.OutW = w.get();
-  ASSERT_FALSE(s.remoteCmd(ctx_, "sh", {"-c", "echo hello"}));
+  ASSERT_TRUE(s.remoteCmd(ctx_, "sh", {"-c", "echo hello"}).ok());
   w.reset();
   char buf[64];
   ssize_t n = ::read(r.get(), buf, sizeof buf);
@@ -247,7 +247,7 @@ TEST_F(RemoteTest, RemoteCommandDialFailure) {
   Sync s = sync_;
   s.Workspace.id = "no-such-workspace";
   Error err = s.remoteCmd(ctx_, "true", {});
-  ASSERT_TRUE(err);
+  ASSERT_FALSE(err.ok());
   EXPECT_EQ(err.text().rfind("dial executor: ", 0), 0u) << err.text();
 }
 
@@ -255,10 +255,10 @@ TEST_F(RemoteTest, DeletesAndVanishedRenamesRemoveRemotely) {
   Put(remote_ / "code/dir/inner/f", "x");
   Put(remote_ / "code/file", "y");
   Put(remote_ / "code/keep", "z");
-  ASSERT_FALSE(sync_.handleDelete(ctx_, (local_ / "dir").string()));
+  ASSERT_TRUE(sync_.handleDelete(ctx_, (local_ / "dir").string()).ok());
   EXPECT_FALSE(fs::exists(remote_ / "code/dir"));
   // A rename whose path is gone locally is the old name: removed remotely.
-  ASSERT_FALSE(sync_.handleRename(ctx_, (local_ / "file").string()));
+  ASSERT_TRUE(sync_.handleRename(ctx_, (local_ / "file").string()).ok());
   EXPECT_FALSE(fs::exists(remote_ / "code/file"));
   EXPECT_TRUE(fs::exists(remote_ / "code/keep"));
 }
@@ -296,7 +296,7 @@ TEST_F(RemoteTest, BatchOfRemovalsCancelsCreateThenRemove) {
 // arguments, one call a line, then runs body. The path is put back after.
 class FakeRsync {
  public:
-  explicit FakeRsync(const std::string& body) : dir_(MakeTemp("jovix-rsync")) {
+  explicit FakeRsync(const std::string& body) : tmp_("jovix-rsync"), dir_(tmp_.path()) {
     const std::string calls = (dir_ / "calls").string();
     Put(dir_ / "rsync", "#!/bin/sh\necho \"$*\" >> '" + calls + "'\n" + body + "\n");
     fs::permissions(dir_ / "rsync", fs::perms::owner_all);
@@ -304,10 +304,7 @@ class FakeRsync {
     saved_ = path ? path : "";
     ::setenv("PATH", (dir_.string() + ":" + saved_).c_str(), 1);
   }
-  ~FakeRsync() {
-    ::setenv("PATH", saved_.c_str(), 1);
-    fs::remove_all(dir_);
-  }
+  ~FakeRsync() { ::setenv("PATH", saved_.c_str(), 1); }
   // Waits (at most 10 s) for a call whose arguments hold text.
   bool WaitForCall(const std::string& text) const {
     for (int i = 0; i < 1000; ++i) {
@@ -318,6 +315,7 @@ class FakeRsync {
   }
 
  private:
+  tests_support::TempDir tmp_;
   fs::path dir_;
   std::string saved_;
 };
@@ -385,17 +383,17 @@ TEST_F(RemoteTest, SingleFileCopies) {
   };
   for (const auto& c : cases) {
     fs::remove(c.lands);
-    ASSERT_FALSE(SingleFile(ctx_, src, c.remote, sync_.Workspace, *client_)) << c.remote;
+    ASSERT_TRUE(SingleFile(ctx_, src, c.remote, sync_.Workspace, *client_).ok()) << c.remote;
     EXPECT_EQ(Slurp(c.lands), "content\n") << c.remote;
   }
   EXPECT_FALSE(fs::exists(remote_ / "pwned"));
 
   Error missing = SingleFile(ctx_, (local_ / "nope").string(), "x", sync_.Workspace, *client_);
-  ASSERT_TRUE(missing);
+  ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.text(), "open source file: open " + (local_ / "nope").string() + ": no such file or directory");
 
   Error failed = SingleFile(ctx_, src, "no/such/dir/x", sync_.Workspace, *client_);
-  ASSERT_TRUE(failed);
+  ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.text().rfind("copy process: ", 0), 0u) << failed.text();
 }
 

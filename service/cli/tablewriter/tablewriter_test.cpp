@@ -25,7 +25,7 @@ template <class T>
 std::string Table(const std::vector<T>& rows) {
   std::ostringstream out;
   Error err = WriteTable(out, static_cast<int>(rows.size()), [&](int i) -> const T& { return rows[i]; });
-  EXPECT_FALSE(err);
+  EXPECT_TRUE(err.ok());
   return out.str();
 }
 
@@ -79,7 +79,7 @@ TEST(TableWriterTest, AlignsEveryColumnIncludingTheLast) {
 TEST(TableWriterTest, EmptyListWritesNothing) {
   EXPECT_EQ(Table(std::vector<Image>{}), "");
   std::ostringstream out;
-  EXPECT_FALSE(WriteTable(out, -1, [](int) { return Image{}; }));
+  EXPECT_TRUE(WriteTable(out, -1, [](int) { return Image{}; }).ok());
   EXPECT_EQ(out.str(), "");
 }
 
@@ -146,7 +146,7 @@ TEST(TableWriterTest, PointerRecords) {
   Image img{"i", "r", std::nullopt, 0.5f, 1, false, {}};
   std::vector<const Image*> ptrs{&img, nullptr};
   std::ostringstream out;
-  ASSERT_FALSE(WriteTable(out, 2, [&](int i) { return ptrs[i]; }));
+  ASSERT_TRUE(WriteTable(out, 2, [&](int i) { return ptrs[i]; }).ok());
   std::string text = out.str();
   EXPECT_EQ(text.substr(0, text.find('\n')).rfind("Repository", 0), 0u);
   EXPECT_NE(text.find("0.5"), std::string::npos);

@@ -92,7 +92,7 @@ std::string OneLineJSON(std::string_view json, bool colour) {
       case JSONToken::kLiteral: AppendColoured(out, colour, kMagenta, tok); break;
     }
   });
-  if (err) return Defang(json);
+  if (!err.ok()) return Defang(json);
   return out;
 }
 

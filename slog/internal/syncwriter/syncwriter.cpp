@@ -35,7 +35,7 @@ Writer::Writer(std::shared_ptr<Destination> w, Errorf errorf)
 void Writer::Write(std::string_view name, std::string_view bytes) {
   std::lock_guard lk(mu_);
   if (!w_) return;
-  if (platform::errors::Error err = w_->Write(bytes)) {
+  if (platform::errors::Error err = w_->Write(bytes); !err.ok()) {
     errorf_(std::string(name) + ": failed to write entry: " + slog::ErrorDetail(err));
   }
 }
@@ -44,7 +44,7 @@ void Writer::Sync(std::string_view name) {
   std::lock_guard lk(mu_);
   if (!w_ || !w_->CanSync()) return;
   platform::errors::Error err = w_->Sync();
-  if (!err || Harmless(*w_, err)) return;
+  if (err.ok() || Harmless(*w_, err)) return;
   errorf_("failed to sync " + std::string(name) + ": " + slog::ErrorDetail(err));
 }
 

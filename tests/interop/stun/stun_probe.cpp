@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   else if (net == "tcp") t = stun::DialTCP(ctx, host, port);
   else if (net == "tls") t = stun::DialTLS(ctx, host, port, tls);
   else if (net == "dtls") t = stun::DialDTLS(ctx, host, port, tls);
-  if (!t) {
+  if (!t.ok()) {
     std::printf("error: %s\n", t.error().text().c_str());
     return 1;
   }
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   };
   if (op == "binding") {
     auto a = c.Binding(ctx);
-    if (!a) {
+    if (!a.ok()) {
       std::printf("error: %s\nelapsed_ms %lld\n", a.error().text().c_str(), (long long)took());
       return 1;
     }
@@ -58,12 +58,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   auto a = c.Allocate(ctx);
-  if (!a) {
+  if (!a.ok()) {
     std::printf("error: %s\nelapsed_ms %lld\n", a.error().text().c_str(), (long long)took());
     return 1;
   }
   if (pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
-  if (auto e = c.Release(ctx)) {
+  if (auto e = c.Release(ctx); !e.ok()) {
     std::printf("error: %s\n", e.text().c_str());
     return 1;
   }

@@ -36,13 +36,13 @@ void Out(const std::string& line) {
 }
 
 [[noreturn]] void Fail(const std::string& what, const Error& err = {}) {
-  std::fprintf(stderr, "peer: %s%s%s\n", what.c_str(), err ? ": " : "", err ? err.text().c_str() : "");
+  std::fprintf(stderr, "peer: %s%s%s\n", what.c_str(), !err.ok() ? ": " : "", !err.ok() ? err.text().c_str() : "");
   std::fflush(stderr);
   std::_Exit(1);
 }
 
 void Check(const Error& err, const std::string& what) {
-  if (err) Fail(what, err);
+  if (!err.ok()) Fail(what, err);
 }
 
 std::string Payload(size_t n) {

@@ -177,10 +177,10 @@ Negotiation::~Negotiation() {
 
 Error Negotiation::SendDescription(const std::string& type, const std::string& sdp) {
   std::lock_guard lk(cand_mu_);
-  if (Error e = sig_.Send("sdp", type + " " + Hex(sdp))) return e;
+  if (Error e = sig_.Send("sdp", type + " " + Hex(sdp)); !e.ok()) return e;
   described_ = true;
   for (const auto& c : held_) {
-    if (Error e = sig_.Send("cand", c)) return e;
+    if (Error e = sig_.Send("cand", c); !e.ok()) return e;
   }
   held_.clear();
   return {};
@@ -207,28 +207,28 @@ Error Negotiation::Run(const Context& ctx) {
         auto sp = payload.find(' ');
         rtc::SessionDescription d{payload.substr(0, sp), Unhex(payload.substr(sp + 1))};
         err = pc_.SetRemoteDescription(ctx, d);
-        if (!err && !offerer_) {
+        if (err.ok() && !offerer_) {
           auto ans = pc_.CreateAnswer(ctx);
           if (!ans.ok()) err = ans.error();
-          if (!err) err = pc_.SetLocalDescription(ctx, *ans);
-          if (!err) err = SendDescription(ans->type, ans->sdp);
+          if (err.ok()) err = pc_.SetLocalDescription(ctx, *ans);
+          if (err.ok()) err = SendDescription(ans->type, ans->sdp);
         }
       }
-      if (err) {
+      if (!err.ok()) {
         std::lock_guard lk(mu_);
-        if (!failure_) failure_ = err;
+        if (failure_.ok()) failure_ = err;
       }
     }
   });
   if (offerer_) {
     auto offer = pc_.CreateOffer(ctx);
     if (!offer.ok()) return offer.error();
-    if (Error e = pc_.SetLocalDescription(ctx, *offer)) return e;
-    if (Error e = SendDescription(offer->type, offer->sdp)) return e;
+    if (Error e = pc_.SetLocalDescription(ctx, *offer); !e.ok()) return e;
+    if (Error e = SendDescription(offer->type, offer->sdp); !e.ok()) return e;
   }
   Error err = pc_.WaitConnected(ctx);
   std::lock_guard lk(mu_);
-  if (failure_) return failure_;
+  if (!failure_.ok()) return failure_;
   return err;
 }
 
@@ -259,7 +259,7 @@ Error SendFlowControlled(const Context& ctx, rtc::DataChannel& ch, const std::st
       }
       if (ctx.Done()) return ctx.Err();
     }
-    if (Error e = ch.Send(std::string_view(data.data() + off, n))) return e;
+    if (Error e = ch.Send(std::string_view(data.data() + off, n)); !e.ok()) return e;
   }
   ch.OnBufferedAmountLow(nullptr);
   return {};

@@ -45,7 +45,7 @@ std::string ReadLine(Stream& s) {
   uint8_t c;
   while (line.size() < 256) {
     auto r = s.Read(Context(), std::span(&c, 1));
-    if (!r || c == '\n') break;
+    if (!r.ok() || c == '\n') break;
     line.push_back(char(c));
   }
   return line;
@@ -70,8 +70,8 @@ void Serve(Session& session, std::shared_ptr<Stream> s, std::atomic<int>& pause_
   if (cmd == "echo") {
     for (;;) {
       auto r = s->Read(Context(), buf);
-      if (!r) break;
-      if (s->Write(Context(), std::span(buf.data(), *r))) break;
+      if (!r.ok()) break;
+      if (!s->Write(Context(), std::span(buf.data(), *r)).ok()) break;
     }
     (void)s->Close();
   } else if (cmd.rfind("send ", 0) == 0) {
@@ -80,7 +80,7 @@ void Serve(Session& session, std::shared_ptr<Stream> s, std::atomic<int>& pause_
     size_t sent = 0;
     while (sent < n) {
       size_t k = std::min(n - sent, buf.size());
-      if (s->Write(Context(), std::span(buf.data(), k))) break;
+      if (!s->Write(Context(), std::span(buf.data(), k)).ok()) break;
       sent += k;
     }
     (void)s->Close();
@@ -88,7 +88,7 @@ void Serve(Session& session, std::shared_ptr<Stream> s, std::atomic<int>& pause_
     size_t total = 0;
     for (;;) {
       auto r = s->Read(Context(), buf);
-      if (!r) {
+      if (!r.ok()) {
         if (!r.error().same(ErrEOF)) total = size_t(-1);
         break;
       }
@@ -110,11 +110,11 @@ void Serve(Session& session, std::shared_ptr<Stream> s, std::atomic<int>& pause_
     (void)s->Reset();
   } else if (cmd == "ping") {
     auto rtt = session.Ping(Context());
-    (void)s->Write(Context(), Bytes(rtt ? "pong" : "ping failed: " + rtt.error().text()));
+    (void)s->Write(Context(), Bytes(rtt.ok() ? "pong" : "ping failed: " + rtt.error().text()));
     (void)s->Close();
   } else if (cmd == "goaway") {
     auto e = session.GoAway();
-    (void)s->Write(Context(), Bytes(e ? e.text() : "ok"));
+    (void)s->Write(Context(), Bytes(!e.ok() ? e.text() : "ok"));
     (void)s->Close();
   } else if (cmd.rfind("pause ", 0) == 0) {
     (void)s->Write(Context(), Bytes("ok"));
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
       int c = ::accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) return;
       auto s = Session::Server(std::make_unique<FdStream>(c), cfg);
-      if (!s) {
+      if (!s.ok()) {
         std::fprintf(stderr, "session: %s\n", s.error().text().c_str());
         continue;
       }
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
         for (;;) {
           if (int p = pause_ms.exchange(0); p > 0) std::this_thread::sleep_for(std::chrono::milliseconds(p));
           auto st = session->Accept(Context());
-          if (!st) break;
+          if (!st.ok()) break;
           std::promise<void> read;
           auto command_read = read.get_future();
           handlers.emplace_back([session, st = *st, &pause_ms, &results, read = std::move(read)]() mutable {

@@ -11,13 +11,13 @@ Split SplitMessage(std::string_view msg) {
 ServerMessage ReadServerMessage(std::string_view msg) {
   Split split = SplitMessage(msg);
   Header h;
-  if (json::Unmarshal(split.header, h)) return {};
+  if (!json::Unmarshal(split.header, h).ok()) return {};
   if (h.type == TypeStdout || h.type == TypeStderr) {
     return {h.type == TypeStdout ? ServerMessage::Kind::kStdout : ServerMessage::Kind::kStderr, split.body, 0};
   }
   if (h.type == TypeExitCode) {
     ServerExitCodeHeader e;
-    if (json::Unmarshal(split.header, e)) return {};
+    if (!json::Unmarshal(split.header, e).ok()) return {};
     return {ServerMessage::Kind::kExitCode, std::nullopt, e.exit_code};
   }
   return {};
@@ -29,7 +29,7 @@ Result<size_t> headerWriter::Write(std::string_view p) const {
   msg += header_;
   msg += delimiter;
   msg += p;
-  if (Error err = w_(msg)) return err;
+  if (Error err = w_(msg); !err.ok()) return err;
   return p.size();
 }
 

@@ -215,7 +215,7 @@ struct Response {
       internal::TargetOf<P> target(Payload);
       err = consumer.Consume(resp.body, target);
     }
-    if (err && !platform::errors::Is(err, platform::json::EndOfInput())) return err;
+    if (!err.ok() && !platform::errors::Is(err, platform::json::EndOfInput())) return err;
     return {};
   }
 
@@ -244,7 +244,7 @@ struct Reader {
         [&] {
           if (out || resp.code != R::kCode) return;
           R rec;
-          if (platform::errors::Error err = rec.readResponse(resp, consumer, formats)) {
+          if (platform::errors::Error err = rec.readResponse(resp, consumer, formats); !err.ok()) {
             out.emplace(err);
           } else if constexpr (R::kIsError) {
             out.emplace(platform::errors::Make<R>(std::move(rec)));

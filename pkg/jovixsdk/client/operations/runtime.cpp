@@ -143,10 +143,10 @@ Result<std::any> Runtime::Submit(const ClientOperation& op) {
   ClientRequest req;
   req.path = op.PathPattern;
   if (op.Params) {
-    if (Error err = op.Params(req, DefaultFormats())) return err;
+    if (Error err = op.Params(req, DefaultFormats()); !err.ok()) return err;
   }
   if (op.AuthInfo) {
-    if (Error err = op.AuthInfo(req)) return err;
+    if (Error err = op.AuthInfo(req); !err.ok()) return err;
   }
 
   http::Request hr;
@@ -157,7 +157,7 @@ Result<std::any> Runtime::Submit(const ClientOperation& op) {
   hr.url.host = host_;
   auto path = FormPath(basePath_, req);
   if (!path.ok()) return path.error();
-  if (Error err = hr.url.SetEscapedPath(*path)) return err;
+  if (Error err = hr.url.SetEscapedPath(*path); !err.ok()) return err;
   hr.url.raw_query = req.query.Encode();
   hr.headers = std::move(req.headers);
 
