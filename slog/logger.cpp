@@ -16,11 +16,13 @@ const char kFieldsKey = 0;
 void Logger::log(const Context& ctx, slog::Level level, Message msg, Map fields) const {
   SinkEntry e;
   auto now = std::chrono::system_clock::now().time_since_epoch();
-  e.Time = platform::time::Time::Unix(0, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+  e.Time = platform::time::Time::Unix(
+      0, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
   e.Level = level;
   e.Message = std::move(msg.text);
   e.Fields = ContextFields(ctx);
-  e.Fields.insert(e.Fields.end(), std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
+  e.Fields.insert(e.Fields.end(), std::make_move_iterator(fields.begin()),
+                  std::make_move_iterator(fields.end()));
   e.Func = msg.where.function_name();
   e.File = msg.where.file_name();
   e.Line = static_cast<int>(msg.where.line());
@@ -30,7 +32,8 @@ void Logger::log(const Context& ctx, slog::Level level, Message msg, Map fields)
 void Logger::Log(const Context& ctx, SinkEntry entry) const {
   if (entry.Level < level_) return;
   if (!fields_.empty()) entry.Fields.insert(entry.Fields.begin(), fields_.begin(), fields_.end());
-  if (!names_.empty()) entry.LoggerNames.insert(entry.LoggerNames.begin(), names_.begin(), names_.end());
+  if (!names_.empty())
+    entry.LoggerNames.insert(entry.LoggerNames.begin(), names_.begin(), names_.end());
   for (const auto& s : sinks_) s->LogEntry(ctx, entry);
 }
 

@@ -21,8 +21,9 @@ namespace jovix::slog {
 // A log message with the place of the logging call, captured implicitly.
 struct Message {
   template <class S>
-    requires std::is_convertible_v<const S&, std::string_view>
-  Message(const S& text, std::source_location where = std::source_location::current())  // NOLINT: implicit
+  requires std::is_convertible_v<const S&, std::string_view> Message(
+      const S& text,
+      std::source_location where = std::source_location::current())  // NOLINT: implicit
       : text(std::string_view(text)), where(where) {}
 
   std::string text;

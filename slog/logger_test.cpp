@@ -78,14 +78,16 @@ TEST(Logger, EmptyLoggerAcceptsEveryLevelBelowFatal) {
 TEST(Logger, NamesFieldsAndContextFieldsInOrder) {
   auto sink = std::make_shared<Capture>();
   Logger base = Make(sink);
-  Logger log = base.Named("agent").Named("peer").With(Field("a", 1), Field("dup", 1)).With(Field("dup", 2));
+  Logger log =
+      base.Named("agent").Named("peer").With(Field("a", 1), Field("dup", 1)).With(Field("dup", 2));
   Context ctx = With(With(Context(), Field("c1", "x")), Field("c2", "y"));
   log.Info(ctx, "m", Field("call", true), Field("dup", 3));
   base.Info(Context(), "plain");
 
   ASSERT_EQ(sink->entries.size(), 2u);
   EXPECT_EQ(sink->entries[0].LoggerNames, (std::vector<std::string>{"agent", "peer"}));
-  EXPECT_EQ(sink->FieldNames(0), (std::vector<std::string>{"a", "dup", "dup", "c1", "c2", "call", "dup"}));
+  EXPECT_EQ(sink->FieldNames(0),
+            (std::vector<std::string>{"a", "dup", "dup", "c1", "c2", "call", "dup"}));
   EXPECT_EQ(JSON(sink->entries[0].Fields[6].Value), "3");
   // The logger it came from is unchanged.
   EXPECT_TRUE(sink->entries[1].LoggerNames.empty());
@@ -102,7 +104,8 @@ TEST(Logger, CallerIsTheLoggingCall) {
   ASSERT_EQ(sink->entries.size(), 2u);
   EXPECT_EQ(sink->entries[0].File, __FILE__);
   EXPECT_EQ(sink->entries[0].Line, line);
-  EXPECT_NE(sink->entries[0].Func.find("CallerIsTheLoggingCall"), std::string::npos) << sink->entries[0].Func;
+  EXPECT_NE(sink->entries[0].Func.find("CallerIsTheLoggingCall"), std::string::npos)
+      << sink->entries[0].Func;
   EXPECT_EQ(sink->entries[1].Line, direct);
 }
 
@@ -168,7 +171,8 @@ class StderrSink : public Sink {
 TEST(LoggerDeathTest, FatalWritesSyncsAndExitsWithOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Logger log = Make(std::make_shared<StderrSink>());
-  EXPECT_EXIT(log.Fatal(Context(), "goodbye"), testing::ExitedWithCode(1), "FATAL goodbye\nsynced\n");
+  EXPECT_EXIT(log.Fatal(Context(), "goodbye"), testing::ExitedWithCode(1),
+              "FATAL goodbye\nsynced\n");
   EXPECT_EXIT(Logger().Fatal(Context(), "empty"), testing::ExitedWithCode(1), "");
 }
 

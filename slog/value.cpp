@@ -12,7 +12,8 @@ namespace internal {
 
 std::string TypeName(const std::type_info& t) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(t.name(), nullptr, nullptr, &status), std::free);
+  std::unique_ptr<char, void (*)(void*)> name(
+      abi::__cxa_demangle(t.name(), nullptr, nullptr, &status), std::free);
   if (status == 0 && name) return name.get();
   return t.name();
 }
@@ -55,7 +56,8 @@ void AppendErrorJSON(std::string& out, const Error& err) {
   out += ']';
 }
 
-void AppendErrorMap(std::string& out, const Error& failure, const std::string& type, const std::string& detail) {
+void AppendErrorMap(std::string& out, const Error& failure, const std::string& type,
+                    const std::string& detail) {
   Map m{
       Field("error", platform::errors::Wrap(failure, "failed to marshal to JSON")),
       Field("type", type),
@@ -76,11 +78,13 @@ void FieldValue::AppendJSON(std::string& out) const {
     p_->Encode(tmp);
   } catch (const std::exception& e) {
     tmp.clear();
-    internal::AppendErrorMap(tmp, platform::errors::New(std::string("json: ") + e.what(), std::source_location{}),
-                             p_->TypeName(), "?");
+    internal::AppendErrorMap(
+        tmp, platform::errors::New(std::string("json: ") + e.what(), std::source_location{}),
+        p_->TypeName(), "?");
   } catch (...) {
     tmp.clear();
-    internal::AppendErrorMap(tmp, platform::errors::New("json: unknown failure", std::source_location{}),
+    internal::AppendErrorMap(tmp,
+                             platform::errors::New("json: unknown failure", std::source_location{}),
                              p_->TypeName(), "?");
   }
   out += tmp;

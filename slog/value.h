@@ -43,13 +43,16 @@ std::string TypeName(const std::type_info& t);
 // error it ends with as its text.
 void AppendErrorJSON(std::string& out, const Error& err);
 // The stand-in for a value that failed to encode.
-void AppendErrorMap(std::string& out, const Error& failure, const std::string& type, const std::string& detail);
+void AppendErrorMap(std::string& out, const Error& failure, const std::string& type,
+                    const std::string& detail);
 
 template <class T>
 inline constexpr bool kAlwaysFalse = false;
 
 template <class T>
-concept OwnJSON = requires(const T& v) { v.MarshalJSON(); };
+concept OwnJSON = requires(const T& v) {
+  v.MarshalJSON();
+};
 template <class T>
 concept HasString = requires(const T& v) {
   { v.String() } -> std::convertible_to<std::string>;
@@ -71,12 +74,11 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 template <class T>
-concept PointerLike = std::is_pointer_v<T> || IsOptional<T>::value ||
-                      requires(const T& v) {
-                        typename T::element_type;
-                        { static_cast<bool>(v) };
-                        *v;
-                      };
+concept PointerLike = std::is_pointer_v<T> || IsOptional<T>::value || requires(const T& v) {
+  typename T::element_type;
+  {static_cast<bool>(v)};
+  *v;
+};
 template <class T>
 concept MapLike = std::ranges::range<T> && requires {
   typename T::key_type;
@@ -98,9 +100,14 @@ bool IsNullList(const T& v) {
 template <class T>
 Error CallOwnJSON(std::string& out, const T& v) {
   auto r = v.MarshalJSON();
-  if constexpr (requires { r.ok(); r.error(); *r; }) {
+  if constexpr (requires {
+                  r.ok();
+                  r.error();
+                  *r;
+                }) {
     if (!r.ok()) {
-      return platform::errors::Wrap(r.error(), "json: error calling MarshalJSON for type " + TypeName(typeid(T)));
+      return platform::errors::Wrap(r.error(), "json: error calling MarshalJSON for type " +
+                                                   TypeName(typeid(T)));
     }
     return AppendCompactJSON(out, std::string_view(*r));
   } else {
@@ -112,7 +119,8 @@ Error CallOwnJSON(std::string& out, const T& v) {
 template <class T>
 bool HasJSONKey() {
   bool any = false;
-  platform::json::ForEachField<T>([&](const auto& f) { any = any || (!f.no_json && (f.embedded || !f.key.empty())); });
+  platform::json::ForEachField<T>(
+      [&](const auto& f) { any = any || (!f.no_json && (f.embedded || !f.key.empty())); });
   return any;
 }
 
@@ -132,7 +140,8 @@ std::string Detail(const T& v) {
   } else if constexpr (std::is_integral_v<T>) {
     return std::to_string(v);
   } else if constexpr (std::is_floating_point_v<T>) {
-    return platform::text::FormatFloat(static_cast<std::conditional_t<std::is_same_v<T, float>, float, double>>(v), 'g');
+    return platform::text::FormatFloat(
+        static_cast<std::conditional_t<std::is_same_v<T, float>, float, double>>(v), 'g');
   } else if constexpr (TextLike<T>) {
     return std::string(v);
   } else if constexpr (CText<T>) {
@@ -151,7 +160,8 @@ std::string Detail(const T& v) {
     if (!CallOwnJSON(out, v).ok()) return "?";
     return out;
   } else if constexpr (IsDuration<T>::value) {
-    return platform::text::DurationString(std::chrono::duration_cast<std::chrono::nanoseconds>(v).count());
+    return platform::text::DurationString(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(v).count());
   } else if constexpr (IsComplex<T>::value) {
     std::string im = Detail(v.imag());
     if (im[0] != '-' && im[0] != '+') im = "+" + im;
@@ -174,7 +184,9 @@ std::string Detail(const T& v) {
       out += Detail(static_cast<const std::ranges::range_value_t<T>&>(e));
     }
     return out + "]";
-  } else if constexpr (requires(platform::json::Writer& w) { platform::json::Codec<T>::Write(w, v); }) {
+  } else if constexpr (requires(platform::json::Writer & w) {
+                         platform::json::Codec<T>::Write(w, v);
+                       }) {
     return platform::json::FormatValue(v);
   } else {
     static_assert(kAlwaysFalse<T>, "give the type a String() or MarshalJSON() member to log it");
@@ -190,7 +202,8 @@ Error AppendKey(std::string& out, const K& k) {
   } else if constexpr (HasString<K>) {
     AppendJSONString(out, k.String());
   } else {
-    return platform::errors::New("json: unsupported type: " + TypeName(typeid(K)), std::source_location{});
+    return platform::errors::New("json: unsupported type: " + TypeName(typeid(K)),
+                                 std::source_location{});
   }
   return {};
 }
@@ -262,15 +275,19 @@ Error Plain(std::string& out, const T& v) {
     for (const auto& e : v) {
       if (!first) out += ',';
       first = false;
-      if (Error err = Plain(out, static_cast<const std::ranges::range_value_t<T>&>(e)); !err.ok()) return err;
+      if (Error err = Plain(out, static_cast<const std::ranges::range_value_t<T>&>(e)); !err.ok())
+        return err;
     }
     out += ']';
-  } else if constexpr (requires(platform::json::Writer& w) { platform::json::Codec<T>::Write(w, v); }) {
+  } else if constexpr (requires(platform::json::Writer & w) {
+                         platform::json::Codec<T>::Write(w, v);
+                       }) {
     return MarshalWithCodec(out, v);
   } else if constexpr (HasString<T>) {
     AppendJSONString(out, v.String());
   } else if constexpr (IsComplex<T>::value) {
-    return platform::errors::New("json: unsupported type: " + TypeName(typeid(T)), std::source_location{});
+    return platform::errors::New("json: unsupported type: " + TypeName(typeid(T)),
+                                 std::source_location{});
   } else {
     static_assert(kAlwaysFalse<T>, "give the type a String() or MarshalJSON() member to log it");
   }
@@ -343,14 +360,15 @@ class FieldValue {
   FieldValue() = default;
 
   template <class T>
-    requires(!std::is_same_v<std::decay_t<T>, FieldValue>)
-  FieldValue(T&& v) {  // NOLINT: implicit by design
+  requires(!std::is_same_v<std::decay_t<T>, FieldValue>)
+      FieldValue(T&& v) {  // NOLINT: implicit by design
     using D = std::decay_t<T>;
     if constexpr (std::is_array_v<std::remove_reference_t<T>>) {
       p_ = std::make_shared<const Model<std::string>>(std::string(v));
     } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
       if (v) p_ = std::make_shared<const Model<std::string>>(std::string(v));
-    } else if constexpr (std::is_convertible_v<D, std::string_view> && !std::is_same_v<D, std::string>) {
+    } else if constexpr (std::is_convertible_v<D, std::string_view> &&
+                         !std::is_same_v<D, std::string>) {
       p_ = std::make_shared<const Model<std::string>>(std::string(std::string_view(v)));
     } else {
       p_ = std::make_shared<const Model<D>>(std::forward<T>(v));

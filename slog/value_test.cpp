@@ -8,10 +8,10 @@
 #include <unordered_map>
 
 #include "platform/errors/errors.h"
-#include "slog/field.h"
-#include "slog/internal/json_scan.h"
 #include "platform/json/millis.h"
 #include "platform/json/record.h"
+#include "slog/field.h"
+#include "slog/internal/json_scan.h"
 
 namespace jovix::slog {
 namespace {
@@ -98,9 +98,13 @@ TEST(FieldValue, ScalarsTextsAndContainers) {
       {"text", std::string("hi"), "\"hi\""},
       {"literal", "lit", "\"lit\""},
       {"view", std::string_view("sv"), "\"sv\""},
-      {"html and control escapes", "<a&b>\"\\\n\t\x01", "\"\\u003ca\\u0026b\\u003e\\\"\\\\\\n\\t\\u0001\""},
+      {"html and control escapes", "<a&b>\"\\\n\t\x01",
+       "\"\\u003ca\\u0026b\\u003e\\\"\\\\\\n\\t\\u0001\""},
       {"line separators", "a\u2028b\u2029", "\"a\\u2028b\\u2029\""},
-      {"invalid utf-8 replaced", std::string("a\xff" "b"), "\"a\\ufffdb\""},
+      {"invalid utf-8 replaced",
+       std::string("a\xff"
+                   "b"),
+       "\"a\\ufffdb\""},
       {"null c text", static_cast<const char*>(nullptr), "null"},
       {"null value", FieldValue(), "null"},
       {"duration as text", std::chrono::milliseconds(1500), "\"1.5s\""},
@@ -108,21 +112,26 @@ TEST(FieldValue, ScalarsTextsAndContainers) {
       {"String() text", Named{"x"}, "\"named\\u003cx\\u003e\""},
       {"null shared pointer", std::shared_ptr<int>(), "null"},
       {"shared pointer followed", std::make_shared<int>(5), "5"},
-      {"pointer to list followed", std::make_shared<std::vector<int>>(std::vector<int>{1}), "[\n1]"},
+      {"pointer to list followed", std::make_shared<std::vector<int>>(std::vector<int>{1}),
+       "[\n1]"},
       {"null list", std::optional<std::vector<int>>(), "null"},
       {"empty list", std::vector<int>{}, "[]"},
       {"list", std::vector<std::string>{"a", "b"}, "[\n\"a\",\n\"b\"]"},
       {"array", std::array<int, 2>{1, 2}, "[\n1,\n2]"},
       {"list of lists", std::vector<std::vector<int>>{{1}, {}}, "[\n[\n1],\n[]]"},
       {"map keys sorted", std::map<std::string, int>{{"b", 2}, {"a", 1}}, "{\"a\":1,\"b\":2}"},
-      {"unordered map keys sorted", std::unordered_map<std::string, int>{{"z", 1}, {"c", 2}, {"m", 3}},
+      {"unordered map keys sorted",
+       std::unordered_map<std::string, int>{{"z", 1}, {"c", 2}, {"m", 3}},
        "{\"c\":2,\"m\":3,\"z\":1}"},
-      {"map with list values compact", std::map<std::string, std::vector<int>>{{"k", {1, 2}}}, "{\"k\":[1,2]}"},
+      {"map with list values compact", std::map<std::string, std::vector<int>>{{"k", {1, 2}}},
+       "{\"k\":[1,2]}"},
       {"integer keys", std::map<int, bool>{{2, true}, {10, false}}, "{\"10\":false,\"2\":true}"},
-      {"own JSON compacted and escaped", OwnJSONValue{" { \"a\" : [ 1 , \"<\" ] } "}, "{\"a\":[1,\"\\u003c\"]}"},
+      {"own JSON compacted and escaped", OwnJSONValue{" { \"a\" : [ 1 , \"<\" ] } "},
+       "{\"a\":[1,\"\\u003c\"]}"},
       {"nested map compacted", Map{Field("a", 1), Field("b", Map{Field("c", "d")})},
        "{\"a\":1,\"b\":{\"c\":\"d\"}}"},
-      {"time as RFC 3339", platform::time::Time::Unix(1700000000, 5000000), "\"2023-11-14T22:13:20.005Z\""},
+      {"time as RFC 3339", platform::time::Time::Unix(1700000000, 5000000),
+       "\"2023-11-14T22:13:20.005Z\""},
   };
   for (const auto& c : cases) EXPECT_EQ(JSON(c.value), c.want) << c.name;
 }
@@ -158,7 +167,8 @@ TEST(FieldValue, ErrorChainsOfEveryShape) {
   std::string s = Flat(JSON(mid));
   EXPECT_NE(s.find("},{\"msg\":\"middle\""), std::string::npos) << s;
   EXPECT_EQ(s.rfind("},\"bottom\"]"), s.size() - 11) << s;
-  Err plain_middle = errors::Wrap(errors::Wrap(Plain("root"), "plain", std::source_location{}), "top");
+  Err plain_middle =
+      errors::Wrap(errors::Wrap(Plain("root"), "plain", std::source_location{}), "top");
   std::string p = Flat(JSON(plain_middle));
   EXPECT_EQ(p.rfind("[{\"msg\":\"top\"", 0), 0u) << p;
   EXPECT_EQ(p.rfind("},\"plain: root\"]"), p.size() - 16) << p;
@@ -173,10 +183,10 @@ TEST(FieldValue, UnencodableValuesBecomeTheErrorMap) {
   };
   std::vector<Case> cases = {
       {"NaN", std::nan(""), "json: unsupported value: NaN", "NaN"},
-      {"infinity in a map", std::map<std::string, double>{{"x", HUGE_VAL}}, "json: unsupported value: +Inf",
-       "map[x:+Inf]"},
-      {"complex in a map", std::map<std::string, std::complex<float>>{{"c", {1, 2}}}, "json: unsupported type:",
-       "map[c:(1+2i)]"},
+      {"infinity in a map", std::map<std::string, double>{{"x", HUGE_VAL}},
+       "json: unsupported value: +Inf", "map[x:+Inf]"},
+      {"complex in a map", std::map<std::string, std::complex<float>>{{"c", {1, 2}}},
+       "json: unsupported type:", "map[c:(1+2i)]"},
       {"invalid own JSON", OwnJSONValue{"{\"a\":"}, "unexpected end of JSON input", "?"},
       {"own JSON fails", FailingJSON{}, "no form", "?"},
       {"String() throws", ThrowingString{}, "json: boom", "?"},
@@ -184,14 +194,17 @@ TEST(FieldValue, UnencodableValuesBecomeTheErrorMap) {
   for (const auto& c : cases) {
     std::string got = JSON(c.value);
     std::string flat = Flat(got);
-    EXPECT_EQ(flat.rfind("{\"error\":[{\"msg\":\"failed to marshal to JSON\"", 0), 0u) << c.name << ": " << got;
+    EXPECT_EQ(flat.rfind("{\"error\":[{\"msg\":\"failed to marshal to JSON\"", 0), 0u)
+        << c.name << ": " << got;
     EXPECT_NE(flat.find(c.cause), std::string::npos) << c.name << ": " << got;
     EXPECT_NE(flat.find("\"type\":"), std::string::npos) << c.name << ": " << got;
     std::string value_json;
     internal::AppendJSONString(value_json, c.value_text);
-    EXPECT_NE(flat.find("\"value\":" + value_json + "}"), std::string::npos) << c.name << ": " << got;
+    EXPECT_NE(flat.find("\"value\":" + value_json + "}"), std::string::npos)
+        << c.name << ": " << got;
     // Whatever failed, the result is still JSON.
-    EXPECT_TRUE(internal::ScanJSON(got, [](internal::JSONToken, std::string_view) {}).ok()) << c.name;
+    EXPECT_TRUE(internal::ScanJSON(got, [](internal::JSONToken, std::string_view) {}).ok())
+        << c.name;
   }
   EXPECT_NE(JSON(std::nan("")).find("\"type\":\"double\""), std::string::npos);
 }
@@ -207,7 +220,8 @@ TEST(FieldValue, DescribedRecordsAndJSONKinds) {
   EXPECT_EQ(JSON(json::RawMessage{" {\"a\" : 1} "}), "{\"a\":1}");
   EXPECT_EQ(JSON(json::List<int>()), "null");
   EXPECT_EQ(JSON(json::List<int>::Empty()), "[]");
-  EXPECT_EQ(JSON(std::map<std::string, json::List<int>>{{"n", {}}, {"l", {1}}}), "{\"l\":[1],\"n\":null}");
+  EXPECT_EQ(JSON(std::map<std::string, json::List<int>>{{"n", {}}, {"l", {1}}}),
+            "{\"l\":[1],\"n\":null}");
   EXPECT_EQ(JSON(json::Value()), "null");
   EXPECT_EQ(JSON(std::map<std::string, json::MillisDuration>{{"d", {2000000}}}), "{\"d\":2}");
 

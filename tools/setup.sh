@@ -14,7 +14,7 @@ packages=(
   golang-go golang-github-hashicorp-yamux-dev
   golang-github-pion-webrtc.v3-dev golang-github-pion-turn.v2-dev golang-nhooyr-websocket-dev
   iptables libnetfilter-queue-dev
-  clang-16 libclang-rt-16-dev
+  clang-16 libclang-rt-16-dev clang-format
   unicode-data
   gdb binutils
   curl openssl time

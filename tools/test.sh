@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
+# The sources keep the tree's format (tools/format.sh applies it).
+bash tools/format.sh --check
 # Beast-heavy translation units take up to 1.5 GB each: bound the build's
 # parallelism by memory as well as by cores.
 mem_jobs=$(awk '/MemAvailable/ {print int($2 / 1500000)}' /proc/meminfo)

@@ -54,7 +54,8 @@ class disabledStdinWriter : public WriteCloser {
 class remoteStdin : public WriteCloser {
  public:
   remoteStdin(websocket::Conn conn, Context ctx)
-      : conn_(std::move(conn)), ctx_(std::move(ctx)),
+      : conn_(std::move(conn)),
+        ctx_(std::move(ctx)),
         stdin_(send(), header(proto::TypeStdin)),
         close_(send(), header(proto::TypeCloseStdin)) {}
 
@@ -78,7 +79,9 @@ class remoteStdin : public WriteCloser {
 
  private:
   proto::MessageWriter send() {
-    return [this](std::string_view msg) { return conn_.Write(ctx_, websocket::MessageType::kBinary, msg); };
+    return [this](std::string_view msg) {
+      return conn_.Write(ctx_, websocket::MessageType::kBinary, msg);
+    };
   }
   static std::string header(std::string_view type) {
     auto h = platform::json::Marshal(proto::Header{std::string(type)});
@@ -94,8 +97,12 @@ class remoteStdin : public WriteCloser {
 class remoteProcess : public Process {
  public:
   remoteProcess(const Context& ctx, Command cmd, websocket::Conn conn, int64_t pid)
-      : cmd_(std::move(cmd)), conn_(std::move(conn)), pid_(pid), done_(1),
-        stdoutReader_(stdout_), stderrReader_(stderr_) {
+      : cmd_(std::move(cmd)),
+        conn_(std::move(conn)),
+        pid_(pid),
+        done_(1),
+        stdoutReader_(stdout_),
+        stderrReader_(stderr_) {
     auto [child, cancel] = platform::context::WithCancel(ctx);
     ctx_ = child;
     cancel_ = cancel;
@@ -116,7 +123,8 @@ class remoteProcess : public Process {
 
   Error Close() override {
     std::vector<std::string> failed;
-    if (Error err = conn_.Close(websocket::StatusNormalClosure, ""); !err.ok()) failed.push_back(err.text());
+    if (Error err = conn_.Close(websocket::StatusNormalClosure, ""); !err.ok())
+      failed.push_back(err.text());
     stderr_.CloseWrite();
     stdout_.CloseWrite();
     if (failed.empty()) return {};
@@ -128,7 +136,8 @@ class remoteProcess : public Process {
   int64_t Pid() const override { return pid_; }
 
   Error Resize(const Context& ctx, uint16_t rows, uint16_t cols) override {
-    auto msg = platform::json::Marshal(proto::ClientResizeHeader{std::string(proto::TypeResize), rows, cols});
+    auto msg = platform::json::Marshal(
+        proto::ClientResizeHeader{std::string(proto::TypeResize), rows, cols});
     if (!msg.ok()) return msg.error();
     return conn_.Write(ctx, websocket::MessageType::kBinary, *msg);
   }
@@ -149,7 +158,8 @@ class remoteProcess : public Process {
     std::optional<int64_t> exitCode;
     Error failure = readOutput(exitCode);
     if (exitCode) {
-      if (*exitCode != 0) (void)done_.Send(Context(), errors::Make<ExitError>(static_cast<int>(*exitCode)));
+      if (*exitCode != 0)
+        (void)done_.Send(Context(), errors::Make<ExitError>(static_cast<int>(*exitCode)));
     } else if (!failure.ok()) {
       (void)done_.Send(Context(), failure);
     }
@@ -213,7 +223,8 @@ class remoteExec : public Execer {
     auto start = platform::json::Marshal(
         proto::ClientStartHeader{std::string(proto::TypeStart), mapToProtoCmd(cmd)});
     if (!start.ok()) return start.error();
-    if (Error err = conn_.Write(ctx, websocket::MessageType::kBinary, *start); !err.ok()) return err;
+    if (Error err = conn_.Write(ctx, websocket::MessageType::kBinary, *start); !err.ok())
+      return err;
     auto m = conn_.Read(ctx);
     if (!m.ok()) return errors::Wrap(m.error(), "read pid message");
     proto::ServerPidHeader pid;

@@ -3,8 +3,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/json/parse.h"
 #include "platform/fsutil/fsutil.h"
+#include "platform/json/parse.h"
 #include "platform/json/record.h"
 #include "tests/support/fake_deploy.h"
 #include "wsep/wsep.h"
@@ -21,11 +21,13 @@ constexpr const char* kBadPid = "60a1b2c3d4e5f60718293a02";
 constexpr const char* kEmptyStdout = "60a1b2c3d4e5f60718293a04";
 
 std::string stateWithScripts() {
-  auto sample = platform::fsutil::ReadFile(std::string(JOVIX_SOURCE_DIR) + "/tests/fakedeploy/sample-state.json");
+  auto sample = platform::fsutil::ReadFile(std::string(JOVIX_SOURCE_DIR) +
+                                           "/tests/fakedeploy/sample-state.json");
   EXPECT_TRUE(sample.ok());
   auto v = json::Parse(*sample);
   EXPECT_TRUE(v.ok());
-  auto scripts = json::Parse(std::string(R"({")") + kBadPid + R"(": [{"raw": "not a pid", "binary": true}, {"hold": true}],
+  auto scripts = json::Parse(std::string(R"({")") + kBadPid +
+                             R"(": [{"raw": "not a pid", "binary": true}, {"hold": true}],
     ")" + kEmptyStdout + R"(": [{"raw": "{\"type\":\"pid\",\"pid\":7}", "binary": true},
       {"raw": "{\"type\":\"stdout\"}\n", "binary": true},
       {"raw": "{not json}\nbody", "binary": true},
@@ -67,7 +69,8 @@ class ExecTest : public ::testing::Test {
   static std::unique_ptr<Execer> dial(const Context& ctx, const char* workspace) {
     websocket::DialOptions o;
     o.headers.Set("Session-Token", fake_->token());
-    auto conn = websocket::Dial(ctx, fake_->url(std::string("/api/v0/workspaces/") + workspace + "/proxy/wsep"), o);
+    auto conn = websocket::Dial(
+        ctx, fake_->url(std::string("/api/v0/workspaces/") + workspace + "/proxy/wsep"), o);
     EXPECT_TRUE(conn.ok()) << conn.error().text();
     if (!conn.ok()) return nullptr;
     return RemoteExecer(std::move(conn).value());
@@ -83,14 +86,16 @@ class ExecTest : public ::testing::Test {
       if (!in || !in->is_array()) continue;
       for (const auto& m : in->items()) {
         const json::Value* b64 = m.Find("b64");
-        out.push_back(b64 && b64->is_string() ? decode64(b64->text()) : tests_support::Text(m, "text"));
+        out.push_back(b64 && b64->is_string() ? decode64(b64->text())
+                                              : tests_support::Text(m, "text"));
       }
     }
     return out;
   }
 
   static std::string decode64(const std::string& in) {
-    static const std::string chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const std::string chars =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     int val = 0, bits = -8;
     for (char c : in) {
@@ -158,9 +163,10 @@ TEST_F(ExecTest, SplitsStdoutAndStderrAndSendsTheStartFrame) {
   EXPECT_TRUE((*p)->Wait().ok());
   auto frames = sentFrames();
   ASSERT_FALSE(frames.empty());
-  EXPECT_EQ(frames[0],
-            R"({"type":"start","command":{"command":"sh","args":["-c","echo out; echo err \u003e\u00262; echo more"],)"
-            R"("stdin":false,"tty":false,"uid":0,"gid":0,"env":["JOVIX_X=1"],"working_dir":""}})");
+  EXPECT_EQ(
+      frames[0],
+      R"({"type":"start","command":{"command":"sh","args":["-c","echo out; echo err \u003e\u00262; echo more"],)"
+      R"("stdin":false,"tty":false,"uid":0,"gid":0,"env":["JOVIX_X=1"],"working_dir":""}})");
 }
 
 TEST_F(ExecTest, UnsetListsTravelAsNull) {
@@ -175,8 +181,9 @@ TEST_F(ExecTest, UnsetListsTravelAsNull) {
   EXPECT_TRUE((*p)->Wait().ok());
   auto frames = sentFrames();
   ASSERT_FALSE(frames.empty());
-  EXPECT_EQ(frames[0], R"({"type":"start","command":{"command":"true","args":null,"stdin":false,"tty":false,)"
-                       R"("uid":0,"gid":0,"env":null,"working_dir":""}})");
+  EXPECT_EQ(frames[0],
+            R"({"type":"start","command":{"command":"true","args":null,"stdin":false,"tty":false,)"
+            R"("uid":0,"gid":0,"env":null,"working_dir":""}})");
 }
 
 TEST_F(ExecTest, ExitCodes) {
@@ -184,7 +191,8 @@ TEST_F(ExecTest, ExitCodes) {
     const char* script;
     int code;  // 0: no error
   };
-  for (const Case& tc : {Case{"exit 0", 0}, Case{"exit 2", 2}, Case{"exit 255", 255}, Case{"kill -9 $$", 137}}) {
+  for (const Case& tc :
+       {Case{"exit 0", 0}, Case{"exit 2", 2}, Case{"exit 255", 255}, Case{"kill -9 $$", 137}}) {
     SCOPED_TRACE(tc.script);
     Context ctx = bounded();
     auto ex = dial(ctx, kReal);

@@ -24,7 +24,7 @@ struct Command {
   bool Stdin = false;
   uint32_t UID = 0;
   uint32_t GID = 0;
-  platform::json::List<std::string> Env;   // NAME=value entries
+  platform::json::List<std::string> Env;  // NAME=value entries
   std::string WorkingDir;
 };
 

@@ -87,7 +87,8 @@ Spread CurlKeepAlive(const std::string& url, int n, const std::string& ca_file) 
     ::pclose(p);
   }
   std::remove(config.c_str());
-  if (us.size() != static_cast<size_t>(n)) std::printf("curl made %zu of %d requests\n", us.size(), n);
+  if (us.size() != static_cast<size_t>(n))
+    std::printf("curl made %zu of %d requests\n", us.size(), n);
   return Of(us);
 }
 
@@ -141,8 +142,9 @@ void Requests(double budget, int threads) {
   }
   for (auto& t : ts) t.join();
   double s = Seconds(start);
-  std::printf("requests on kept connections, %d thread(s): %8.0f req/s (%ld requests, %ld failed)\n", threads,
-              static_cast<double>(done) / s, done.load(), failed.load());
+  std::printf(
+      "requests on kept connections, %d thread(s): %8.0f req/s (%ld requests, %ld failed)\n",
+      threads, static_cast<double>(done) / s, done.load(), failed.load());
 }
 
 void StreamedBody(size_t total) {
@@ -187,16 +189,20 @@ void WebSocketEcho(double budget) {
   long trips = 0;
   auto start = Clock::now();
   while (Seconds(start) < budget && trips < 1000000) {
-    if (!c->Write(Context(), websocket::MessageType::kBinary, "x").ok() || !c->Read(Context()).ok()) break;
+    if (!c->Write(Context(), websocket::MessageType::kBinary, "x").ok() || !c->Read(Context()).ok())
+      break;
     ++trips;
   }
-  std::printf("websocket 1-byte echo: %8.0f round trips/s\n", static_cast<double>(trips) / Seconds(start));
+  std::printf("websocket 1-byte echo: %8.0f round trips/s\n",
+              static_cast<double>(trips) / Seconds(start));
 
   std::string chunk(256 * 1024, 'y');
   size_t bytes = 0;
   start = Clock::now();
   while (Seconds(start) < budget && bytes < (size_t{4} << 30)) {
-    if (!c->Write(Context(), websocket::MessageType::kBinary, chunk).ok() || !c->Read(Context()).ok()) break;
+    if (!c->Write(Context(), websocket::MessageType::kBinary, chunk).ok() ||
+        !c->Read(Context()).ok())
+      break;
     bytes += chunk.size();
   }
   std::printf("websocket 256 KiB echo (deflate %s): %8.1f MB/s each way\n",

@@ -22,7 +22,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 [[noreturn]] void Die(const std::string& what, const Error& err = {}) {
-  std::fprintf(stderr, "webrtc_bench: %s%s%s\n", what.c_str(), !err.ok() ? ": " : "", !err.ok() ? err.text().c_str() : "");
+  std::fprintf(stderr, "webrtc_bench: %s%s%s\n", what.c_str(), !err.ok() ? ": " : "",
+               !err.ok() ? err.text().c_str() : "");
   std::exit(1);
 }
 
@@ -32,7 +33,8 @@ struct Inbox {
   std::map<std::string, std::shared_ptr<rtc::DataChannel>> by_label;
   std::shared_ptr<rtc::DataChannel> Wait(const std::string& label) {
     std::unique_lock lk(mu);
-    if (!cv.wait_for(lk, std::chrono::seconds(15), [&] { return by_label.count(label) > 0; })) Die("no channel " + label);
+    if (!cv.wait_for(lk, std::chrono::seconds(15), [&] { return by_label.count(label) > 0; }))
+      Die("no channel " + label);
     return by_label[label];
   }
 };

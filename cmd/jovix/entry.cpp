@@ -34,7 +34,8 @@ const char* Compiler() {
 }  // namespace
 
 std::string VersionText() {
-  return std::string(version::Version) + " " + Compiler() + " " + version::TargetOS() + "/" + version::TargetArch();
+  return std::string(version::Version) + " " + Compiler() + " " + version::TargetOS() + "/" +
+         version::TargetArch();
 }
 
 int Main(const std::vector<std::string>& args) {

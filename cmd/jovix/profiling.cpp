@@ -118,8 +118,9 @@ std::unique_ptr<ProfilingServer> ProfilingServer::Start(uint16_t port, int errFd
   auto impl = std::make_unique<Impl>();
   std::string addr = "127.0.0.1:" + std::to_string(port);
   auto fail = [&](const char* op, int err) -> std::unique_ptr<ProfilingServer> {
-    WriteAll(errFd, LogTime() + " listen tcp " + addr + ": " + op + ": " +
-                        Lower(std::strerror(err)) + "\n",
+    WriteAll(errFd,
+             LogTime() + " listen tcp " + addr + ": " + op + ": " + Lower(std::strerror(err)) +
+                 "\n",
              false);
     return nullptr;
   };

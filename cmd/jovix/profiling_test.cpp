@@ -75,7 +75,7 @@ TEST(ProfilingServer, StopsWhileAClientHoldsAConnection) {
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
   ::send(fd, "GET /", 5, MSG_NOSIGNAL);  // never finishes its request
-  srv.reset();                          // must not wait for the client
+  srv.reset();                           // must not wait for the client
   ::close(fd);
 }
 

@@ -82,8 +82,8 @@ std::string SignalledBacktrace() {
 
 std::string DumpFileName(std::chrono::system_clock::time_point t) {
   std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() %
-            1000;
+  auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
   if (ms < 0) ms += 1000;
   std::tm tm{};
   localtime_r(&secs, &tm);
@@ -101,8 +101,8 @@ std::string DumpFolder() {
 }
 
 std::string TakeDump(size_t limit) {
-  std::string dump = "threads: " + std::to_string(ThreadCount()) + "\n" + ThreadList() +
-                     SignalledBacktrace();
+  std::string dump =
+      "threads: " + std::to_string(ThreadCount()) + "\n" + ThreadList() + SignalledBacktrace();
   if (dump.size() > limit) dump.resize(limit);
   return dump;
 }
@@ -119,7 +119,8 @@ struct QuitSignalTask::Impl {
     std::string dump = TakeDump(kDumpLimit);
     WriteAll(errFd, "SIGQUIT:\n" + dump + "\n");
     std::string folder = DumpFolder();
-    std::string path = (std::filesystem::path(folder) / DumpFileName(std::chrono::system_clock::now())).string();
+    std::string path =
+        (std::filesystem::path(folder) / DumpFileName(std::chrono::system_clock::now())).string();
     WriteAll(errFd, "writing dump to " + platform::text::Quote(path) + "\n");
     // Owner-only, and never through a planted link.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -55,7 +55,9 @@ CountProgress CountReader::Progress(Clock::time_point start, Clock::time_point n
   if (p.BytesRemaining < 0) p.BytesRemaining = 0;
   // The rate as a whole number of bytes per second; guarded so a huge rate
   // never overflows the conversion.
-  double whole = p.BytesPerSecond < 9.0e18 ? static_cast<double>(static_cast<int64_t>(p.BytesPerSecond)) : 9.0e18;
+  double whole = p.BytesPerSecond < 9.0e18
+                     ? static_cast<double>(static_cast<int64_t>(p.BytesPerSecond))
+                     : 9.0e18;
   if (whole < 1) {
     p.EstimatedRemaining = -seconds(1);
   } else {

@@ -51,7 +51,6 @@ class SockConn : public ReadWriteCloser {
   std::mutex* mu_;
 };
 
-
 struct Fixture {
   std::mutex mu;
   std::vector<std::string> closes;
@@ -92,7 +91,8 @@ TEST(Bicopy, CarriesBothWaysAndEndsBothWhenOneSideEnds) {
   ASSERT_EQ(::write(f.first_peer, "hello", 5), 5);
   EXPECT_EQ(Fixture::ReadN(f.second_peer, 5), "hello");
   std::string big(200000, 'x');
-  std::jthread writer([&] { ASSERT_EQ(::send(f.second_peer, big.data(), big.size(), 0), (ssize_t)big.size()); });
+  std::jthread writer(
+      [&] { ASSERT_EQ(::send(f.second_peer, big.data(), big.size(), 0), (ssize_t)big.size()); });
   EXPECT_EQ(Fixture::ReadN(f.first_peer, big.size()), big);
   writer.join();
 

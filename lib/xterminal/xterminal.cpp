@@ -37,7 +37,9 @@ Result<State> MakeOutputRaw(ConsoleMode& console, Handle h) {
 
 Result<State> MakeOutputRaw(Handle h) { return MakeOutputRaw(SystemConsole(), h); }
 
-Error Restore(ConsoleMode& console, Handle h, const State& state) { return console.Set(h, state.mode); }
+Error Restore(ConsoleMode& console, Handle h, const State& state) {
+  return console.Set(h, state.mode);
+}
 
 Error Restore(Handle h, const State& state) { return Restore(SystemConsole(), h, state); }
 

@@ -22,9 +22,16 @@ struct BitsCase {
 
 TEST(RawModeBits, Table) {
   const BitsCase cases[] = {
-      {0x0, false, 0x4},       {0x3, false, 0x7},       {0x4, false, 0x4},          {0xffffffff, false, 0xffffffff},
-      {0x0, true, 0x200},      {0x7, true, 0x200},      {0x1f7, true, 0x3f0},       {0x200, true, 0x200},
-      {0xffffffff, true, 0xfffffff8},                   {0x8, true, 0x208},
+      {0x0, false, 0x4},
+      {0x3, false, 0x7},
+      {0x4, false, 0x4},
+      {0xffffffff, false, 0xffffffff},
+      {0x0, true, 0x200},
+      {0x7, true, 0x200},
+      {0x1f7, true, 0x3f0},
+      {0x200, true, 0x200},
+      {0xffffffff, true, 0xfffffff8},
+      {0x8, true, 0x208},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RawModeBits(c.old, c.input), c.want) << std::hex << c.old << " input=" << c.input;

@@ -31,8 +31,7 @@ constexpr const char* kSampleWorkspace = "60a1b2c3d4e5f60718293a03";
 // Counts the opens of one file.
 class OpenWatch {
  public:
-  explicit OpenWatch(const std::string& path)
-      : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+  explicit OpenWatch(const std::string& path) : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
     EXPECT_GE(inotify_add_watch(fd_, path.c_str(), IN_OPEN), 0);
   }
   ~OpenWatch() { ::close(fd_); }

@@ -33,8 +33,11 @@ class DefaultClient : public JovixClient {
   DefaultClient(std::shared_ptr<operations::ClientService> openapi,
                 std::shared_ptr<legacy::Client> legacy, platform::url::URL baseURL,
                 platform::http::Client httpClient, std::string token)
-      : openapi_(std::move(openapi)), legacy_(std::move(legacy)), baseURL_(std::move(baseURL)),
-        httpClient_(std::move(httpClient)), token_(std::move(token)) {}
+      : openapi_(std::move(openapi)),
+        legacy_(std::move(legacy)),
+        baseURL_(std::move(baseURL)),
+        httpClient_(std::move(httpClient)),
+        token_(std::move(token)) {}
 
   std::shared_ptr<legacy::Client> Legacy() const override { return legacy_; }
   std::shared_ptr<operations::ClientService> OpenAPI() const override { return openapi_; }

@@ -65,9 +65,8 @@ TEST(FacadeTest, LegacyKeepsTheBasePathTypedClientDropsIt) {
     return {};
   };
   op.AuthInfo = operations::APIKeyAuth("Session-Token", typed->token());
-  op.Reader = [](const operations::ClientResponse& r, const operations::Formats&) -> Result<std::any> {
-    return std::any(r.body);
-  };
+  op.Reader = [](const operations::ClientResponse& r,
+                 const operations::Formats&) -> Result<std::any> { return std::any(r.body); };
   auto got = typed->transport()->Submit(Context(), op);
   ASSERT_TRUE(got.ok()) << got.error().text();
   EXPECT_EQ(std::any_cast<std::string>(*got), R"({"id":"u"})");

@@ -40,7 +40,8 @@ Result<size_t> dataChannelConn::Read(std::span<char> buf) {
 Result<size_t> dataChannelConn::Write(std::string_view data) {
   std::lock_guard lk(writeMutex_);
   if (data.size() > maxMessageLength) {
-    return errors::New(fmt::format("outbound packet larger than maximum message size: {}", maxMessageLength));
+    return errors::New(
+        fmt::format("outbound packet larger than maximum message size: {}", maxMessageLength));
   }
   if (dc_->BufferedAmount() + data.size() >= maxBufferedAmount) {
     // One wait only: after a wake-up (or the close) the write goes ahead.

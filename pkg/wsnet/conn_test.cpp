@@ -24,7 +24,8 @@ namespace webrtc = platform::webrtc;
 struct Lone {
   std::shared_ptr<webrtc::Factory> f = *webrtc::Factory::Create();
   std::unique_ptr<webrtc::PeerConnection> pc = *webrtc::PeerConnection::Create(f, {});
-  std::shared_ptr<webrtc::DataChannel> ch = *pc->CreateDataChannel("proxy", {"tcp:127.0.0.1:22", true});
+  std::shared_ptr<webrtc::DataChannel> ch =
+      *pc->CreateDataChannel("proxy", {"tcp:127.0.0.1:22", true});
 };
 
 TEST(DataChannelConn, RefusesOversizedWritesAndIgnoresDeadlines) {
@@ -38,7 +39,8 @@ TEST(DataChannelConn, RefusesOversizedWritesAndIgnoresDeadlines) {
   // channel, which is not open yet.
   auto exact = c.Write(std::string(maxMessageLength, 'x'));
   ASSERT_FALSE(exact.ok());
-  EXPECT_TRUE(platform::errors::Is(exact.error(), webrtc::ErrChannelClosed)) << exact.error().text();
+  EXPECT_TRUE(platform::errors::Is(exact.error(), webrtc::ErrChannelClosed))
+      << exact.error().text();
 
   auto when = std::chrono::system_clock::now();
   EXPECT_TRUE(c.SetDeadline(when).ok());
@@ -260,7 +262,8 @@ TEST(DataChannelConnLink, WriteThenCloseDeliversEveryByte) {
     std::jthread reader([&] { got = ReadAll(r); });
     Error failed;
     for (size_t off = 0; off < data.size() && failed.ok(); off += maxMessageLength) {
-      if (auto n = w.Write(std::string_view(data).substr(off, maxMessageLength)); !n.ok()) failed = n.error();
+      if (auto n = w.Write(std::string_view(data).substr(off, maxMessageLength)); !n.ok())
+        failed = n.error();
     }
     EXPECT_TRUE(failed.ok()) << c.name << ": " << failed.text();
     EXPECT_TRUE(w.Close().ok());
@@ -300,7 +303,8 @@ TEST(DataChannelConnLink, BicopyDeliversWhatWasWrittenBeforeEitherEndStops) {
     } else {
       std::jthread reader([&] {
         char buf[65536];
-        for (ssize_t n; (n = ::read(sp[1], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+        for (ssize_t n; (n = ::read(sp[1], buf, sizeof buf)) > 0;)
+          got.append(buf, static_cast<size_t>(n));
       });
       for (size_t off = 0; off < data.size(); off += maxMessageLength) {
         ASSERT_TRUE(agent.Write(std::string_view(data).substr(off, maxMessageLength)).ok());

@@ -40,7 +40,8 @@ Error waitError(const Context& caller, const Context& bounded) {
 // The message with its servers' credentials masked, for error texts.
 BrokerMessage maskedMessageCopy(const BrokerMessage& msg) {
   BrokerMessage copy = msg;
-  if (!copy.Servers.is_null()) copy.Servers = json::List<webrtc::IceServer>(maskedICEServers(copy.Servers));
+  if (!copy.Servers.is_null())
+    copy.Servers = json::List<webrtc::IceServer>(maskedICEServers(copy.Servers));
   return copy;
 }
 
@@ -141,10 +142,12 @@ Result<std::unique_ptr<Dialer>> DialWebsocket(const Context& ctx, std::string_vi
   if (!options->Log) options->Log.emplace();
   const slog::Logger& log = *options->Log;
   log.Debug(ctx, "connecting to broker", slog::Field("broker", maskedBrokerURL(brokerURL)));
-  auto ws = websocket::Dial(ctx, brokerURL, wsOptions ? std::move(*wsOptions) : websocket::DialOptions{});
+  auto ws =
+      websocket::Dial(ctx, brokerURL, wsOptions ? std::move(*wsOptions) : websocket::DialOptions{});
   if (!ws.ok()) {
     if (const auto* refused = errors::As<websocket::HandshakeError>(ws.error())) {
-      return legacy::NewHTTPError(maskedBrokerURL(refused->url), refused->status_code, refused->body);
+      return legacy::NewHTTPError(maskedBrokerURL(refused->url), refused->status_code,
+                                  refused->body);
     }
     return errors::Wrap(ws.error(), "dial websocket");
   }
@@ -156,19 +159,22 @@ Result<std::unique_ptr<Dialer>> DialWebsocket(const Context& ctx, std::string_vi
   return d;
 }
 
-Result<std::unique_ptr<Dialer>> Dial(const Context& ctx, websocket::NetConn conn, std::optional<DialOptions> options) {
+Result<std::unique_ptr<Dialer>> Dial(const Context& ctx, websocket::NetConn conn,
+                                     std::optional<DialOptions> options) {
   if (!options) options.emplace();
   if (!options->Log) options->Log.emplace();
   const slog::Logger log = *options->Log;
 
   std::optional<turnProxyDialer> proxy;
-  if (options->TURNLocalProxyURL) proxy.emplace(*options->TURNLocalProxyURL, options->TURNProxyAuthToken);
+  if (options->TURNLocalProxyURL)
+    proxy.emplace(*options->TURNLocalProxyURL, options->TURNProxyAuthToken);
   // The logged copy leaves the logger out: an entry that held it would keep
   // its own sink alive.
   DialOptions logged = *options;
   logged.Log.reset();
   if (proxy) {
-    log.Debug(ctx, "creating peer connection", slog::Field("options", logged), slog::Field("turn_proxy", *proxy));
+    log.Debug(ctx, "creating peer connection", slog::Field("options", logged),
+              slog::Field("turn_proxy", *proxy));
   } else {
     log.Debug(ctx, "creating peer connection", slog::Field("options", logged),
               slog::Field("turn_proxy", static_cast<const turnProxyDialer*>(nullptr)));
@@ -185,20 +191,23 @@ Result<std::unique_ptr<Dialer>> Dial(const Context& ctx, websocket::NetConn conn
   };
 
   pc->OnStateChange([log, ctx](webrtc::State s) {
-    log.Debug(ctx, "connection state change", slog::Field("state", std::string(webrtc::StateName(s))));
+    log.Debug(ctx, "connection state change",
+              slog::Field("state", std::string(webrtc::StateName(s))));
   });
 
   auto sig = std::make_shared<Dialer::Signal>(std::move(conn), ctx);
   auto flush = proxyICECandidates(*pc, [sig](std::string_view msg) { return sig->Write(msg); });
 
   log.Debug(ctx, "creating control channel", slog::Field("proto", std::string(controlChannel)));
-  auto ctrl = pc->CreateDataChannel(std::string(controlChannel), {std::string(controlChannel), true});
+  auto ctrl =
+      pc->CreateDataChannel(std::string(controlChannel), {std::string(controlChannel), true});
   if (!ctrl.ok()) return fail(errors::Wrap(ctrl.error(), "create control channel"));
 
   auto offer = pc->CreateOffer(ctx);
   if (!offer.ok()) return fail(errors::Wrap(offer.error(), "create offer"));
   log.Debug(ctx, "created offer", slog::Field("offer", maskedDescription{*offer}));
-  if (Error err = pc->SetLocalDescription(ctx, *offer); !err.ok()) return fail(errors::Wrap(err, "set local offer"));
+  if (Error err = pc->SetLocalDescription(ctx, *offer); !err.ok())
+    return fail(errors::Wrap(err, "set local offer"));
 
   BrokerMessage msg;
   msg.Offer = *offer;
@@ -217,7 +226,8 @@ Result<std::unique_ptr<Dialer>> Dial(const Context& ctx, websocket::NetConn conn
   d->rtc_ = pc;
   d->closers_ = std::make_shared<Dialer::Closers>();
   d->closers_->Add(d->ctrl_);
-  if (Error err = d->negotiate(ctx); !err.ok()) return fail(errors::Wrap(err, "negotiate rtc connection"));
+  if (Error err = d->negotiate(ctx); !err.ok())
+    return fail(errors::Wrap(err, "negotiate rtc connection"));
   return d;
 }
 
@@ -277,7 +287,8 @@ Error Dialer::negotiate(const Context& ctx) {
       }
     } else if (msg.Answer) {
       log_.Debug(ctx, "received answer", slog::Field("a", maskedDescription{*msg.Answer}));
-      if (Error e = rtc_->SetRemoteDescription(ctx, *msg.Answer); !e.ok()) return finish(errors::Wrap(e, "set answer"));
+      if (Error e = rtc_->SetRemoteDescription(ctx, *msg.Answer); !e.ok())
+        return finish(errors::Wrap(e, "set answer"));
       for (const auto& c : pending) {
         if (Error e = rtc_->AddRemoteCandidate(c); !e.ok()) {
           return finish(errors::Wrap(e, "accept pending ice candidate: " + c));
@@ -288,7 +299,8 @@ Error Dialer::negotiate(const Context& ctx) {
       log_.Debug(ctx, "got error from peer", slog::Field("err", msg.Error));
       return finish(errors::New("error from peer: " + msg.Error));
     } else {
-      return finish(errors::New("unhandled message: " + json::FormatDetailed(maskedMessageCopy(msg))));
+      return finish(
+          errors::New("unhandled message: " + json::FormatDetailed(maskedMessageCopy(msg))));
     }
   }
   watcher.join();
@@ -322,7 +334,8 @@ Error Dialer::Ping(const Context& ctx) {
   return reply.error();
 }
 
-Result<std::unique_ptr<dataChannelConn>> Dialer::DialContext(const Context& ctx, std::string_view network,
+Result<std::unique_ptr<dataChannelConn>> Dialer::DialContext(const Context& ctx,
+                                                             std::string_view network,
                                                              std::string_view address) {
   std::string proto = fmt::format("{}:{}", network, address);
   Context lctx = slog::With(ctx, slog::Field("proto", proto));

@@ -56,7 +56,8 @@ struct CandidatePair {
 // "<err> (ice: [<urls>], rtc: <state>)".
 class wrapError : public platform::errors::Payload {
  public:
-  wrapError(Error err, std::vector<platform::webrtc::IceServer> iceServers, platform::webrtc::State rtc)
+  wrapError(Error err, std::vector<platform::webrtc::IceServer> iceServers,
+            platform::webrtc::State rtc)
       : err_(std::move(err)), iceServers_(std::move(iceServers)), rtc_(rtc) {}
   std::string text() const override;
   Error cause() const override { return err_; }
@@ -113,8 +114,9 @@ Result<std::unique_ptr<Dialer>> Dial(const Context& ctx, platform::websocket::Ne
 
 // Opens the broker WebSocket and runs Dial over it. A refused upgrade is the
 // API client's HTTPError.
-Result<std::unique_ptr<Dialer>> DialWebsocket(const Context& ctx, std::string_view brokerURL,
-                                              std::optional<DialOptions> options = std::nullopt,
-                                              std::optional<platform::websocket::DialOptions> wsOptions = std::nullopt);
+Result<std::unique_ptr<Dialer>> DialWebsocket(
+    const Context& ctx, std::string_view brokerURL,
+    std::optional<DialOptions> options = std::nullopt,
+    std::optional<platform::websocket::DialOptions> wsOptions = std::nullopt);
 
 }  // namespace jovix::wsnet

@@ -47,8 +47,9 @@ struct Agent {
   std::optional<process::Process> p;
   explicit Agent(const tests_support::FakeDeploy& fake, const char* mode = "normal") {
     auto r = process::Process::Start({
-        .argv = {"/usr/bin/python3", std::string(JOVIX_SOURCE_DIR) + "/tests/interop/wsnet/aiortc_agent.py",
-                 "--url", fake.url(), "--token", kAgentToken, "--mode", mode},
+        .argv = {"/usr/bin/python3",
+                 std::string(JOVIX_SOURCE_DIR) + "/tests/interop/wsnet/aiortc_agent.py", "--url",
+                 fake.url(), "--token", kAgentToken, "--mode", mode},
         .out = process::Stdio::Pipe(),
     });
     EXPECT_TRUE(r.ok()) << r.error().text();
@@ -97,7 +98,8 @@ TEST(Dialer, RefusedUpgradeIsTheHTTPError) {
   auto u = platform::url::Parse("http://127.0.0.1:1");
   auto unreachable = DialWebsocket(Within(20s), ConnectEndpoint(*u, kWorkspace, "t"));
   ASSERT_FALSE(unreachable.ok());
-  EXPECT_EQ(unreachable.error().text().rfind("dial websocket: ", 0), 0u) << unreachable.error().text();
+  EXPECT_EQ(unreachable.error().text().rfind("dial websocket: ", 0), 0u)
+      << unreachable.error().text();
 }
 
 TEST(DialerLink, DialsPingsAndOpensStreams) {
@@ -108,7 +110,8 @@ TEST(DialerLink, DialsPingsAndOpensStreams) {
   tests_support::LoopbackEcho echo;
   auto sink = std::make_shared<MemorySink>();
   auto opts = Options(sink);
-  opts.ICEServers = {platform::webrtc::IceServer::Password({"stun:10.77.0.1:9"}, "user", "ice-secret")};
+  opts.ICEServers = {
+      platform::webrtc::IceServer::Password({"stun:10.77.0.1:9"}, "user", "ice-secret")};
   std::string broker = ConnectEndpoint((*fake)->URL(), kWorkspace, (*fake)->token());
   auto dr = DialWebsocket(Within(30s), broker, opts);
   ASSERT_TRUE(dr.ok()) << dr.error().text() << "\n" << sink->All();
@@ -127,7 +130,8 @@ TEST(DialerLink, DialsPingsAndOpensStreams) {
   EXPECT_EQ((*c)->LocalAddr()->Network(), "tcp");
   std::string sent(100000, 'e');
   std::jthread writer([&] {
-    for (size_t off = 0; off < sent.size(); off += 30000) ASSERT_TRUE((*c)->Write(sent.substr(off, 30000)).ok());
+    for (size_t off = 0; off < sent.size(); off += 30000)
+      ASSERT_TRUE((*c)->Write(sent.substr(off, 30000)).ok());
   });
   std::string got;
   std::vector<char> buf(32768);
@@ -177,9 +181,11 @@ TEST(Dialer, AgentErrorFailsTheDial) {
   auto fake = tests_support::FakeDeploy::Start();
   ASSERT_TRUE(fake.ok()) << fake.error().text();
   Agent agent(**fake, "error");
-  auto d = DialWebsocket(Within(30s), ConnectEndpoint((*fake)->URL(), kWorkspace, (*fake)->token()));
+  auto d =
+      DialWebsocket(Within(30s), ConnectEndpoint((*fake)->URL(), kWorkspace, (*fake)->token()));
   ASSERT_FALSE(d.ok());
-  EXPECT_EQ(d.error().text(), "negotiate rtc connection: error from peer: no agent for you (ice: [], rtc: new)");
+  EXPECT_EQ(d.error().text(),
+            "negotiate rtc connection: error from peer: no agent for you (ice: [], rtc: new)");
   EXPECT_NE(platform::errors::As<wrapError>(d.error()), nullptr);
 }
 
@@ -188,12 +194,14 @@ TEST(DialerLink, UnansweredProxyChannelTimesOut) {
   auto fake = tests_support::FakeDeploy::Start();
   ASSERT_TRUE(fake.ok()) << fake.error().text();
   Agent agent(**fake, "mute");
-  auto d = DialWebsocket(Within(30s), ConnectEndpoint((*fake)->URL(), kWorkspace, (*fake)->token()));
+  auto d =
+      DialWebsocket(Within(30s), ConnectEndpoint((*fake)->URL(), kWorkspace, (*fake)->token()));
   ASSERT_TRUE(d.ok()) << d.error().text();
   // The agent took the offer, so "servers" was a list even with none.
   auto c = (*d)->DialContext(Within(30s), "udp", "127.0.0.1:53");
   ASSERT_FALSE(c.ok());
-  EXPECT_TRUE(platform::errors::Is(c.error(), platform::context::DeadlineExceeded)) << c.error().text();
+  EXPECT_TRUE(platform::errors::Is(c.error(), platform::context::DeadlineExceeded))
+      << c.error().text();
 }
 
 }  // namespace
@@ -206,11 +214,14 @@ TEST(Dialer, AgentThatNeverAnswersTimesOutAfterTheWait) {
   auto fake = tests_support::FakeDeploy::Start();
   ASSERT_TRUE(fake.ok()) << fake.error().text();
   Agent agent(**fake, "silent");
-  auto d = DialWebsocket(Within(60s), ConnectEndpoint((*fake)->URL(), kWorkspace, (*fake)->token()));
+  auto d =
+      DialWebsocket(Within(60s), ConnectEndpoint((*fake)->URL(), kWorkspace, (*fake)->token()));
   ASSERT_FALSE(d.ok());
-  EXPECT_TRUE(platform::errors::Is(d.error(), platform::context::DeadlineExceeded)) << d.error().text();
+  EXPECT_TRUE(platform::errors::Is(d.error(), platform::context::DeadlineExceeded))
+      << d.error().text();
   EXPECT_EQ(d.error().text(),
-            "negotiate rtc connection: wait for connection to open: context deadline exceeded (ice: [], rtc: new)");
+            "negotiate rtc connection: wait for connection to open: context deadline exceeded "
+            "(ice: [], rtc: new)");
 }
 
 TEST(DialerLink, LosingThePeerConnectionEndsEveryStream) {
@@ -219,7 +230,8 @@ TEST(DialerLink, LosingThePeerConnectionEndsEveryStream) {
   ASSERT_TRUE(fake.ok()) << fake.error().text();
   Agent agent(**fake);
   tests_support::LoopbackEcho echo;
-  auto d = DialWebsocket(Within(30s), ConnectEndpoint((*fake)->URL(), kWorkspace, (*fake)->token()));
+  auto d =
+      DialWebsocket(Within(30s), ConnectEndpoint((*fake)->URL(), kWorkspace, (*fake)->token()));
   ASSERT_TRUE(d.ok()) << d.error().text();
   auto c = (*d)->DialContext(Within(15s), "tcp", echo.addr());
   ASSERT_TRUE(c.ok()) << c.error().text();
@@ -230,7 +242,8 @@ TEST(DialerLink, LosingThePeerConnectionEndsEveryStream) {
   EXPECT_TRUE(!n.ok() || *n == 0);
   EXPECT_FALSE((*c)->Write("late").ok());
   Error ping = (*d)->Ping(Within(15s));
-  EXPECT_TRUE(platform::errors::Is(ping, ErrConnectionClosed) || platform::errors::Is(ping, ErrEOF)) << ping.text();
+  EXPECT_TRUE(platform::errors::Is(ping, ErrConnectionClosed) || platform::errors::Is(ping, ErrEOF))
+      << ping.text();
 }
 
 }  // namespace

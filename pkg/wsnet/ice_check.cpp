@@ -41,7 +41,8 @@ std::string CredentialTypeName(const platform::json::RawMessage& raw) {
 Result<std::unique_ptr<stun::Transport>> Open(const Context& ctx, const ICEURL& u, bool insecure) {
   stun::TLSOptions tls{.InsecureSkipVerify = insecure};
   if (!u.secure()) {
-    return u.proto == ICEProto::kUDP ? stun::DialUDP(ctx, u.host, u.port) : stun::DialTCP(ctx, u.host, u.port);
+    return u.proto == ICEProto::kUDP ? stun::DialUDP(ctx, u.host, u.port)
+                                     : stun::DialTCP(ctx, u.host, u.port);
   }
   return u.proto == ICEProto::kUDP ? stun::DialDTLS(ctx, u.host, u.port, tls)
                                    : stun::DialTLS(ctx, u.host, u.port, tls);
@@ -88,7 +89,8 @@ Error CheckURL(const Context& ctx, const rtc::IceServer& server, const std::stri
 
 }  // namespace
 
-Error DialICE(const Context& ctx, const rtc::IceServer& server, std::optional<DialICEOptions> options) {
+Error DialICE(const Context& ctx, const rtc::IceServer& server,
+              std::optional<DialICEOptions> options) {
   DialICEOptions opts = options.value_or(DialICEOptions{});
   for (const auto& raw : server.urls) {
     if (Error err = CheckURL(ctx, server, raw, opts); !err.ok()) return err;

@@ -12,7 +12,8 @@ namespace {
 namespace rtc = platform::webrtc;
 using platform::errors::Is;
 
-constexpr DialICEOptions kQuick{.Timeout = std::chrono::milliseconds(10), .InsecureSkipVerify = true};
+constexpr DialICEOptions kQuick{.Timeout = std::chrono::milliseconds(10),
+                                .InsecureSkipVerify = true};
 
 class DialICECoturn : public ::testing::Test {
  protected:
@@ -48,7 +49,8 @@ TEST_F(DialICECoturn, EveryTransportPasses) {
 
 TEST_F(DialICECoturn, Failures) {
   // A wrong password: coturn answers 401, which is not the invalid-credentials class.
-  Error err = DialICE(Context(), rtc::IceServer::Password({Url("turn", false)}, "alice", "nope"), kQuick);
+  Error err =
+      DialICE(Context(), rtc::IceServer::Password({Url("turn", false)}, "alice", "nope"), kQuick);
   ASSERT_FALSE(err.ok());
   EXPECT_NE(err.text().find("error 401"), std::string::npos) << err.text();
   EXPECT_EQ(err.text().find("nope"), std::string::npos) << err.text();
@@ -60,7 +62,8 @@ TEST_F(DialICECoturn, Failures) {
   // A credential that is not a text.
   rtc::IceServer s = rtc::IceServer::Password({Url("turn", false)}, "alice", "x");
   s.credential.text = "12";
-  EXPECT_EQ(DialICE(Context(), s, kQuick).text(), "server credential is float64, expected a string");
+  EXPECT_EQ(DialICE(Context(), s, kQuick).text(),
+            "server credential is float64, expected a string");
   s.credential.text = "{\"a\":1}";
   EXPECT_EQ(DialICE(Context(), s, kQuick).text(),
             "server credential is map[string]interface {}, expected a string");
@@ -72,16 +75,18 @@ TEST_F(DialICECoturn, Failures) {
 
 TEST(DialICE, ClassifiedFailures) {
   testing::StunResponder refuses(400);
-  Error err = DialICE(Context(), rtc::IceServer::Password({"turn:127.0.0.1:" + std::to_string(refuses.port())},
-                                                          "u", "p"),
-                      kQuick);
+  Error err = DialICE(
+      Context(),
+      rtc::IceServer::Password({"turn:127.0.0.1:" + std::to_string(refuses.port())}, "u", "p"),
+      kQuick);
   EXPECT_TRUE(Is(err, ErrInvalidCredentials)) << err.text();
   EXPECT_EQ(err.text(), "invalid credentials");
 
   testing::StunResponder ignores(0);
-  err = DialICE(Context(), rtc::IceServer::Password({"turn:127.0.0.1:" + std::to_string(ignores.port())},
-                                                    "u", "p"),
-                kQuick);
+  err = DialICE(
+      Context(),
+      rtc::IceServer::Password({"turn:127.0.0.1:" + std::to_string(ignores.port())}, "u", "p"),
+      kQuick);
   EXPECT_TRUE(Is(err, ErrMismatchedProtocol)) << err.text();
   EXPECT_EQ(ignores.allocations(), platform::stun::kMaxAttempts);
 
@@ -96,13 +101,15 @@ TEST(DialICE, ClassifiedFailures) {
 TEST(DialICE, StopsAtTheFirstFailingURL) {
   testing::StunResponder answers(400);
   const std::string good = "stun:127.0.0.1:" + std::to_string(answers.port());
-  Error err = DialICE(Context(), rtc::IceServer::Password({"stun:host?transport=tcp", good}, "", ""), kQuick);
+  Error err = DialICE(Context(),
+                      rtc::IceServer::Password({"stun:host?transport=tcp", good}, "", ""), kQuick);
   EXPECT_FALSE(err.ok());
   EXPECT_EQ(answers.requests(), 0);
   EXPECT_TRUE(DialICE(Context(), rtc::IceServer::Password({good, good}, "", ""), kQuick).ok());
   EXPECT_EQ(answers.requests(), 2);
   // An unresolvable or refused TCP server fails at once, unclassified.
-  err = DialICE(Context(), rtc::IceServer::Password({"turn:127.0.0.1:1?transport=tcp"}, "", ""), kQuick);
+  err = DialICE(Context(), rtc::IceServer::Password({"turn:127.0.0.1:1?transport=tcp"}, "", ""),
+                kQuick);
   EXPECT_FALSE(err.ok());
 }
 

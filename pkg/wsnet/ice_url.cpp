@@ -52,7 +52,8 @@ Result<ICEURL> ParseICEURL(std::string_view raw) {
     rest = rest.substr(0, q);
     if (!u.turn()) return fail("queries not supported in stun address");
   }
-  u.proto = u.scheme == ICEScheme::kStuns || u.scheme == ICEScheme::kTurns ? ICEProto::kTCP : ICEProto::kUDP;
+  u.proto = u.scheme == ICEScheme::kStuns || u.scheme == ICEScheme::kTurns ? ICEProto::kTCP
+                                                                           : ICEProto::kUDP;
   if (u.turn() && !query.empty()) {
     std::string q = Lower(query);
     if (q == "transport=udp") {
@@ -80,7 +81,8 @@ Result<ICEURL> ParseICEURL(std::string_view raw) {
   } else {
     size_t c = rest.rfind(':');
     if (c != std::string_view::npos) {
-      if (rest.substr(0, c).find(':') != std::string_view::npos) return fail("too many colons in address");
+      if (rest.substr(0, c).find(':') != std::string_view::npos)
+        return fail("too many colons in address");
       u.host = std::string(rest.substr(0, c));
       port_text = rest.substr(c + 1);
       if (port_text.empty()) return fail("missing port");

@@ -38,10 +38,11 @@ TEST(ParseICEURL, DefaultsAndTransports) {
 }
 
 TEST(ParseICEURL, Refused) {
-  for (const char* raw : {"", "host:3478", "http://x", "stun:", "turn:", "stun:host?transport=tcp",
-                          "turn:host?transport=sctp", "turn:host?", "turn:host:0", "turn:host:99999",
-                          "turn:host:x", "stun://host", "stun:a:b:c", "stun:[::1", "stun:[::1]x",
-                          "turn:host:", "turn:[[x]", "turn:[[f]:4", "stun:a]b"}) {
+  for (const char* raw :
+       {"", "host:3478", "http://x", "stun:", "turn:", "stun:host?transport=tcp",
+        "turn:host?transport=sctp", "turn:host?", "turn:host:0", "turn:host:99999", "turn:host:x",
+        "stun://host", "stun:a:b:c", "stun:[::1", "stun:[::1]x", "turn:host:", "turn:[[x]",
+        "turn:[[f]:4", "stun:a]b"}) {
     EXPECT_FALSE(ParseICEURL(raw).ok()) << raw;
   }
 }

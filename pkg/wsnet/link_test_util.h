@@ -20,10 +20,10 @@ using namespace std::chrono_literals;
 
 inline bool LinkTestsEnabled() { return std::getenv("JOVIX_LINK_TESTS") != nullptr; }
 
-#define JOVIX_NEEDS_LINK()                                                   \
-  do {                                                                       \
-    if (!::jovix::wsnet::testing::LinkTestsEnabled())                        \
-      GTEST_SKIP() << "needs a network namespace (JOVIX_LINK_TESTS)";        \
+#define JOVIX_NEEDS_LINK()                                            \
+  do {                                                                \
+    if (!::jovix::wsnet::testing::LinkTestsEnabled())                 \
+      GTEST_SKIP() << "needs a network namespace (JOVIX_LINK_TESTS)"; \
   } while (0)
 
 inline Context Within(std::chrono::milliseconds d) {
@@ -48,8 +48,10 @@ struct LinkPair {
   Inbox inbox;
   std::shared_ptr<platform::webrtc::Factory> fa = *platform::webrtc::Factory::Create();
   std::shared_ptr<platform::webrtc::Factory> fb = *platform::webrtc::Factory::Create();
-  std::unique_ptr<platform::webrtc::PeerConnection> a = *platform::webrtc::PeerConnection::Create(fa, {});
-  std::unique_ptr<platform::webrtc::PeerConnection> b = *platform::webrtc::PeerConnection::Create(fb, {});
+  std::unique_ptr<platform::webrtc::PeerConnection> a =
+      *platform::webrtc::PeerConnection::Create(fa, {});
+  std::unique_ptr<platform::webrtc::PeerConnection> b =
+      *platform::webrtc::PeerConnection::Create(fb, {});
 
   LinkPair() {
     a->OnLocalCandidate([this](const std::string& c) { (void)b->AddRemoteCandidate(c); });

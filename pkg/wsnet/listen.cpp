@@ -136,7 +136,8 @@ struct session {
 
   Error write(std::string_view msg) {
     std::lock_guard lk(writeMu);
-    return stream->Write(l->ctx, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(msg.data()), msg.size()));
+    return stream->Write(
+        l->ctx, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(msg.data()), msg.size()));
   }
   void closeStreams() {
     std::vector<std::weak_ptr<dataChannelConn>> all;
@@ -191,15 +192,16 @@ void controlEcho(listener::State* l, Context ctx, std::shared_ptr<rtc::DataChann
   }
 }
 
-void serveProxyChannel(listener::State* l, std::shared_ptr<session> sess, Context ctx, BrokerMessage offer,
-                  std::shared_ptr<rtc::DataChannel> dc) {
+void serveProxyChannel(listener::State* l, std::shared_ptr<session> sess, Context ctx,
+                       BrokerMessage offer, std::shared_ptr<rtc::DataChannel> dc) {
   l->log.Info(ctx, "data channel opened");
   DialChannelResponse res;
   std::shared_ptr<netConn> conn;
   auto addr = offer.getAddress(dc->Protocol());
   if (!addr.ok()) {
-    res.Code = errors::As<notPermittedByPolicyError>(addr.error()) != nullptr ? std::string(CodePermissionErr)
-                                                                               : std::string(CodeBadAddressErr);
+    res.Code = errors::As<notPermittedByPolicyError>(addr.error()) != nullptr
+                   ? std::string(CodePermissionErr)
+                   : std::string(CodeBadAddressErr);
     res.Err = addr.error().text();
   } else {
     l->log.Debug(ctx, "dialing remote address", slog::Field("network", addr->network),
@@ -338,7 +340,8 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
 
     auto created = newPeerConnection(servers, proxy ? &*proxy : nullptr);
     if (!created.ok()) return fail(created.error());
-    if (pc && pc->GetState() != rtc::State::kConnected) pc->Close();  // a second offer replaces the first
+    if (pc && pc->GetState() != rtc::State::kConnected)
+      pc->Close();  // a second offer replaces the first
     pc = *created;
     std::vector<std::shared_ptr<rtc::PeerConnection>> ended;
     {
@@ -354,7 +357,8 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
     // reference must never be dropped on the callback's thread).
     rtc::PeerConnection* raw = pc.get();
     pc->OnStateChange([this, sess, raw](rtc::State state) {
-      log.Info(sess->ctx, "connection state change", slog::Field("state", std::string(rtc::StateName(state))));
+      log.Info(sess->ctx, "connection state change",
+               slog::Field("state", std::string(rtc::StateName(state))));
       if (state == rtc::State::kConnecting) {
         (void)sess->stream->Close();
         return;
@@ -362,7 +366,8 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
       if (state == rtc::State::kConnected) {
         auto proto = iceProto(ctx, *raw);
         if (!proto.ok()) {
-          log.Warn(sess->ctx, "get candidate pair to log connection protocol", slog::Error(proto.error()));
+          log.Warn(sess->ctx, "get candidate pair to log connection protocol",
+                   slog::Error(proto.error()));
         } else {
           log.Info(sess->ctx, "connected", slog::Field("ice_proto", *proto));
         }
@@ -385,19 +390,22 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
         });
         return;
       }
-      Context dctx = slog::With(sess->ctx, slog::Field("dc_id", dc->Id()), slog::Field("dc_label", dc->Label()),
-                                slog::Field("dc_proto", dc->Protocol()));
+      Context dctx =
+          slog::With(sess->ctx, slog::Field("dc_id", dc->Id()),
+                     slog::Field("dc_label", dc->Label()), slog::Field("dc_proto", dc->Protocol()));
       onOpenOnce(dc, [this, sess, dctx, offer](std::shared_ptr<rtc::DataChannel> ch) {
         tasks.Go([this, sess, dctx, offer, ch] { serveProxyChannel(this, sess, dctx, offer, ch); });
       });
     });
 
     log.Debug(sctx, "set remote description", slog::Field("offer", maskedDescription{*msg.Offer}));
-    if (Error err = pc->SetRemoteDescription(ctx, *msg.Offer); !err.ok()) return fail(errors::Wrap(err, "apply offer"));
+    if (Error err = pc->SetRemoteDescription(ctx, *msg.Offer); !err.ok())
+      return fail(errors::Wrap(err, "apply offer"));
     auto answer = pc->CreateAnswer(ctx);
     if (!answer.ok()) return fail(errors::Wrap(answer.error(), "create answer"));
     log.Debug(sctx, "set local description", slog::Field("answer", maskedDescription{*answer}));
-    if (Error err = pc->SetLocalDescription(ctx, *answer); !err.ok()) return fail(errors::Wrap(err, "set local answer"));
+    if (Error err = pc->SetLocalDescription(ctx, *answer); !err.ok())
+      return fail(errors::Wrap(err, "set local answer"));
     {
       // A dialer that holds our candidates until the answer has them before
       // our checks arrive. pion takes the source of a check that comes first
@@ -417,7 +425,8 @@ void listener::State::negotiate(std::shared_ptr<yamux::Stream> stream) {
     answered = true;
     for (const auto& c : pending) {
       log.Debug(sctx, "adding pending ICE candidate", slog::Field("c", c));
-      if (Error err = pc->AddRemoteCandidate(c); !err.ok()) return fail(errors::Wrap(err, "add pending candidate"));
+      if (Error err = pc->AddRemoteCandidate(c); !err.ok())
+        return fail(errors::Wrap(err, "add pending candidate"));
     }
     pending.clear();
   }
@@ -459,7 +468,8 @@ Result<std::shared_ptr<platform::sync::Channel<Error>>> listener::State::dial() 
   if (!conn.ok()) {
     if (const auto* refused = errors::As<websocket::HandshakeError>(conn.error())) {
       // The error's text may show its URL, which carries the agent token.
-      return legacy::NewHTTPError(maskedBrokerURL(refused->url), refused->status_code, refused->body);
+      return legacy::NewHTTPError(maskedBrokerURL(refused->url), refused->status_code,
+                                  refused->body);
     }
     return conn.error();
   }
@@ -514,8 +524,8 @@ void listener::State::reconnectLoop(std::shared_ptr<platform::sync::Channel<Erro
   }
 }
 
-Result<std::unique_ptr<listener>> Listen(const Context& ctx, std::string brokerURL, std::string turnProxyAuthToken,
-                                         slog::Logger log) {
+Result<std::unique_ptr<listener>> Listen(const Context& ctx, std::string brokerURL,
+                                         std::string turnProxyAuthToken, slog::Logger log) {
   auto s = std::make_shared<listener::State>();
   s->broker = std::move(brokerURL);
   s->turnProxyAuthToken = std::move(turnProxyAuthToken);

@@ -41,7 +41,7 @@ class listener {
 // Connects to the broker once; a failure (an HTTPError for a refused
 // upgrade) is returned and nothing keeps running. Later failures are logged
 // and retried every connectionRetryInterval until ctx ends.
-Result<std::unique_ptr<listener>> Listen(const Context& ctx, std::string brokerURL, std::string turnProxyAuthToken,
-                                         slog::Logger log);
+Result<std::unique_ptr<listener>> Listen(const Context& ctx, std::string brokerURL,
+                                         std::string turnProxyAuthToken, slog::Logger log);
 
 }  // namespace jovix::wsnet

@@ -24,7 +24,8 @@ bool SplitHostPort(std::string_view addr, std::string& host, std::string& port) 
   if (colon == std::string_view::npos) return false;
   host = std::string(addr.substr(0, colon));
   port = std::string(addr.substr(colon + 1));
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
   return true;
 }
 
@@ -119,10 +120,11 @@ Error netConn::Close() {
 }
 
 Result<std::unique_ptr<netConn>> dialNetwork(const Context& ctx, std::string_view network,
-                                            std::string_view address) {
+                                             std::string_view address) {
   const std::string net(network);
   auto fail = [&](const std::string& why) {
-    return errors::Make<netOpError>("dial", net, "dial " + net + " " + std::string(address) + ": " + why);
+    return errors::Make<netOpError>("dial", net,
+                                    "dial " + net + " " + std::string(address) + ": " + why);
   };
   int family = AF_UNSPEC;
   int type = 0;
@@ -178,7 +180,8 @@ Result<std::unique_ptr<netConn>> dialNetwork(const Context& ctx, std::string_vie
   }
   ::freeaddrinfo(res);
   if (first == 0) return fail(!ctx.Err().ok() ? ctx.Err().text() : "no address");
-  return errors::Make<netOpError>("dial", net, "dial " + net + " " + firstAddr + ": connect: " + ErrText(first));
+  return errors::Make<netOpError>("dial", net,
+                                  "dial " + net + " " + firstAddr + ": connect: " + ErrText(first));
 }
 
 }  // namespace jovix::wsnet

@@ -49,6 +49,6 @@ class netConn : public xio::ReadWriteCloser {
 // Dials "tcp", "tcp4", "tcp6", "udp", "udp4" or "udp6" to host:port, trying
 // each resolved address in turn until ctx ends. Failures are netOpErrors.
 Result<std::unique_ptr<netConn>> dialNetwork(const Context& ctx, std::string_view network,
-                                            std::string_view address);
+                                             std::string_view address);
 
 }  // namespace jovix::wsnet

@@ -70,7 +70,9 @@ struct Fixture {
   std::unique_ptr<tests_support::FakeDeploy> fake;
   std::shared_ptr<LogSink> sink = std::make_shared<LogSink>();
   slog::Logger log() const { return slog::Logger().AppendSinks({sink}); }
-  std::string broker(const char* token = kAgentToken) const { return ListenEndpoint(fake->URL(), token); }
+  std::string broker(const char* token = kAgentToken) const {
+    return ListenEndpoint(fake->URL(), token);
+  }
 
   explicit Fixture(std::string_view state = {}) {
     auto f = tests_support::FakeDeploy::Start(state);
@@ -122,10 +124,16 @@ TEST(Listen, ReconnectsOnceTheBrokerTakesItAgain) {
   // Reset sends the agent away; the next two attempts are refused.
   ASSERT_TRUE(fx.fake->Reset().ok());
   // The second refusal has no error envelope: its text is the URL and status.
-  ASSERT_TRUE(fx.fake->AddOverride(
-      R"({"path": "/api/private/tavrun/listen", "status": 503, "body": {"error": {"msg": "busy"}}, "count": 1})").ok());
-  ASSERT_TRUE(fx.fake->AddOverride(
-      R"({"path": "/api/private/tavrun/listen", "status": 503, "body_text": "busy", "count": 1})").ok());
+  ASSERT_TRUE(
+      fx.fake
+          ->AddOverride(
+              R"({"path": "/api/private/tavrun/listen", "status": 503, "body": {"error": {"msg": "busy"}}, "count": 1})")
+          .ok());
+  ASSERT_TRUE(
+      fx.fake
+          ->AddOverride(
+              R"({"path": "/api/private/tavrun/listen", "status": 503, "body_text": "busy", "count": 1})")
+          .ok());
   auto ctx = Within(30s);
   while (fx.sink->Count("reconnected to broker") == 0 && !ctx.Done()) ctx.WaitFor(10ms);
   connectionRetryInterval = saved;
@@ -196,7 +204,8 @@ TEST(ListenLink, ServesTheDialerOverTCPAndUDP) {
   DialOptions opts;
   opts.ICEServers = {};
   opts.Log = fx.log();
-  auto d = DialWebsocket(Within(30s), ConnectEndpoint(fx.fake->URL(), kWorkspace, fx.fake->token()), opts);
+  auto d = DialWebsocket(Within(30s), ConnectEndpoint(fx.fake->URL(), kWorkspace, fx.fake->token()),
+                         opts);
   ASSERT_TRUE(d.ok()) << d.error().text() << "\n" << fx.sink->All();
   EXPECT_TRUE((*d)->Ping(Within(15s)).ok());
   EXPECT_TRUE((*d)->Ping(Within(15s)).ok());
@@ -207,7 +216,8 @@ TEST(ListenLink, ServesTheDialerOverTCPAndUDP) {
   for (size_t i = 0; i < big.size(); i++) big[i] = static_cast<char>('a' + i % 26);
   std::string got;
   std::jthread writer([&] {
-    for (size_t off = 0; off < big.size(); off += 32768) EXPECT_TRUE((*t)->Write(big.substr(off, 32768)).ok());
+    for (size_t off = 0; off < big.size(); off += 32768)
+      EXPECT_TRUE((*t)->Write(big.substr(off, 32768)).ok());
   });
   std::vector<char> buf(32768);
   while (got.size() < big.size()) {
@@ -229,7 +239,8 @@ TEST(ListenLink, ServesTheDialerOverTCPAndUDP) {
   auto refused = (*d)->DialContext(Within(15s), "tcp", "localhost:1");
   ASSERT_FALSE(refused.ok());
   EXPECT_TRUE(refused.error().text().starts_with("dial tcp: dial tcp ")) << refused.error().text();
-  EXPECT_TRUE(refused.error().text().ends_with(":1: connect: connection refused")) << refused.error().text();
+  EXPECT_TRUE(refused.error().text().ends_with(":1: connect: connection refused"))
+      << refused.error().text();
   const auto* op = platform::errors::As<OpError>(refused.error());
   ASSERT_NE(op, nullptr);
   EXPECT_EQ(op->Net, "tcp");
@@ -244,13 +255,16 @@ TEST(ListenLink, ServesTheDialerOverTCPAndUDP) {
   EXPECT_NE(logs.find("data channel initialized, tunneling"), std::string::npos) << logs;
   EXPECT_NE(logs.find("\"dc_proto\":\"udp:" + udp.addr() + "\""), std::string::npos) << logs;
   // Both sides log the descriptions they exchange, never their ICE passwords.
-  for (const char* line : {"created offer", "received answer", "set remote description", "set local description"}) {
+  for (const char* line :
+       {"created offer", "received answer", "set remote description", "set local description"}) {
     EXPECT_EQ(fx.sink->Count(line), 1) << line;
   }
   int passwords = 0;
-  for (size_t at = logs.find("a=ice-pwd:"); at != std::string::npos; at = logs.find("a=ice-pwd:", at + 1)) {
+  for (size_t at = logs.find("a=ice-pwd:"); at != std::string::npos;
+       at = logs.find("a=ice-pwd:", at + 1)) {
     ++passwords;
-    EXPECT_EQ(logs.substr(at + 10, slog::Mask("x").size() + 2), slog::Mask("x") + "\\r") << logs.substr(at, 60);
+    EXPECT_EQ(logs.substr(at + 10, slog::Mask("x").size() + 2), slog::Mask("x") + "\\r")
+        << logs.substr(at, 60);
   }
   EXPECT_GE(passwords, 4);
   EXPECT_TRUE((*l)->Close().ok());
@@ -263,10 +277,13 @@ TEST(ListenLink, RelaysThroughTheTURNProxy) {
   std::string why;
   auto turn = testing::Coturn::Start({"~proxyturnmarker~:~proxyturnmarker~"}, &why, "10.77.0.1");
   ASSERT_TRUE(turn.has_value()) << why;
-  Fixture fx(R"({"sessions": {"sess-tok": "u1"}, "agent_tokens": {")" + std::string(kAgentToken) + R"(": ")" +
-             kWorkspace + R"("}, "users": [{"id": "u1", "email": "a@x", "username": "a"}],
-      "workspaces": [{"id": ")" + kWorkspace + R"(", "name": "w", "user_id": "u1"}],
-      "turn": {"address": "10.77.0.1:)" + std::to_string(turn->port) + R"("}})");
+  Fixture fx(R"({"sessions": {"sess-tok": "u1"}, "agent_tokens": {")" + std::string(kAgentToken) +
+             R"(": ")" + kWorkspace +
+             R"("}, "users": [{"id": "u1", "email": "a@x", "username": "a"}],
+      "workspaces": [{"id": ")" +
+             kWorkspace + R"(", "name": "w", "user_id": "u1"}],
+      "turn": {"address": "10.77.0.1:)" +
+             std::to_string(turn->port) + R"("}})");
   ASSERT_TRUE(fx.fake);
   auto l = Listen(Within(20s), fx.broker(), kAgentToken, fx.log());
   ASSERT_TRUE(l.ok()) << l.error().text();
@@ -277,7 +294,8 @@ TEST(ListenLink, RelaysThroughTheTURNProxy) {
   opts.TURNProxyAuthToken = "sess-tok";
   opts.TURNLocalProxyURL = fx.fake->URL();
   opts.TURNRemoteProxyURL = fx.fake->URL();
-  auto d = DialWebsocket(Within(40s), ConnectEndpoint(fx.fake->URL(), kWorkspace, "sess-tok"), opts);
+  auto d =
+      DialWebsocket(Within(40s), ConnectEndpoint(fx.fake->URL(), kWorkspace, "sess-tok"), opts);
   ASSERT_TRUE(d.ok()) << d.error().text() << "\n" << fx.sink->All();
   auto pair = (*d)->Candidates(Within(5s));
   ASSERT_TRUE(pair.ok() && *pair);
@@ -296,7 +314,8 @@ TEST(ListenLink, RelaysThroughTheTURNProxy) {
   bool agent_token_used = false;
   for (const auto& r : *reqs) {
     std::string token;
-    if (tests_support::HasHeader(r, "Session-Token", &token) && token == kAgentToken) agent_token_used = true;
+    if (tests_support::HasHeader(r, "Session-Token", &token) && token == kAgentToken)
+      agent_token_used = true;
   }
   EXPECT_TRUE(agent_token_used);
   EXPECT_TRUE((*l)->Close().ok());

@@ -42,7 +42,8 @@ bool HasCredential(const rtc::IceServer& s) {
 
 }  // namespace
 
-rtc::Config peerConnectionConfig(const std::vector<rtc::IceServer>& servers, const turnProxyDialer* proxy) {
+rtc::Config peerConnectionConfig(const std::vector<rtc::IceServer>& servers,
+                                 const turnProxyDialer* proxy) {
   rtc::Config cfg;
   cfg.ice_servers = servers;
   cfg.policy = rtc::TransportPolicy::kAll;
@@ -53,15 +54,16 @@ rtc::Config peerConnectionConfig(const std::vector<rtc::IceServer>& servers, con
   if (proxy != nullptr) cfg.tcp_dialer = proxy->AsTcpDialer();
   if (servers.size() == 1 && servers[0].urls.size() == 1) {
     if (auto u = ParseICEURL(servers[0].urls[0]); u.ok()) {
-      if (HasCredential(servers[0]) && u->proto == ICEProto::kTCP) cfg.network = rtc::NetworkMode::kTcp;
+      if (HasCredential(servers[0]) && u->proto == ICEProto::kTCP)
+        cfg.network = rtc::NetworkMode::kTcp;
       if (u->turn()) cfg.policy = rtc::TransportPolicy::kRelay;
     }
   }
   return cfg;
 }
 
-Result<std::shared_ptr<rtc::PeerConnection>> newPeerConnection(const std::vector<rtc::IceServer>& servers,
-                                                               const turnProxyDialer* proxy) {
+Result<std::shared_ptr<rtc::PeerConnection>> newPeerConnection(
+    const std::vector<rtc::IceServer>& servers, const turnProxyDialer* proxy) {
   // An engine of its own: its network thread and its bound on unread data
   // serve this connection only, so one busy or stalled peer slows no other.
   auto factory = rtc::Factory::Create();
@@ -154,7 +156,8 @@ Error waitForDataChannelOpen(const Context& ctx, rtc::DataChannel& dc) {
 
 Result<std::string> iceProto(const Context& ctx, rtc::PeerConnection& pc) {
   auto type = pc.SelectedLocalCandidateType(ctx);
-  if (!type.ok()) return errors::Wrap(type.error(), "get selected candidate pair of webrtc connection");
+  if (!type.ok())
+    return errors::Wrap(type.error(), "get selected candidate pair of webrtc connection");
   if (type->empty()) {
     return errors::Wrap(errors::New("no candidate pair selected"),
                         "get selected candidate pair of webrtc connection");

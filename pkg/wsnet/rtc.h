@@ -27,11 +27,12 @@ using SignalWriter = std::function<Error(std::string_view message)>;
 // except for a lone server with a lone ICE URL, where a credential and a TCP
 // transport switch gathering to TCP, and a turn or turns scheme makes the
 // connection relay only.
-platform::webrtc::Config peerConnectionConfig(const std::vector<platform::webrtc::IceServer>& servers,
-                                              const turnProxyDialer* proxy);
+platform::webrtc::Config peerConnectionConfig(
+    const std::vector<platform::webrtc::IceServer>& servers, const turnProxyDialer* proxy);
 
 Result<std::shared_ptr<platform::webrtc::PeerConnection>> newPeerConnection(
-    const std::vector<platform::webrtc::IceServer>& servers, const turnProxyDialer* proxy = nullptr);
+    const std::vector<platform::webrtc::IceServer>& servers,
+    const turnProxyDialer* proxy = nullptr);
 
 // Installs the local-candidate handler: candidates wait in a queue until the
 // returned flush writes them in order; later ones are written at once.

@@ -27,26 +27,46 @@ TEST(PeerConnectionConfig, SingleServerRule) {
   const Case cases[] = {
       {"no servers", {}, rtc::TransportPolicy::kAll, rtc::NetworkMode::kUdp4},
       {"two servers",
-       {Server({"turn:h:3478?transport=tcp"}, "\"p\""), Server({"turn:h:3478?transport=tcp"}, "\"p\"")},
-       rtc::TransportPolicy::kAll, rtc::NetworkMode::kUdp4},
-      {"two urls", {Server({"turn:h:3478?transport=tcp", "turn:h:3478"}, "\"p\"")},
-       rtc::TransportPolicy::kAll, rtc::NetworkMode::kUdp4},
-      {"turn udp without credential", {Server({"turn:h:3478"})}, rtc::TransportPolicy::kRelay,
+       {Server({"turn:h:3478?transport=tcp"}, "\"p\""),
+        Server({"turn:h:3478?transport=tcp"}, "\"p\"")},
+       rtc::TransportPolicy::kAll,
        rtc::NetworkMode::kUdp4},
-      {"turn tcp without credential", {Server({"turn:h:3478?transport=tcp"})}, rtc::TransportPolicy::kRelay,
+      {"two urls",
+       {Server({"turn:h:3478?transport=tcp", "turn:h:3478"}, "\"p\"")},
+       rtc::TransportPolicy::kAll,
        rtc::NetworkMode::kUdp4},
-      {"turn tcp with credential", {Server({"turn:h:3478?transport=tcp"}, "\"p\"")},
-       rtc::TransportPolicy::kRelay, rtc::NetworkMode::kTcp},
-      {"turn tcp with a null credential", {Server({"turn:h:3478?transport=tcp"}, "null")},
-       rtc::TransportPolicy::kRelay, rtc::NetworkMode::kUdp4},
-      {"turn tcp with a number credential", {Server({"turn:h:3478?transport=tcp"}, "7")},
-       rtc::TransportPolicy::kRelay, rtc::NetworkMode::kTcp},
-      {"stuns with credential", {Server({"stuns:h:5349"}, "\"p\"")}, rtc::TransportPolicy::kAll,
+      {"turn udp without credential",
+       {Server({"turn:h:3478"})},
+       rtc::TransportPolicy::kRelay,
+       rtc::NetworkMode::kUdp4},
+      {"turn tcp without credential",
+       {Server({"turn:h:3478?transport=tcp"})},
+       rtc::TransportPolicy::kRelay,
+       rtc::NetworkMode::kUdp4},
+      {"turn tcp with credential",
+       {Server({"turn:h:3478?transport=tcp"}, "\"p\"")},
+       rtc::TransportPolicy::kRelay,
+       rtc::NetworkMode::kTcp},
+      {"turn tcp with a null credential",
+       {Server({"turn:h:3478?transport=tcp"}, "null")},
+       rtc::TransportPolicy::kRelay,
+       rtc::NetworkMode::kUdp4},
+      {"turn tcp with a number credential",
+       {Server({"turn:h:3478?transport=tcp"}, "7")},
+       rtc::TransportPolicy::kRelay,
+       rtc::NetworkMode::kTcp},
+      {"stuns with credential",
+       {Server({"stuns:h:5349"}, "\"p\"")},
+       rtc::TransportPolicy::kAll,
        rtc::NetworkMode::kTcp},
       {"stun", {Server({"stun:h"}, "\"p\"")}, rtc::TransportPolicy::kAll, rtc::NetworkMode::kUdp4},
-      {"unparsable url", {Server({"stun:h?transport=tcp"}, "\"p\"")}, rtc::TransportPolicy::kAll,
+      {"unparsable url",
+       {Server({"stun:h?transport=tcp"}, "\"p\"")},
+       rtc::TransportPolicy::kAll,
        rtc::NetworkMode::kUdp4},
-      {"turn proxy pseudo server", {TURNProxyICECandidate()}, rtc::TransportPolicy::kRelay,
+      {"turn proxy pseudo server",
+       {TURNProxyICECandidate()},
+       rtc::TransportPolicy::kRelay,
        rtc::NetworkMode::kTcp},
   };
   for (const auto& c : cases) {
@@ -77,9 +97,10 @@ TEST(TURNProxyICECandidate, MarkerServer) {
 }
 
 TEST(CandidateMessage, AllKeysOnlyCandidateFilled) {
-  EXPECT_EQ(candidateMessage("candidate:1 1 udp 1 10.0.0.1 5000 typ host"),
-            R"({"offer":null,"servers":null,"turn_proxy_url":"","ports":null,"error":"","answer":null,)"
-            R"("candidate":"candidate:1 1 udp 1 10.0.0.1 5000 typ host"})");
+  EXPECT_EQ(
+      candidateMessage("candidate:1 1 udp 1 10.0.0.1 5000 typ host"),
+      R"({"offer":null,"servers":null,"turn_proxy_url":"","ports":null,"error":"","answer":null,)"
+      R"("candidate":"candidate:1 1 udp 1 10.0.0.1 5000 typ host"})");
 }
 
 TEST(Waits, DataChannelAndConnection) {
@@ -90,10 +111,12 @@ TEST(Waits, DataChannelAndConnection) {
   ASSERT_EQ((*dc)->State(), rtc::ChannelState::kConnecting);
 
   // Nobody answers: the waits end with the caller's deadline or cancellation.
-  auto [short_ctx, cancel] = platform::context::WithTimeout(Context(), std::chrono::milliseconds(50));
+  auto [short_ctx, cancel] =
+      platform::context::WithTimeout(Context(), std::chrono::milliseconds(50));
   Error err = waitForDataChannelOpen(short_ctx, **dc);
   EXPECT_TRUE(platform::errors::Is(err, platform::context::DeadlineExceeded)) << err.text();
-  auto [short_ctx2, cancel2] = platform::context::WithTimeout(Context(), std::chrono::milliseconds(50));
+  auto [short_ctx2, cancel2] =
+      platform::context::WithTimeout(Context(), std::chrono::milliseconds(50));
   err = waitForConnectionOpen(short_ctx2, **pc);
   EXPECT_TRUE(platform::errors::Is(err, platform::context::DeadlineExceeded)) << err.text();
   auto [gone, cancel3] = platform::context::WithCancel(Context());

@@ -90,7 +90,8 @@ std::string maskedBrokerURL(std::string_view brokerURL) {
   return out;
 }
 
-std::vector<platform::webrtc::IceServer> maskedICEServers(const std::vector<platform::webrtc::IceServer>& servers) {
+std::vector<platform::webrtc::IceServer> maskedICEServers(
+    const std::vector<platform::webrtc::IceServer>& servers) {
   std::vector<platform::webrtc::IceServer> out = servers;
   for (auto& s : out) {
     if (!s.credential.empty()) s.credential.text = "\"" + slog::Mask("x") + "\"";
@@ -118,7 +119,9 @@ void maskICEPassword(platform::webrtc::SessionDescription& desc) {
 
 Result<std::string> maskedMessage::MarshalJSON() const {
   BrokerMessage copy = msg;
-  if (!copy.Servers.is_null()) copy.Servers = platform::json::List<platform::webrtc::IceServer>(maskedICEServers(copy.Servers));
+  if (!copy.Servers.is_null())
+    copy.Servers =
+        platform::json::List<platform::webrtc::IceServer>(maskedICEServers(copy.Servers));
   if (copy.Offer) maskICEPassword(*copy.Offer);
   if (copy.Answer) maskICEPassword(*copy.Answer);
   return platform::json::Marshal(copy);
@@ -156,7 +159,8 @@ std::string canonicalizeHost(std::string_view host) {
 }
 
 std::string notPermittedByPolicyError::text() const {
-  return fmt::format("connections are not permitted to {} by policy", platform::text::Quote(protocol_));
+  return fmt::format("connections are not permitted to {} by policy",
+                     platform::text::Quote(protocol_));
 }
 
 Result<DialAddress> BrokerMessage::getAddress(std::string_view protocol) const {
@@ -172,11 +176,13 @@ Result<DialAddress> BrokerMessage::getAddress(std::string_view protocol) const {
         fmt::format("invalid dial address {} network: {}", platform::text::Quote(proto), network));
   }
   if (host.empty()) {
-    return errors::New(fmt::format("invalid dial address {} host: {}", platform::text::Quote(proto), host));
+    return errors::New(
+        fmt::format("invalid dial address {} host: {}", platform::text::Quote(proto), host));
   }
   auto p = parsePort(port);
   if (!p) {
-    return errors::New(fmt::format("invalid dial address {} port: {}", platform::text::Quote(proto), port));
+    return errors::New(
+        fmt::format("invalid dial address {} port: {}", platform::text::Quote(proto), port));
   }
   if (!Policies.empty()) {
     std::string canonical = canonicalizeHost(host);
@@ -189,7 +195,8 @@ Result<DialAddress> BrokerMessage::getAddress(std::string_view protocol) const {
     }
     if (!ok) return errors::Make<notPermittedByPolicyError>(proto);
   }
-  std::string address = host.find(':') != std::string::npos ? "[" + host + "]:" + port : host + ":" + port;
+  std::string address =
+      host.find(':') != std::string::npos ? "[" + host + "]:" + port : host + ":" + port;
   return DialAddress{network, address};
 }
 

@@ -30,7 +30,8 @@ std::string ConnectEndpoint(const platform::url::URL& baseURL, std::string_view 
 // parameters masked, for logs.
 std::string maskedBrokerURL(std::string_view brokerURL);
 // A copy of the servers with every credential masked, for logs.
-std::vector<platform::webrtc::IceServer> maskedICEServers(const std::vector<platform::webrtc::IceServer>& servers);
+std::vector<platform::webrtc::IceServer> maskedICEServers(
+    const std::vector<platform::webrtc::IceServer>& servers);
 // The label and protocol of the control channel.
 inline constexpr std::string_view controlChannel = "control";
 // The label of every proxy channel; its protocol is "<network>:<address>".

@@ -35,20 +35,24 @@ TEST(BrokerMessage, WritesAllSevenKeysInOrder) {
   BrokerMessage offer;
   offer.Offer = platform::webrtc::SessionDescription{"offer", "v=0"};
   offer.Servers = json::List<platform::webrtc::IceServer>::Empty();
-  EXPECT_EQ(*json::Marshal(offer),
-            R"({"offer":{"type":"offer","sdp":"v=0"},"servers":[],"turn_proxy_url":"","ports":null,)"
-            R"("error":"","answer":null,"candidate":""})");
+  EXPECT_EQ(
+      *json::Marshal(offer),
+      R"({"offer":{"type":"offer","sdp":"v=0"},"servers":[],"turn_proxy_url":"","ports":null,)"
+      R"("error":"","answer":null,"candidate":""})");
 
   BrokerMessage cand;
   cand.Candidate = "candidate:1 1 udp 1 10.0.0.1 5000 typ host";
-  EXPECT_EQ(*json::Marshal(cand),
-            R"({"offer":null,"servers":null,"turn_proxy_url":"","ports":null,"error":"","answer":null,)"
-            R"("candidate":"candidate:1 1 udp 1 10.0.0.1 5000 typ host"})");
+  EXPECT_EQ(
+      *json::Marshal(cand),
+      R"({"offer":null,"servers":null,"turn_proxy_url":"","ports":null,"error":"","answer":null,)"
+      R"("candidate":"candidate:1 1 udp 1 10.0.0.1 5000 typ host"})");
 
   BrokerMessage read;
-  ASSERT_TRUE(json::Unmarshal(
-      R"({"answer":{"type":"answer","sdp":"x"},"ports":[{"network":"tcp","address":"a","port":22}],"extra":1})",
-      read).ok());
+  ASSERT_TRUE(
+      json::Unmarshal(
+          R"({"answer":{"type":"answer","sdp":"x"},"ports":[{"network":"tcp","address":"a","port":22}],"extra":1})",
+          read)
+          .ok());
   ASSERT_TRUE(read.Answer);
   EXPECT_EQ(read.Answer->sdp, "x");
   EXPECT_TRUE(read.Servers.is_null());
@@ -58,10 +62,11 @@ TEST(BrokerMessage, WritesAllSevenKeysInOrder) {
 
 TEST(BrokerMessage, MaskedFormHidesICEPasswordsAndCredentials) {
   BrokerMessage m;
-  m.Offer = platform::webrtc::SessionDescription{"offer", "v=0\r\na=ice-ufrag:u1\r\na=ice-pwd:offer-pwd\r\nm=x\r\n"};
+  m.Offer = platform::webrtc::SessionDescription{
+      "offer", "v=0\r\na=ice-ufrag:u1\r\na=ice-pwd:offer-pwd\r\nm=x\r\n"};
   m.Answer = platform::webrtc::SessionDescription{"answer", "a=ice-pwd:answer-pwd"};
-  m.Servers = json::List<platform::webrtc::IceServer>(
-      std::vector{platform::webrtc::IceServer::Password({"turn:10.0.0.1:3478"}, "user", "turn-secret")});
+  m.Servers = json::List<platform::webrtc::IceServer>(std::vector{
+      platform::webrtc::IceServer::Password({"turn:10.0.0.1:3478"}, "user", "turn-secret")});
   auto masked = maskedMessage{m}.MarshalJSON();
   ASSERT_TRUE(masked.ok()) << masked.error().text();
   for (const char* secret : {"offer-pwd", "answer-pwd", "turn-secret"}) {
@@ -125,10 +130,10 @@ TEST(BrokerMessage, PoliciesDecideInListOrder) {
     const char* proto;
     bool ok;
   } cases[] = {
-      {&tcp22, "tcp:anything:22", true},   {&tcp22, "udp:anything:22", false},
-      {&tcp22, "tcp:anything:23", false},  {&loop, "tcp:localhost:80", true},
-      {&loop, "tcp:[::1]:80", true},       {&loop, "tcp:127.9.9.9:80", true},
-      {&loop, "tcp:10.0.0.1:80", false},   {&several, "udp:x:53", true},
+      {&tcp22, "tcp:anything:22", true},     {&tcp22, "udp:anything:22", false},
+      {&tcp22, "tcp:anything:23", false},    {&loop, "tcp:localhost:80", true},
+      {&loop, "tcp:[::1]:80", true},         {&loop, "tcp:127.9.9.9:80", true},
+      {&loop, "tcp:10.0.0.1:80", false},     {&several, "udp:x:53", true},
       {&several, "tcp:example.com:1", true}, {&several, "tcp:Example.com:1", false},
   };
   for (const auto& c : cases) {
@@ -137,7 +142,8 @@ TEST(BrokerMessage, PoliciesDecideInListOrder) {
     EXPECT_EQ(r.ok(), c.ok);
     if (!c.ok) {
       ASSERT_NE(platform::errors::As<notPermittedByPolicyError>(r.error()), nullptr);
-      EXPECT_EQ(r.error().text(), std::string("connections are not permitted to \"") + c.proto + "\" by policy");
+      EXPECT_EQ(r.error().text(),
+                std::string("connections are not permitted to \"") + c.proto + "\" by policy");
     }
   }
 }
@@ -147,8 +153,8 @@ TEST(CanonicalizeHost, LoopbackBecomesLocalhost) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"127.0.0.1", "localhost"}, {"127.255.0.3", "localhost"}, {"[::1]", "localhost"},
-      {"::1", "localhost"},       {"localhost", "localhost"},   {"10.0.0.1", "10.0.0.1"},
+      {"127.0.0.1", "localhost"}, {"127.255.0.3", "localhost"},   {"[::1]", "localhost"},
+      {"::1", "localhost"},       {"localhost", "localhost"},     {"10.0.0.1", "10.0.0.1"},
       {"[fe80::1]", "fe80::1"},   {"Example.COM", "Example.COM"}, {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(canonicalizeHost(c.in), c.out) << c.in;
@@ -162,7 +168,8 @@ TEST(DialChannelResponse, AnswerForms) {
   ASSERT_FALSE(dial.ok());
   EXPECT_EQ(dial.text(), "dial tcp: connection refused");
   ASSERT_NE(platform::errors::As<OpError>(dial), nullptr);
-  EXPECT_EQ(DialChannelResponse({"dial_error", "refused", "", "dial"}).AsError().text(), "dial: refused");
+  EXPECT_EQ(DialChannelResponse({"dial_error", "refused", "", "dial"}).AsError().text(),
+            "dial: refused");
 
   auto perm = DialChannelResponse{"permission_error", "not permitted", "", ""}.AsError();
   EXPECT_EQ(perm.text(), "not permitted");

@@ -25,7 +25,8 @@ class Coturn {
                                      const std::string& listen_ip = "127.0.0.1") {
     namespace proc = platform::process;
     proc::Options o;
-    o.argv = {"/usr/bin/python3", std::string(JOVIX_SOURCE_DIR) + "/tests/tools/coturn.py", "--listen-ip", listen_ip};
+    o.argv = {"/usr/bin/python3", std::string(JOVIX_SOURCE_DIR) + "/tests/tools/coturn.py",
+              "--listen-ip", listen_ip};
     for (const auto& u : users) {
       o.argv.push_back("--user");
       o.argv.push_back(u);
@@ -77,14 +78,16 @@ class StunResponder {
  public:
   explicit StunResponder(int allocate_error)
       : server_([this, allocate_error](const platform::stun::Message& req, int,
-                                        const platform::stun::Address& from) { return Answer(req, from, allocate_error); }) {}
+                                       const platform::stun::Address& from) {
+          return Answer(req, from, allocate_error);
+        }) {}
   uint16_t port() const { return server_.port(); }
   int allocations() const { return allocations_.load(); }
   int requests() const { return server_.requests(); }
 
  private:
-  std::vector<uint8_t> Answer(const platform::stun::Message& req, const platform::stun::Address& from,
-                              int allocate_error) {
+  std::vector<uint8_t> Answer(const platform::stun::Message& req,
+                              const platform::stun::Address& from, int allocate_error) {
     namespace stun = platform::stun;
     if (req.method() == stun::Method::Binding) {
       stun::Message answer(stun::Method::Binding, stun::Class::Success, req.id());

@@ -25,7 +25,9 @@ class turnProxyConn : public rtc::ByteStream {
   explicit turnProxyConn(websocket::Conn c) : nc_(std::move(c)) {}
   ~turnProxyConn() override { Close(); }
 
-  Result<size_t> Read(std::span<char> buf) override { return nc_.Read(platform::context::Background(), buf); }
+  Result<size_t> Read(std::span<char> buf) override {
+    return nc_.Read(platform::context::Background(), buf);
+  }
   Error Write(std::span<const char> data) override {
     return nc_.Write(platform::context::Background(), std::string_view(data.data(), data.size()));
   }
@@ -41,12 +43,12 @@ class turnProxyConn : public rtc::ByteStream {
 }  // namespace
 
 rtc::IceServer TURNProxyICECandidate() {
-  return rtc::IceServer::Password({"turn:127.0.0.1:3478?transport=tcp"}, std::string(kTURNProxyMarker),
-                                  kTURNProxyMarker);
+  return rtc::IceServer::Password({"turn:127.0.0.1:3478?transport=tcp"},
+                                  std::string(kTURNProxyMarker), kTURNProxyMarker);
 }
 
-Result<std::unique_ptr<rtc::ByteStream>> turnProxyDialer::Dial(const Context& ctx, const std::string&,
-                                                               uint16_t) const {
+Result<std::unique_ptr<rtc::ByteStream>> turnProxyDialer::Dial(const Context& ctx,
+                                                               const std::string&, uint16_t) const {
   platform::url::URL u = baseURL_;
   if (u.scheme == "http") {
     u.scheme = "ws";

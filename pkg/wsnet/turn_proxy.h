@@ -30,8 +30,9 @@ class turnProxyDialer {
 
   // Opens the relay WebSocket, whatever address was asked for; bounded by
   // 15 s and by ctx.
-  Result<std::unique_ptr<platform::webrtc::ByteStream>> Dial(const Context& ctx, const std::string& host,
-                                                            uint16_t port) const;
+  Result<std::unique_ptr<platform::webrtc::ByteStream>> Dial(const Context& ctx,
+                                                             const std::string& host,
+                                                             uint16_t port) const;
   // Dial as the peer connection's TCP dialer.
   platform::webrtc::TcpDialer AsTcpDialer() const;
 

@@ -26,8 +26,8 @@ Result<stun::Message> ReadStun(rtc::ByteStream& s) {
   char chunk[4096];
   while (true) {
     if (buf.size() >= stun::kHeaderSize) {
-      auto size = stun::Message::FrameSize(
-          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(buf.data()), stun::kHeaderSize));
+      auto size = stun::Message::FrameSize(std::span<const uint8_t>(
+          reinterpret_cast<const uint8_t*>(buf.data()), stun::kHeaderSize));
       if (!size.ok()) return size.error();
       if (buf.size() >= *size) {
         return stun::Message::Parse(
@@ -72,7 +72,8 @@ class TURNProxyThroughFake : public ::testing::Test {
     ASSERT_TRUE(turn_.has_value()) << why;
     std::string state = R"({"sessions": {"sess-tok": "u1"}, "agent_tokens": {"agent-tok": "w1"},
         "users": [{"id": "u1", "email": "a@x", "username": "a"}],
-        "turn": {"address": "127.0.0.1:)" + std::to_string(turn_->port) + R"("}})";
+        "turn": {"address": "127.0.0.1:)" +
+                        std::to_string(turn_->port) + R"("}})";
     auto f = FakeDeploy::Start(state);
     ASSERT_TRUE(f.ok()) << f.error().text();
     fake_ = std::move(*f);
@@ -90,7 +91,9 @@ TEST_F(TURNProxyThroughFake, CarriesTURNOverTheRelay) {
     ASSERT_TRUE(s.ok()) << s.error().text();
     stun::Message req = stun::Message::Request(stun::Method::Binding);
     auto bytes = req.Encode();
-    ASSERT_TRUE((*s)->Write(std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size())).ok());
+    ASSERT_TRUE((*s)->Write(std::span<const char>(reinterpret_cast<const char*>(bytes.data()),
+                                                  bytes.size()))
+                    .ok());
     auto answer = ReadStun(**s);
     ASSERT_TRUE(answer.ok()) << answer.error().text();
     EXPECT_EQ(answer->cls(), stun::Class::Success);

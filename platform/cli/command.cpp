@@ -18,8 +18,8 @@ const Error& HelpRequested() {
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 std::string TrimRight(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\t' ||
-                        s.back() == '\r')) {
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\n' || s.back() == '\t' || s.back() == '\r')) {
     s.pop_back();
   }
   return s;
@@ -225,8 +225,8 @@ std::vector<std::string> StripFlags(Command& c, const ArgList& args) {
     if (s == "--") break;
     bool hasEq = s.find('=') != std::string::npos;
     bool longWithValue = StartsWith(s, "--") && !hasEq && !TakesNoValue(c.LookupFlag(s.substr(2)));
-    bool shortWithValue = !StartsWith(s, "--") && StartsWith(s, "-") && !hasEq &&
-                          s.size() == 2 && !TakesNoValue(c.LookupShorthand(s.substr(1)));
+    bool shortWithValue = !StartsWith(s, "--") && StartsWith(s, "-") && !hasEq && s.size() == 2 &&
+                          !TakesNoValue(c.LookupShorthand(s.substr(1)));
     if (longWithValue || shortWithValue) {
       if (args.size() - i <= 2) break;
       ++i;
@@ -462,7 +462,8 @@ std::string Command::UsageText() {
     out += "\n\nGlobal Flags:\n" + TrimRight(FlagUsages(inherited));
   }
   if (subs) {
-    out += "\n\nUse \"" + CommandPath() + " [command] --help\" for more information about a command.";
+    out +=
+        "\n\nUse \"" + CommandPath() + " [command] --help\" for more information about a command.";
   }
   return out + "\n";
 }

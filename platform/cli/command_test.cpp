@@ -111,19 +111,25 @@ TEST(Parse, EveryFlagForm) {
       {{"run", "--name", "--count"}, [](Tree& t) { EXPECT_EQ(t.name, "--count"); }},
       {{"run", "--name="}, [](Tree& t) { EXPECT_EQ(t.name, ""); }},
       {{"run", "--cpu", "1.5", "-c2"}, [](Tree& t) { EXPECT_EQ(t.cpu, 2.0f); }},
-      {{"run", "--wait", "1h2m3.5s"},
-       [](Tree& t) { EXPECT_EQ(t.wait, 1h + 2min + 3500ms); }},
+      {{"run", "--wait", "1h2m3.5s"}, [](Tree& t) { EXPECT_EQ(t.wait, 1h + 2min + 3500ms); }},
       {{"run", "-w", "-1.5h"}, [](Tree& t) { EXPECT_EQ(t.wait, -90min); }},
       {{"run", "-l", "a,b", "--list", "c"},
-       [](Tree& t) { EXPECT_EQ(t.list, (std::vector<std::string>{"a", "b", "c"})); }},
+       [](Tree& t) {
+         EXPECT_EQ(t.list, (std::vector<std::string>{"a", "b", "c"}));
+       }},
       {{"run", "p1", "-a", "p2", "--count", "1", "p3"},
-       [](Tree& t) { EXPECT_EQ(t.ranArgs, (ArgList{"p1", "p2", "p3"})); }},
+       [](Tree& t) {
+         EXPECT_EQ(t.ranArgs, (ArgList{"p1", "p2", "p3"}));
+       }},
       {{"run", "p1", "--", "-a", "--count", "x"},
        [](Tree& t) {
          EXPECT_FALSE(t.all);
          EXPECT_EQ(t.ranArgs, (ArgList{"p1", "-a", "--count", "x"}));
        }},
-      {{"run", "-", ""}, [](Tree& t) { EXPECT_EQ(t.ranArgs, (ArgList{"-", ""})); }},
+      {{"run", "-", ""},
+       [](Tree& t) {
+         EXPECT_EQ(t.ranArgs, (ArgList{"-", ""}));
+       }},
       {{"-v", "run"}, [](Tree& t) { EXPECT_TRUE(t.verbose); }},
       {{"--token", "tok", "run", "x"},
        [](Tree& t) {
@@ -205,8 +211,7 @@ TEST(Parse, ChangedAndTypedLookupFromARunningCommand) {
     EXPECT_EQ(*c.GetFloat32("cpu"), 0.0f);
     EXPECT_EQ(*c.GetDuration("wait"), 0s);
     EXPECT_EQ(*c.GetStringSlice("list"), std::vector<std::string>{"x"});
-    EXPECT_EQ(c.GetBool("count").error().text(),
-              "trying to get bool value of flag of type int");
+    EXPECT_EQ(c.GetBool("count").error().text(), "trying to get bool value of flag of type int");
     EXPECT_EQ(c.GetString("nope").error().text(), "flag accessed but not defined: nope");
     EXPECT_EQ(c.LookupFlag("nope"), nullptr);
     seen = "ran";

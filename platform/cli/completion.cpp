@@ -269,8 +269,8 @@ Error GenBashCompletion(Command& root, std::ostream& out) { return Emit(out, Fil
 Error GenZshCompletion(Command& root, std::ostream& out) { return Emit(out, Fill(kZsh, root)); }
 
 Error GenFishCompletion(Command& root, std::ostream& out, bool descriptions) {
-  std::string print = descriptions ? "printf '%s\\n' $line"
-                                   : "printf '%s\\n' (string split -m 1 \\t -- $line)[1]";
+  std::string print =
+      descriptions ? "printf '%s\\n' $line" : "printf '%s\\n' (string split -m 1 \\t -- $line)[1]";
   return Emit(out, Replace(Fill(kFish, root), "@PRINT@", print));
 }
 

@@ -104,8 +104,8 @@ TEST(Complete, HiddenCommandIsNotInHelp) {
 
 // Writes the script to a temporary file and runs the shell's syntax check.
 int CheckSyntax(const std::string& script, const std::string& shellCmd) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("cli-completion-" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("cli-completion-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::path file = dir / "script";
   std::ofstream(file) << script;

@@ -12,21 +12,11 @@ TEST(Duration, ParsesEveryUnitAndForm) {
     const char* text;
     Duration want;
   } cases[] = {
-      {"0", 0ns},
-      {"0s", 0ns},
-      {"1h2m3.5s", 1h + 2min + 3500ms},
-      {"300ms", 300ms},
-      {"-1.5h", -90min},
-      {"+5m", 5min},
-      {"1.5s", 1500ms},
-      {".5s", 500ms},
-      {"5.s", 5s},
-      {"10ns", 10ns},
-      {"7us", 7us},
-      {"7\xC2\xB5s", 7us},
-      {"7\xCE\xBCs", 7us},
-      {"1h1h", 2h},
-      {"2562047h47m16.854775807s", Duration::max()},
+      {"0", 0ns},          {"0s", 0ns},       {"1h2m3.5s", 1h + 2min + 3500ms},
+      {"300ms", 300ms},    {"-1.5h", -90min}, {"+5m", 5min},
+      {"1.5s", 1500ms},    {".5s", 500ms},    {"5.s", 5s},
+      {"10ns", 10ns},      {"7us", 7us},      {"7\xC2\xB5s", 7us},
+      {"7\xCE\xBCs", 7us}, {"1h1h", 2h},      {"2562047h47m16.854775807s", Duration::max()},
   };
   for (const auto& c : cases) {
     auto d = ParseDuration(c.text);
@@ -62,16 +52,11 @@ TEST(Duration, FormatsLikeTheParserReads) {
     Duration d;
     const char* want;
   } cases[] = {
-      {0ns, "0s"},
-      {1h + 2min + 3500ms, "1h2m3.5s"},
-      {2min, "2m0s"},
-      {1500ms, "1.5s"},
-      {40ms, "40ms"},
-      {1500us, "1.5ms"},
-      {7us, "7\xC2\xB5s"},
-      {12ns, "12ns"},
-      {-90min, "-1h30m0s"},
-      {Duration::min(), "-2562047h47m16.854775808s"},
+      {0ns, "0s"},          {1h + 2min + 3500ms, "1h2m3.5s"},
+      {2min, "2m0s"},       {1500ms, "1.5s"},
+      {40ms, "40ms"},       {1500us, "1.5ms"},
+      {7us, "7\xC2\xB5s"},  {12ns, "12ns"},
+      {-90min, "-1h30m0s"}, {Duration::min(), "-2562047h47m16.854775808s"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatDuration(c.d), c.want);
 }

@@ -219,8 +219,8 @@ Flag& FlagSet::Bool(bool* target, std::string name, std::string shorthand, bool 
   return Define(flags_, target, std::move(name), std::move(shorthand), def, std::move(usage));
 }
 
-Flag& FlagSet::String(std::string* target, std::string name, std::string shorthand,
-                      std::string def, std::string usage) {
+Flag& FlagSet::String(std::string* target, std::string name, std::string shorthand, std::string def,
+                      std::string usage) {
   return Define(flags_, target, std::move(name), std::move(shorthand), std::move(def),
                 std::move(usage));
 }
@@ -246,8 +246,7 @@ Flag& FlagSet::Duration(cli::Duration* target, std::string name, std::string sho
 }
 
 Flag& FlagSet::StringSlice(std::vector<std::string>* target, std::string name,
-                           std::string shorthand, std::vector<std::string> def,
-                           std::string usage) {
+                           std::string shorthand, std::vector<std::string> def, std::string usage) {
   return Define(flags_, target, std::move(name), std::move(shorthand), std::move(def),
                 std::move(usage));
 }
@@ -343,8 +342,8 @@ std::string FlagUsages(std::vector<const Flag*> flags) {
   size_t maxlen = 0;
   for (const Flag* f : flags) {
     if (f->Hidden) continue;
-    std::string head = f->Shorthand.empty() ? "      --" + f->Name
-                                            : "  -" + f->Shorthand + ", --" + f->Name;
+    std::string head =
+        f->Shorthand.empty() ? "      --" + f->Name : "  -" + f->Shorthand + ", --" + f->Name;
     auto [varname, usage] = UnquoteUsage(*f);
     if (!varname.empty()) head += " " + varname;
     if (!f->NoOptDefVal.empty()) {

@@ -72,8 +72,8 @@ class FlagSet {
             std::string usage);
   Flag& Float32(float* target, std::string name, std::string shorthand, float def,
                 std::string usage);
-  Flag& Duration(cli::Duration* target, std::string name, std::string shorthand,
-                 cli::Duration def, std::string usage);
+  Flag& Duration(cli::Duration* target, std::string name, std::string shorthand, cli::Duration def,
+                 std::string usage);
   Flag& StringSlice(std::vector<std::string>* target, std::string name, std::string shorthand,
                     std::vector<std::string> def, std::string usage);
   // Adds a flag with a value of the caller's own kind.

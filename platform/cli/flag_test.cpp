@@ -20,8 +20,7 @@ TEST(FlagValue, TextFormsOfEachKind) {
   EXPECT_EQ(fs.Int(&i, "i", "", -3, "").DefValue, "-3");
   EXPECT_EQ(fs.Float32(&f, "f", "", 0.1f, "").DefValue, "0.1");
   EXPECT_EQ(fs.Duration(&d, "d", "", 90s, "").DefValue, "1m30s");
-  EXPECT_EQ(fs.StringSlice(&list, "l", "", {"a", "b,c", " d"}, "").DefValue,
-            "[a,\"b,c\",\" d\"]");
+  EXPECT_EQ(fs.StringSlice(&list, "l", "", {"a", "b,c", " d"}, "").DefValue, "[a,\"b,c\",\" d\"]");
   // The bound variables hold the defaults.
   EXPECT_TRUE(b);
   EXPECT_EQ(s, "x y");
@@ -35,7 +34,7 @@ TEST(FlagValue, FloatTextIsShortest) {
   struct Case {
     float v;
     const char* want;
-  } cases[] = {{0, "0"}, {1.5f, "1.5"}, {12, "12"}, {100000, "100000"},
+  } cases[] = {{0, "0"},        {1.5f, "1.5"},       {12, "12"},          {100000, "100000"},
                {1e6f, "1e+06"}, {0.0001f, "0.0001"}, {0.00001f, "1e-05"}, {3.3f, "3.3"}};
   for (const auto& c : cases) {
     EXPECT_EQ(fs.Float32(&f, "f", "", c.v, "").DefValue, c.want);
@@ -82,12 +81,13 @@ TEST(FlagValue, AcceptedForms) {
   Flag& count = fs.Int(&n, "count", "", 0, "");
   Flag& on = fs.Bool(&b, "on", "", false, "");
   Flag& cpu = fs.Float32(&f, "cpu", "", 0, "");
-  for (auto [text, want] : {std::pair{"0x1f", 31}, {"0o17", 15}, {"017", 15}, {"0b101", 5},
-                            {"-12", -12}, {"+7", 7}}) {
+  for (auto [text, want] :
+       {std::pair{"0x1f", 31}, {"0o17", 15}, {"017", 15}, {"0b101", 5}, {"-12", -12}, {"+7", 7}}) {
     ASSERT_TRUE(count.Set(text).ok()) << text;
     EXPECT_EQ(n, want) << text;
   }
-  for (auto [text, want] : {std::pair{"t", true}, {"FALSE", false}, {"1", true}, {"False", false}}) {
+  for (auto [text, want] :
+       {std::pair{"t", true}, {"FALSE", false}, {"1", true}, {"False", false}}) {
     ASSERT_TRUE(on.Set(text).ok()) << text;
     EXPECT_EQ(b, want);
   }

@@ -78,8 +78,8 @@ std::string GenMarkdown(Command& cmd) {
   if (AnyShown(local)) out += "### Options\n\n```\n" + FlagUsages(local) + "```\n\n";
   std::vector<const Flag*> inherited = cmd.InheritedFlags();
   if (AnyShown(inherited)) {
-    out += "### Options inherited from parent commands\n\n```\n" + FlagUsages(inherited) +
-           "```\n\n";
+    out +=
+        "### Options inherited from parent commands\n\n```\n" + FlagUsages(inherited) + "```\n\n";
   }
   std::vector<Command*> children = ListedChildren(cmd);
   if (cmd.HasParent() || !children.empty()) {

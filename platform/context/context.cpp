@@ -227,7 +227,8 @@ void CancelFunc::operator()() const {
 
 namespace {
 
-std::shared_ptr<Context::State> Child(const Context& parent, std::optional<Clock::time_point> deadline) {
+std::shared_ptr<Context::State> Child(const Context& parent,
+                                      std::optional<Clock::time_point> deadline) {
   auto s = std::make_shared<Context::State>();
   auto pd = parent.Deadline();
   if (pd && (!deadline || *pd < *deadline)) deadline = pd;

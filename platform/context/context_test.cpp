@@ -36,7 +36,9 @@ TEST(Context, CancelRunsCallbacksOnceAndReachesChildren) {
 TEST(Context, DroppedRegistrationNeverRuns) {
   auto [ctx, cancel] = WithCancel(Background());
   bool ran = false;
-  { auto reg = ctx.OnDone([&] { ran = true; }); }
+  {
+    auto reg = ctx.OnDone([&] { ran = true; });
+  }
   cancel();
   EXPECT_FALSE(ran);
 }

@@ -41,7 +41,8 @@ std::vector<Frame> Error::frames() const {
   for (Error e = *this; !e.ok(); e = e.cause()) {
     const auto& w = e.where();
     std::string loc;
-    if (w.file_name() && *w.file_name()) loc = std::string(w.file_name()) + ":" + std::to_string(w.line());
+    if (w.file_name() && *w.file_name())
+      loc = std::string(w.file_name()) + ":" + std::to_string(w.line());
     std::string msg = e.payload() ? e.payload()->text() : e.message();
     out.push_back({std::move(msg), w.function_name() ? w.function_name() : "", std::move(loc)});
   }

@@ -1,12 +1,12 @@
 #include "platform/fsutil/fsutil.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include <vector>
 
@@ -28,7 +28,8 @@ Error PathFail(const char* op, const std::string& path, int code) {
 // text of the program ("open /x: no such file or directory").
 std::string PathError::text() const {
   std::string msg = std::strerror(code_);
-  if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z') msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
+  if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z')
+    msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
   return op_ + " " + path_ + ": " + msg;
 }
 
@@ -48,7 +49,7 @@ std::string Join(std::string_view a, std::string_view b) {
 
 Error MkdirAll(const std::string& path, mode_t mode) {
   if (path.empty()) return PathFail("mkdir", path, ENOENT);
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return {};
     return PathFail("mkdir", path, ENOTDIR);
@@ -97,8 +98,8 @@ Result<std::string> HomeDir() {
   std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
   passwd pw{};
   passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
-      *found->pw_dir) {
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+      found->pw_dir && *found->pw_dir) {
     return std::string(found->pw_dir);
   }
   return errors::New("home folder not found: $HOME is not set and the user has no home entry");

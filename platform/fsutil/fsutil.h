@@ -16,7 +16,8 @@ namespace jovix::platform::fsutil {
 // the errno value, so callers can tell a missing file from other failures.
 class PathError : public errors::Payload {
  public:
-  PathError(std::string op, std::string path, int code) : op_(std::move(op)), path_(std::move(path)), code_(code) {}
+  PathError(std::string op, std::string path, int code)
+      : op_(std::move(op)), path_(std::move(path)), code_(code) {}
   std::string text() const override;
   const std::string& op() const { return op_; }
   const std::string& path() const { return path_; }

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 class TempDirTest : public ::testing::Test {
  protected:
   static mode_t Mode(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) != 0) return 0;
     return st.st_mode & 07777;
   }
@@ -98,10 +98,11 @@ TEST_F(TempDirTest, AtomicWriteKeepsAnExistingModeOnlyWhenAsked) {
 // it is: written in place, not replaced by a new file.
 TEST_F(TempDirTest, AtomicWriteWritesIntoADevice) {
   auto dev = root_ / "null";
-  if (::mknod(dev.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "mknod is not permitted here";
+  if (::mknod(dev.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "mknod is not permitted here";
   ASSERT_EQ(::chmod(dev.c_str(), 0666), 0);
   ASSERT_TRUE(WriteFileAtomic(dev.string(), "into the device", 0600).ok());
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::lstat(dev.c_str(), &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
   EXPECT_EQ(st.st_rdev, makedev(1, 3));
@@ -149,9 +150,10 @@ TEST_F(TempDirTest, AtomicWriteKeepsAnotherUsersOwnership) {
   std::ofstream(p) << "x";
   ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
-  for (auto [existing, mode] : {std::pair{ExistingMode::Keep, 0640u}, std::pair{ExistingMode::Force, 0600u}}) {
+  for (auto [existing, mode] :
+       {std::pair{ExistingMode::Keep, 0640u}, std::pair{ExistingMode::Force, 0600u}}) {
     ASSERT_TRUE(WriteFileAtomic(p, "y", 0600, existing).ok());
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kNobody);
     EXPECT_EQ(st.st_gid, kNobody);

@@ -17,7 +17,9 @@ using fd::Fd;
 
 namespace {
 
-Error Fail(const char* op, const std::string& path, int code) { return errors::Make<PathError>(op, path, code); }
+Error Fail(const char* op, const std::string& path, int code) {
+  return errors::Make<PathError>(op, path, code);
+}
 
 Error WriteAll(int fd, std::string_view data, const std::string& path) {
   while (!data.empty()) {
@@ -34,13 +36,15 @@ Error WriteAll(int fd, std::string_view data, const std::string& path) {
 // A device, a pipe or a file with several names: renaming a new file over it
 // would replace the device or split the names, so it is truncated and
 // written instead.
-Error WriteInPlace(const std::string& path, std::string_view data, mode_t mode, ExistingMode existing) {
+Error WriteInPlace(const std::string& path, std::string_view data, mode_t mode,
+                   ExistingMode existing) {
   Fd f(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
   if (f.get() < 0) return Fail("open", path, errno);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(f.get(), &st) != 0) return Fail("stat", path, errno);
   const bool regular = S_ISREG(st.st_mode);
-  if (regular && existing == ExistingMode::Force && ::fchmod(f.get(), mode) != 0) return Fail("chmod", path, errno);
+  if (regular && existing == ExistingMode::Force && ::fchmod(f.get(), mode) != 0)
+    return Fail("chmod", path, errno);
   if (auto err = WriteAll(f.get(), data, path); !err.ok()) return err;
   if (regular && ::fsync(f.get()) != 0) return Fail("sync", path, errno);
   if (::close(f.release()) != 0) return Fail("close", path, errno);
@@ -49,8 +53,8 @@ Error WriteInPlace(const std::string& path, std::string_view data, mode_t mode, 
 
 // old is the regular file being replaced, or null for a new file (or a link,
 // which gives way to the file).
-Error ReplaceByRename(const std::string& path, const struct stat* old, std::string_view data, mode_t mode,
-                      ExistingMode existing) {
+Error ReplaceByRename(const std::string& path, const struct stat* old, std::string_view data,
+                      mode_t mode, ExistingMode existing) {
   std::string dir = ".";
   std::string base = path;
   if (auto slash = path.rfind('/'); slash != std::string::npos) {
@@ -72,7 +76,7 @@ Error ReplaceByRename(const std::string& path, const struct stat* old, std::stri
     return err;
   };
   if (old) {
-    struct stat made{};
+    struct stat made {};
     if (::fstat(f.get(), &made) != 0) return fail(Fail("stat", tmp_path, errno));
     // Only root may give a file away; a member of the group may set that.
     if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
@@ -92,12 +96,15 @@ Error ReplaceByRename(const std::string& path, const struct stat* old, std::stri
 
 }  // namespace
 
-Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode, ExistingMode existing) {
-  struct stat st{};
+Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode,
+                      ExistingMode existing) {
+  struct stat st {};
   // A path that cannot be looked at is left to the temporary file's creation
   // to report.
-  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return ReplaceByRename(path, nullptr, data, mode, existing);
-  if (S_ISREG(st.st_mode) && st.st_nlink == 1) return ReplaceByRename(path, &st, data, mode, existing);
+  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+    return ReplaceByRename(path, nullptr, data, mode, existing);
+  if (S_ISREG(st.st_mode) && st.st_nlink == 1)
+    return ReplaceByRename(path, &st, data, mode, existing);
   return WriteInPlace(path, data, mode, existing);
 }
 

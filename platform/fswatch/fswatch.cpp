@@ -20,14 +20,15 @@ namespace {
 
 std::string Reason(int code) {
   std::string msg = std::strerror(code);
-  if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z') msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
+  if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z')
+    msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
   return msg;
 }
 
 // What every watched folder asks the kernel for; ops only filters what is
 // reported, the rest keeps the tree of watches up to date.
-constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR |
-                           IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_MOVED_FROM | IN_MOVED_TO |
+                           IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
 std::string JoinPath(const std::string& dir, const char* name) {
   if (dir == "/") return dir + name;
@@ -88,7 +89,7 @@ struct Watcher::Impl {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
       bool is_dir = e->d_type == DT_DIR;
       if (e->d_type == DT_UNKNOWN) {
-        struct stat st{};
+        struct stat st {};
         is_dir = ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
       }
       if (is_dir) subdirs.push_back(JoinPath(dir, e->d_name));
@@ -100,7 +101,8 @@ struct Watcher::Impl {
 
   void DropTree(const std::string& dir) {
     auto it = byPath.lower_bound(dir);
-    while (it != byPath.end() && (it->first == dir || it->first.compare(0, dir.size() + 1, dir + "/") == 0)) {
+    while (it != byPath.end() &&
+           (it->first == dir || it->first.compare(0, dir.size() + 1, dir + "/") == 0)) {
       ::inotify_rm_watch(ifd, it->second);
       byWd.erase(it->second);
       it = byPath.erase(it);

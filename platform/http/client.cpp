@@ -125,10 +125,9 @@ Result<size_t> Body::Read(const Context& ctx, std::span<char> buf) {
     Error err = conn.Run(
         ctx, step,
         [&](IoLoop::Done done) {
-          bhttp::async_read_some(conn.stream(), conn.buffer(), p,
-                                 [done](error_code ec, size_t) {
-                                   done(ec == bhttp::error::need_buffer ? error_code{} : ec);
-                                 });
+          bhttp::async_read_some(conn.stream(), conn.buffer(), p, [done](error_code ec, size_t) {
+            done(ec == bhttp::error::need_buffer ? error_code{} : ec);
+          });
         },
         [&](error_code ec) {
           if (ec == bhttp::error::partial_message || ec == asio::error::eof ||
@@ -211,8 +210,8 @@ Error WriteRequest(const Context& ctx, Connection& conn, const Request& req,
     sent += *n;
     if (length && sent > *length) {
       conn.MarkBroken();
-      return errors::New("http: ContentLength=" + std::to_string(*length) +
-                         " with Body length " + std::to_string(sent));
+      return errors::New("http: ContentLength=" + std::to_string(*length) + " with Body length " +
+                         std::to_string(sent));
     }
     std::string_view data(buf.data(), *n);
     if (chunked) {

@@ -113,8 +113,7 @@ class Client {
  private:
   Client(std::shared_ptr<Transport> t, std::shared_ptr<const ProxyConfig> proxy)
       : transport_(std::move(t)), proxy_(std::move(proxy)) {}
-  Result<Response> RoundTrip(const Context& ctx, const Request& req,
-                             BodySource* stream_body) const;
+  Result<Response> RoundTrip(const Context& ctx, const Request& req, BodySource* stream_body) const;
   std::shared_ptr<Transport> transport_;
   std::shared_ptr<const ProxyConfig> proxy_;
 };

@@ -80,10 +80,9 @@ TEST(HttpClient, SendsExactlyTheCallersHeaders) {
   auto resp = Plain().Do(Context(), req);
   ASSERT_TRUE(resp.ok()) << resp.error().text();
   std::string head = s.head();
-  EXPECT_EQ(head,
-            "POST /p?q=1 HTTP/1.1\r\nHost: " + s.server.HostPort() +
-                "\r\nSession-Token: tok\r\nAuthorization: \r\nx-lower: v\r\n"
-                "Content-Length: 2\r\n\r\n");
+  EXPECT_EQ(head, "POST /p?q=1 HTTP/1.1\r\nHost: " + s.server.HostPort() +
+                      "\r\nSession-Token: tok\r\nAuthorization: \r\nx-lower: v\r\n"
+                      "Content-Length: 2\r\n\r\n");
   EXPECT_EQ(resp->Status(), "200 OK");
   EXPECT_EQ(resp->headers.Get("x-REPLY"), "yes");
   EXPECT_EQ(resp->content_length, 2);
@@ -140,7 +139,7 @@ class Source : public BodySource {
 TEST(HttpClient, EachMethodWithAndWithoutBody) {
   struct Case {
     std::string method;
-    int body;  // 0 none, 1 bytes, 2 stream with length, 3 stream without length
+    int body;             // 0 none, 1 bytes, 2 stream with length, 3 stream without length
     std::string framing;  // expected framing header line or ""
   } cases[] = {
       {"GET", 0, ""},
@@ -197,8 +196,9 @@ TEST(HttpClient, ReadsEveryBodyFramingAndSkipsInterimAnswers) {
     auto req = p.ReadRequest();
     if (!req) return;
     if (req->target() == "/chunked") {
-      p.Write("HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n"
-              "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
+      p.Write(
+          "HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n"
+          "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
     } else if (req->target() == "/interim") {
       p.Write("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok");
     } else if (req->target() == "/close") {
@@ -319,8 +319,8 @@ struct RedirectServer {
         else p.Respond(200, "landed");
         continue;
       }
-      std::string line = std::string(req->method_string()) + " " + target + " tok=" +
-                         std::string((*req)["Session-Token"]) +
+      std::string line = std::string(req->method_string()) + " " + target +
+                         " tok=" + std::string((*req)["Session-Token"]) +
                          " auth=" + std::string((*req)["Authorization"]) +
                          " keep=" + std::string((*req)["X-Keep"]) + " body=" + req->body();
       {

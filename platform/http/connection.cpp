@@ -93,10 +93,13 @@ void IoLoop::Call(std::function<void()> fn) {
     fn();
     return;
   }
-  (void)Run(Context(), [&](Done done) {
-    fn();
-    done({});
-  }, [] {});
+  (void)Run(
+      Context(),
+      [&](Done done) {
+        fn();
+        done({});
+      },
+      [] {});
 }
 
 // ---- AnyStream -------------------------------------------------------------
@@ -171,7 +174,9 @@ bool Connection::PeerStillOpen() {
 }
 
 std::string Connection::PoolKey(const url::URL& target, const std::optional<url::URL>& proxy) {
-  std::string scheme = target.scheme == "wss" ? "https" : target.scheme == "ws" ? "http" : target.scheme;
+  std::string scheme = target.scheme == "wss"  ? "https"
+                       : target.scheme == "ws" ? "http"
+                                               : target.scheme;
   return scheme + " " + CanonicalAddr(target) + " " + (proxy ? proxy->String() : "");
 }
 
@@ -275,8 +280,7 @@ Error Connection::ProxyConnect(const Context& ctx, const std::string& authority)
   return {};
 }
 
-Error Connection::Handshake(const Context& ctx, Transport& transport,
-                            const std::string& host) {
+Error Connection::Handshake(const Context& ctx, Transport& transport, const std::string& host) {
   auto settings = transport.Tls();
   if (!settings.ok()) return settings.error();
   auto& tls = stream_->StartTls(**settings);

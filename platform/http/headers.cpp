@@ -13,11 +13,22 @@ bool IsTokenChar(unsigned char c) {
   if (c >= '0' && c <= '9') return true;
   if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
   switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
-    case '-': case '.': case '^': case '_': case '`': case '|': case '~':
-      return true;
-    default:
-      return false;
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '^':
+    case '_':
+    case '`':
+    case '|':
+    case '~': return true;
+    default: return false;
   }
 }
 }  // namespace
@@ -85,7 +96,8 @@ bool ValidHeaderValue(std::string_view value) {
 
 Error ValidateHeaders(const Headers& h) {
   for (const auto& f : h.fields()) {
-    if (!ValidHeaderName(f.name)) return errors::New("invalid header field name " + text::Quote(f.name));
+    if (!ValidHeaderName(f.name))
+      return errors::New("invalid header field name " + text::Quote(f.name));
     // The value itself is left out: it may be a credential.
     if (!ValidHeaderValue(f.value))
       return errors::New("invalid header field value for " + text::Quote(f.name));

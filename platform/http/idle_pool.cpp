@@ -68,9 +68,8 @@ void IdlePool::Keep(std::unique_ptr<Connection> c) {
       dropped = std::move(c);  // closed outside the lock
       return;
     }
-    auto waiter = std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter* w) {
-      return w->key == c->pool_key();
-    });
+    auto waiter = std::find_if(waiters_.begin(), waiters_.end(),
+                               [&](const Waiter* w) { return w->key == c->pool_key(); });
     if (waiter != waiters_.end()) {
       Waiter& w = **waiter;
       waiters_.erase(waiter);

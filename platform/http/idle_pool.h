@@ -62,7 +62,7 @@ class IdlePool {
   boost::asio::steady_timer timer_;
   std::mutex mu_;
   std::map<std::string, std::deque<Idle>> idle_;  // oldest first
-  std::deque<Waiter*> waiters_;                  // first come first served
+  std::deque<Waiter*> waiters_;                   // first come first served
   size_t total_ = 0;
   bool armed_ = false;
   bool closed_ = false;

@@ -207,7 +207,8 @@ TEST(KeepAlive, RequestStillDiallingTakesAConnectionFreedMeanwhile) {
           if (!p.Respond(200, "ok")) return;
         }
       },
-      &certs, "127.0.0.1", [&](int n) {
+      &certs, "127.0.0.1",
+      [&](int n) {
         dialled = n;
         if (n == 1) return;
         second_dialled = true;
@@ -242,7 +243,8 @@ TEST(KeepAlive, KeptConnectionsCloseWithTheirTransport) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(ended);
   }
-  for (int i = 0; i < 1000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 1000 && !ended; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(ended);
 }
 

@@ -76,8 +76,8 @@ TEST(ProxySelection, BadProxyAddressDoesNotShowItsPassword) {
 }
 
 TEST(ProxySelection, EnvironmentUpperCaseFirst) {
-  const char* names[] = {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "NO_PROXY",
-                         "no_proxy"};
+  const char* names[] = {"HTTP_PROXY",  "http_proxy", "HTTPS_PROXY",
+                         "https_proxy", "NO_PROXY",   "no_proxy"};
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
   for (auto* n : names) {
     const char* v = std::getenv(n);
@@ -112,15 +112,17 @@ TEST(ProxyRequests, PlainHttpGoesThroughTheForwardProxyInAbsoluteForm) {
   EXPECT_EQ(*resp->body.ReadAll(Context()), "GET http://origin.test:8080/path?x=1 HTTP/1.1");
   auto log = proxy.log.Get();
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0], "GET http://origin.test:8080/path?x=1 HTTP/1.1 auth=Basic " +
-                        Base64("user:pa ss"));
+  EXPECT_EQ(log[0],
+            "GET http://origin.test:8080/path?x=1 HTTP/1.1 auth=Basic " + Base64("user:pa ss"));
 }
 
 TEST(ProxyRequests, HttpsGoesThroughConnect) {
   auto certs = testing::TestCerts::Generate({"origin.test"}, {});
-  testing::TestServer origin([](testing::Peer& p) {
-    if (auto req = p.ReadRequest()) p.Respond(200, "secret page for " + p.sni());
-  }, &certs);
+  testing::TestServer origin(
+      [](testing::Peer& p) {
+        if (auto req = p.ReadRequest()) p.Respond(200, "secret page for " + p.sni());
+      },
+      &certs);
   testing::ConnectProxy proxy(origin.port());
   ClientOptions o;
   o.extra_ca_pem = certs.ca_pem;

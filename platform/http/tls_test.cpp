@@ -15,8 +15,9 @@ namespace {
 struct TlsFixture : ::testing::Test {
   testing::TestCerts certs = testing::TestCerts::Generate({"localhost"}, {"127.0.0.1"});
   testing::TestServer server{[](testing::Peer& p) {
-    if (p.ReadRequest()) p.Respond(200, "sni=" + p.sni());
-  }, &certs};
+                               if (p.ReadRequest()) p.Respond(200, "sni=" + p.sni());
+                             },
+                             &certs};
 
   Result<Response> Get(const std::string& url, const std::string& ca) {
     ClientOptions o;
@@ -49,9 +50,11 @@ TEST_F(TlsFixture, AddedAuthorityIsTrustedWithServerName) {
 
 TEST_F(TlsFixture, WrongHostNameIsRefused) {
   auto other = testing::TestCerts::Generate({"origin.test"}, {"127.0.0.2"});
-  testing::TestServer s([](testing::Peer& p) {
-    if (p.ReadRequest()) p.Respond(200);
-  }, &other);
+  testing::TestServer s(
+      [](testing::Peer& p) {
+        if (p.ReadRequest()) p.Respond(200);
+      },
+      &other);
   ClientOptions o;
   o.proxy = ProxyConfig{};
   o.extra_ca_pem = other.ca_pem;

@@ -56,7 +56,8 @@ struct Item {
   bool on = false;
   std::string name;
   static constexpr auto Describe() {
-    return Fields(Field("ID", "id", &Item::id), Field("On", "on", &Item::on), Field("Name", "name", &Item::name));
+    return Fields(Field("ID", "id", &Item::id), Field("On", "on", &Item::on),
+                  Field("Name", "name", &Item::name));
   }
 };
 
@@ -67,7 +68,8 @@ TEST(JSONDecodeMemoryTest, ALongListCostsWhatItsRecordsHold) {
   for (int i = 0; i < kItems; ++i) {
     if (i) body += ",\n  ";
     body += R"({"id":)" + std::to_string(i) + R"(,"on":true,"name":"n)" + std::to_string(i) +
-            R"(","pad":")" + std::string(200, 'x') + R"(","more":{"a":[1,2,3],"b":null,"c":{"d":"e"}}})";
+            R"(","pad":")" + std::string(200, 'x') +
+            R"(","more":{"a":[1,2,3],"b":null,"c":{"d":"e"}}})";
   }
   body += "]";
   size_t pos = 0;

@@ -29,7 +29,8 @@ struct Entry {
 
 TEST(JSONDecoderTest, ValuesAcrossAnyReadBoundaries) {
   const std::string text =
-      " {\"type\":\"a\",\"data\":{\"x\":\"}]\\\"\"}}\n[1, [2]] \"top \\\" str\" 12.5e1 true null{\"type\":\"b\"}";
+      " {\"type\":\"a\",\"data\":{\"x\":\"}]\\\"\"}}\n[1, [2]] \"top \\\" str\" 12.5e1 true "
+      "null{\"type\":\"b\"}";
   for (size_t step : {1, 2, 3, 7, 1000}) {
     Decoder d(Stream(text, step));
     Entry e;

@@ -20,15 +20,16 @@ struct Detailed {
   double ratio = 0;
   static constexpr auto Describe() {
     return Fields(Field("Name", "name", &Detailed::name), Field("IDs", "ids", &Detailed::ids),
-                        Field("Flags", "flags", &Detailed::flags), Field("Raw", "raw", &Detailed::raw),
-                        Field("Ratio", "ratio", &Detailed::ratio));
+                  Field("Flags", "flags", &Detailed::flags), Field("Raw", "raw", &Detailed::raw),
+                  Field("Ratio", "ratio", &Detailed::ratio));
   }
 };
 
 TEST(JSONFormatTest, DefaultAndDetailedForms) {
   Detailed d{"n", {1, 2}, {{"b", true}, {"a", false}}, {"{}"}, 0.0001};
   EXPECT_EQ(FormatValue(d), "{n [1 2] map[a:false b:true] [123 125] 0.0001}");
-  EXPECT_EQ(FormatDetailed(d), "{Name:n IDs:[1 2] Flags:map[a:false b:true] Raw:[123 125] Ratio:0.0001}");
+  EXPECT_EQ(FormatDetailed(d),
+            "{Name:n IDs:[1 2] Flags:map[a:false b:true] Raw:[123 125] Ratio:0.0001}");
   EXPECT_EQ(FormatValue(0.00001), "1e-05");
   EXPECT_EQ(FormatValue(std::optional<int>()), "<nil>");
 }

@@ -15,7 +15,8 @@ namespace {
 // ---- parser ----------------------------------------------------------------
 
 TEST(JSONParseTest, ValuesAndSpans) {
-  std::string text = R"( {"a": [1, -2.5e3, true, false, null], "b": "x\u00e9\ud83d\ude00", "c": {}} )";
+  std::string text =
+      R"( {"a": [1, -2.5e3, true, false, null], "b": "x\u00e9\ud83d\ude00", "c": {}} )";
   auto v = Parse(text);
   ASSERT_TRUE(v.ok()) << v.error().text();
   ASSERT_TRUE(v->is_object());
@@ -37,10 +38,15 @@ TEST(JSONParseTest, StringRepairs) {
     std::string want;
   };
   const Case cases[] = {
-      {R"("\ud800")", "\xef\xbf\xbd"},                  // lone high half
-      {R"("\udc00x")", "\xef\xbf\xbdx"},                // lone low half
-      {R"("\ud800\u0041")", "\xef\xbf\xbd" "A"},        // high half then no low half
-      {"\"a\xff" "b\"", "a\xef\xbf\xbd" "b"},           // invalid byte
+      {R"("\ud800")", "\xef\xbf\xbd"},    // lone high half
+      {R"("\udc00x")", "\xef\xbf\xbdx"},  // lone low half
+      {R"("\ud800\u0041")",
+       "\xef\xbf\xbd"
+       "A"},  // high half then no low half
+      {"\"a\xff"
+       "b\"",
+       "a\xef\xbf\xbd"
+       "b"},                                                         // invalid byte
       {"\"\xed\xa0\x80\"", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // encoded surrogate
       {R"("\/\b\f\n\r\t\"\\")", "/\b\f\n\r\t\"\\"},
   };
@@ -85,7 +91,8 @@ TEST(JSONParseTest, RejectsInvalidWithOffset) {
   for (const auto& c : cases) {
     auto v = Parse(c.in);
     ASSERT_FALSE(v.ok()) << c.in;
-    EXPECT_NE(v.error().text().find(c.want), std::string::npos) << c.in << " -> " << v.error().text();
+    EXPECT_NE(v.error().text().find(c.want), std::string::npos)
+        << c.in << " -> " << v.error().text();
   }
 }
 
@@ -127,7 +134,9 @@ TEST(JSONParseTest, ScanReportsEachTokenWithItsRole) {
   };
   std::string got;
   ASSERT_TRUE(scan(" {\"k\" : [\"v\", -0.5e+2, false, {\"\":[]}]} ", &got).ok());
-  EXPECT_EQ(got, "P({)K(\"k\")P(:)P([)S(\"v\")P(,)N(-0.5e+2)P(,)L(false)P(,)P({)K(\"\")P(:)P([)P(])P(})P(])P(})");
+  EXPECT_EQ(got,
+            "P({)K(\"k\")P(:)P([)S(\"v\")P(,)N(-0.5e+2)P(,)L(false)P(,)P({)K(\"\")P(:)P([)P(])P(})"
+            "P(])P(})");
   // Faults are the parser's own, after the tokens that came before them.
   for (std::string_view bad : {"[1,]", "{\"a\" 1}", "[1] 2", "\"\\x\"", "[tru"}) {
     std::string seen;
@@ -186,7 +195,9 @@ TEST(JSONWriterTest, StringEscapes) {
       {std::string("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\x7f\""},
       {"\\ \"", R"("\\ \"")"},
       {"\xe2\x80\xa8\xe2\x80\xa9", R"("\u2028\u2029")"},
-      {"a\xff" "b\xc3", R"("a\ufffdb\ufffd")"},
+      {"a\xff"
+       "b\xc3",
+       R"("a\ufffdb\ufffd")"},
       {"\xc3\xa9\xf0\x9f\x98\x80", "\"\xc3\xa9\xf0\x9f\x98\x80\""},
   };
   for (const auto& c : cases) {
@@ -241,10 +252,20 @@ TEST(JSONWriterTest, Floats) {
     const char* want;
   };
   const F32 f32[] = {
-      {0.1f, "0.1"},   {1.5f, "1.5"},   {2, "2"},         {1e6f, "1000000"},
-      {1e20f, "100000000000000000000"}, {1e21f, "1e+21"}, {1e-6f, "0.000001"},
-      {1e-7f, "1e-7"}, {-1.5e-7f, "-1.5e-7"}, {0, "0"}, {-0.0f, "-0"},
-      {3.4028235e38f, "3.4028235e+38"}, {16777216.0f, "16777216"}, {0.3f, "0.3"},
+      {0.1f, "0.1"},
+      {1.5f, "1.5"},
+      {2, "2"},
+      {1e6f, "1000000"},
+      {1e20f, "100000000000000000000"},
+      {1e21f, "1e+21"},
+      {1e-6f, "0.000001"},
+      {1e-7f, "1e-7"},
+      {-1.5e-7f, "-1.5e-7"},
+      {0, "0"},
+      {-0.0f, "-0"},
+      {3.4028235e38f, "3.4028235e+38"},
+      {16777216.0f, "16777216"},
+      {0.3f, "0.3"},
   };
   for (const auto& c : f32) EXPECT_EQ(FormatJSONFloat(c.v), c.want) << c.want;
   struct F64 {
@@ -252,8 +273,10 @@ TEST(JSONWriterTest, Floats) {
     const char* want;
   };
   const F64 f64[] = {
-      {0.1, "0.1"}, {1e21, "1e+21"}, {1e-7, "1e-7"}, {123456789.125, "123456789.125"},
-      {1e-300, "1e-300"}, {0.30000000000000004, "0.30000000000000004"}, {1e100, "1e+100"},
+      {0.1, "0.1"},       {1e21, "1e+21"},
+      {1e-7, "1e-7"},     {123456789.125, "123456789.125"},
+      {1e-300, "1e-300"}, {0.30000000000000004, "0.30000000000000004"},
+      {1e100, "1e+100"},
   };
   for (const auto& c : f64) EXPECT_EQ(FormatJSONFloat(c.v), c.want) << c.want;
 
@@ -286,11 +309,14 @@ TEST(JSONWriterTest, StructureRawAndIndent) {
   w.EndObject();
   auto out = w.Take();
   ASSERT_TRUE(out.ok()) << out.error().text();
-  EXPECT_EQ(*out,
-            R"({"a":[1,null,{},[]],"raw":{"x":[1,"\u003c\u2028\u003e"]},"empty_raw":null,"b\u0026":false})");
+  EXPECT_EQ(
+      *out,
+      R"({"a":[1,null,{},[]],"raw":{"x":[1,"\u003c\u2028\u003e"]},"empty_raw":null,"b\u0026":false})");
   EXPECT_EQ(Indent(*out),
-            "{\n\t\"a\": [\n\t\t1,\n\t\tnull,\n\t\t{},\n\t\t[]\n\t],\n\t\"raw\": {\n\t\t\"x\": [\n\t\t\t1,\n"
-            "\t\t\t\"\\u003c\\u2028\\u003e\"\n\t\t]\n\t},\n\t\"empty_raw\": null,\n\t\"b\\u0026\": false\n}");
+            "{\n\t\"a\": [\n\t\t1,\n\t\tnull,\n\t\t{},\n\t\t[]\n\t],\n\t\"raw\": {\n\t\t\"x\": "
+            "[\n\t\t\t1,\n"
+            "\t\t\t\"\\u003c\\u2028\\u003e\"\n\t\t]\n\t},\n\t\"empty_raw\": null,\n\t\"b\\u0026\": "
+            "false\n}");
   EXPECT_EQ(Indent("[]"), "[]");
   EXPECT_EQ(Indent(R"(["a,b:{","\"]"])"), "[\n\t\"a,b:{\",\n\t\"\\\"]\"\n]");
 
@@ -359,7 +385,8 @@ struct Message {
   bool required = false;
   Millis auto_off;
   static constexpr auto Describe() {
-    return Fields(Field("Text", "text", &Message::text), Field("Required", "required", &Message::required),
+    return Fields(Field("Text", "text", &Message::text),
+                  Field("Required", "required", &Message::required),
                   Field("AutoOff", "auto_off_threshold", &Message::auto_off));
   }
 };
@@ -408,16 +435,18 @@ TEST(JSONRecordTest, WritesEveryKindInFieldOrder) {
   ws.labels = {{"b", "2"}, {"a", "1"}, {"B", "0"}};
   auto out = Marshal(ws);
   ASSERT_TRUE(out.ok()) << out.error().text();
-  EXPECT_EQ(*out,
-            R"({"id":"w1","name":"\u003cdev\u003e","cpu_cores":0.1,"disk_gb":10,"ratio":1e-7,)"
-            R"("updating":false,"latest_stat":{"time":"0001-01-01T00:00:00Z","container_status":"ON",)"
-            R"("cpu_usage":0},"rebuild_messages":null,"created_at":"2021-03-04T05:06:07.5+02:00",)"
-            R"("auto_off_threshold":1,"config":{"a":1},"template_id":null,"labels":{"B":"0","a":"1","b":"2"}})");
+  EXPECT_EQ(
+      *out,
+      R"({"id":"w1","name":"\u003cdev\u003e","cpu_cores":0.1,"disk_gb":10,"ratio":1e-7,)"
+      R"("updating":false,"latest_stat":{"time":"0001-01-01T00:00:00Z","container_status":"ON",)"
+      R"("cpu_usage":0},"rebuild_messages":null,"created_at":"2021-03-04T05:06:07.5+02:00",)"
+      R"("auto_off_threshold":1,"config":{"a":1},"template_id":null,"labels":{"B":"0","a":"1","b":"2"}})");
 
   ws.rebuild_messages = List<Message>::Empty();
   EXPECT_NE(Marshal(ws)->find(R"("rebuild_messages":[])"), std::string::npos);
   ws.rebuild_messages.push_back({"x", true, {-1500000}});
-  EXPECT_NE(Marshal(ws)->find(R"("rebuild_messages":[{"text":"x","required":true,"auto_off_threshold":-1}])"),
+  EXPECT_NE(Marshal(ws)->find(
+                R"("rebuild_messages":[{"text":"x","required":true,"auto_off_threshold":-1}])"),
             std::string::npos);
   ws.template_id = "";
   EXPECT_NE(Marshal(ws)->find(R"("template_id":"")"), std::string::npos);
@@ -487,9 +516,11 @@ TEST(JSONRecordTest, NullAndMissingLeaveFieldsEmpty) {
   ws.rebuild_messages = List<Message>::Empty();
   ws.name = "keep";
   ws.disk_gb = 7;
-  ASSERT_TRUE(Unmarshal(
-      R"({"template_id":null,"rebuild_messages":null,"name":null,"disk_gb":null,"created_at":null,"latest_stat":null,"config":null})",
-      ws).ok());
+  ASSERT_TRUE(
+      Unmarshal(
+          R"({"template_id":null,"rebuild_messages":null,"name":null,"disk_gb":null,"created_at":null,"latest_stat":null,"config":null})",
+          ws)
+          .ok());
   EXPECT_FALSE(ws.template_id);
   EXPECT_TRUE(ws.rebuild_messages.is_null());
   EXPECT_EQ(ws.name, "keep");
@@ -515,7 +546,8 @@ TEST(JSONRecordTest, WrongKindsFailTheWholeDecode) {
       {R"({"disk_gb":1.5})", R"(cannot decode number 1.5 into field "disk_gb" of type int64)"},
       {R"({"disk_gb":1e3})", "of type int64"},
       {R"({"disk_gb":99999999999999999999})", "of type int64"},
-      {R"({"cpu_cores":1e39})", R"(cannot decode number 1e39 into field "cpu_cores" of type float32)"},
+      {R"({"cpu_cores":1e39})",
+       R"(cannot decode number 1e39 into field "cpu_cores" of type float32)"},
       {R"({"updating":"true"})", "of type bool"},
       {R"({"latest_stat":[]})", R"(cannot decode array into field "latest_stat" of type Stat)"},
       {R"({"latest_stat":{"cpu_usage":"x"}})", R"(field "latest_stat.cpu_usage" of type float32)"},
@@ -525,7 +557,8 @@ TEST(JSONRecordTest, WrongKindsFailTheWholeDecode) {
       {R"({"created_at":5})", "of type time"},
       {R"({"auto_off_threshold":1.5})", "of type Duration"},
       {R"({"auto_off_threshold":"15"})", "of type Duration"},
-      {R"({"auto_off_threshold":null})", R"(cannot decode null into field "auto_off_threshold" of type Duration)"},
+      {R"({"auto_off_threshold":null})",
+       R"(cannot decode null into field "auto_off_threshold" of type Duration)"},
       {R"({"auto_off_threshold":1e3})", "of type Duration"},
       {R"({"labels":{"a":1}})", R"(field "labels.a" of type string)"},
       {R"([])", "cannot decode array into value of type Workspace"},
@@ -537,7 +570,8 @@ TEST(JSONRecordTest, WrongKindsFailTheWholeDecode) {
     EXPECT_NE(err.text().find(c.want), std::string::npos) << c.body << " -> " << err.text();
   }
   Workspace ws;
-  EXPECT_TRUE(Unmarshal(R"({"cpu_cores":1e-50,"ratio":-1e-400})", ws).ok());  // underflow reads as zero
+  EXPECT_TRUE(
+      Unmarshal(R"({"cpu_cores":1e-50,"ratio":-1e-400})", ws).ok());  // underflow reads as zero
   EXPECT_EQ(ws.cpu_cores, 0.0f);
 }
 
@@ -598,7 +632,9 @@ TEST(JSONRecordTest, OmitRulesAndEmbedding) {
   req.settings->password = "p";
   req.roles.push_back("admin");
   req.auto_off.ns = 3000000;
-  EXPECT_EQ(*Marshal(req), R"({"password":"p","revoked":false,"roles":["admin"],"name":null,"auto_off":3,"gpus":2})");
+  EXPECT_EQ(
+      *Marshal(req),
+      R"({"password":"p","revoked":false,"roles":["admin"],"name":null,"auto_off":3,"gpus":2})");
 
   UpdateReq in;
   ASSERT_TRUE(Unmarshal(R"({"name":"n","local":"ignored"})", in).ok());
@@ -624,7 +660,8 @@ TEST(JSONRecordTest, ListsOfOptionalElementsAndTopLevelForms) {
   EXPECT_EQ(*Marshal(List<User>()), "null");
   EXPECT_EQ(*Marshal(std::vector<User>()), "[]");
   EXPECT_EQ(*MarshalIndent(std::vector<User>()), "[]");
-  EXPECT_EQ(*MarshalIndent(std::vector<User>{{"a", "e"}}), "[\n\t{\n\t\t\"id\": \"a\",\n\t\t\"email\": \"e\"\n\t}\n]");
+  EXPECT_EQ(*MarshalIndent(std::vector<User>{{"a", "e"}}),
+            "[\n\t{\n\t\t\"id\": \"a\",\n\t\t\"email\": \"e\"\n\t}\n]");
 
   std::vector<User> users;
   auto used = DecodeFirst(R"([{"id":"x"}] trailing garbage)", users);

@@ -13,7 +13,8 @@ struct Org {
   MillisDuration auto_off;
   std::optional<MillisDuration> maybe;
   static constexpr auto Describe() {
-    return Fields(Field("AutoOff", "auto_off", &Org::auto_off), Field("Maybe", "maybe", &Org::maybe));
+    return Fields(Field("AutoOff", "auto_off", &Org::auto_off),
+                  Field("Maybe", "maybe", &Org::maybe));
   }
 };
 

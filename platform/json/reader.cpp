@@ -340,7 +340,8 @@ Error Reader::String(std::string& scratch, Text& out, Token kind) {
           if (Error err = Hex4(r); !err.ok()) return err;
           if (r >= 0xD800 && r < 0xDC00) {
             // A high half joins the low half right after it, if any.
-            bool escape = More() && data_[pos_] == '\\' && (pos_ + 1 < len_ || Fill()) && data_[pos_ + 1] == 'u';
+            bool escape = More() && data_[pos_] == '\\' && (pos_ + 1 < len_ || Fill()) &&
+                          data_[pos_ + 1] == 'u';
             if (!error_.ok()) return error_;
             if (escape) {
               size_t save = Abs();
@@ -362,9 +363,7 @@ Error Reader::String(std::string& scratch, Text& out, Token kind) {
           text::AppendRune(scratch, r);
           break;
         }
-        default:
-          --pos_;
-          return Invalid("in string escape code");
+        default: --pos_; return Invalid("in string escape code");
       }
       plain = Abs();
       continue;

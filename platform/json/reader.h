@@ -23,9 +23,9 @@ inline constexpr int kMaxDepth = 1000;
 
 // The tokens of a JSON text as Scan reports them.
 enum class Token {
-  kPunct,    // { } [ ] : ,
-  kKey,      // a text in key position, quotes included
-  kString,   // any other text, quotes included
+  kPunct,   // { } [ ] : ,
+  kKey,     // a text in key position, quotes included
+  kString,  // any other text, quotes included
   kNumber,
   kLiteral,  // true, false, null
 };
@@ -143,8 +143,8 @@ class Reader {
   const char* data_ = nullptr;
   size_t len_ = 0;
   size_t pos_ = 0;
-  size_t dropped_ = 0;   // bytes of the stream let go before data_[0]
-  size_t base_ = 0;      // absolute offset of the top-level value
+  size_t dropped_ = 0;      // bytes of the stream let go before data_[0]
+  size_t base_ = 0;         // absolute offset of the top-level value
   size_t token_ = kNone;    // absolute start of the token being read
   size_t capture_ = kNone;  // absolute start of the capture
   Mode mode_;

@@ -45,7 +45,9 @@ namespace {
 struct Sub {
   std::string a;
   int64_t n = 0;
-  static constexpr auto Describe() { return Fields(Field("A", "a", &Sub::a), Field("N", "n", &Sub::n)); }
+  static constexpr auto Describe() {
+    return Fields(Field("A", "a", &Sub::a), Field("N", "n", &Sub::n));
+  }
 };
 
 struct Extra {
@@ -72,12 +74,13 @@ struct Rec {
   Sub sub;
   Shape shape;
   static constexpr auto Describe() {
-    return Fields(Field("Name", "name", &Rec::name), Field("N", "n", &Rec::n), Field("U", "u", &Rec::u),
-                  Field("F", "f", &Rec::f), Field("D", "d", &Rec::d), Field("B", "b", &Rec::b),
-                  Field("T", "t", &Rec::t), Field("Raw", "raw", &Rec::raw), Field("O", "o", &Rec::o),
-                  Field("Subs", "subs", &Rec::subs), Field("V", "v", &Rec::v), Field("M", "m", &Rec::m),
-                  Field("Val", "val", &Rec::val), Field("Ms", "ms", &Rec::ms), Embed("Extra", &Rec::extra),
-                  Field("Sub", "sub", &Rec::sub), Field("Shape", "shape", &Rec::shape));
+    return Fields(
+        Field("Name", "name", &Rec::name), Field("N", "n", &Rec::n), Field("U", "u", &Rec::u),
+        Field("F", "f", &Rec::f), Field("D", "d", &Rec::d), Field("B", "b", &Rec::b),
+        Field("T", "t", &Rec::t), Field("Raw", "raw", &Rec::raw), Field("O", "o", &Rec::o),
+        Field("Subs", "subs", &Rec::subs), Field("V", "v", &Rec::v), Field("M", "m", &Rec::m),
+        Field("Val", "val", &Rec::val), Field("Ms", "ms", &Rec::ms), Embed("Extra", &Rec::extra),
+        Field("Sub", "sub", &Rec::sub), Field("Shape", "shape", &Rec::shape));
   }
 };
 
@@ -118,7 +121,7 @@ TEST(JSONStreamDecodeTest, EveryKindAndRuleFromAnyReadBoundaries) {
   for (const Rec& r : outs) {
     EXPECT_EQ(*Marshal(r), want);
     EXPECT_EQ(r.raw.text, R"({ "x" : [1, "<", "\u00e9"] })");  // byte for byte
-    EXPECT_EQ(r.n, 99);  // "N" folds to "n" and comes last
+    EXPECT_EQ(r.n, 99);                                        // "N" folds to "n" and comes last
   }
 
   // Null and empty: null resets lists, optionals and raw text, an empty list
@@ -129,7 +132,8 @@ TEST(JSONStreamDecodeTest, EveryKindAndRuleFromAnyReadBoundaries) {
   start.subs = List<std::optional<Sub>>{Sub{}};
   start.ms.nanoseconds = 5;
   for (const auto& [way, err] :
-       DecodeEveryWay(R"({"name":null,"o":null,"subs":null,"v":[],"raw":null,"val":null,"t":null})", start, &outs)) {
+       DecodeEveryWay(R"({"name":null,"o":null,"subs":null,"v":[],"raw":null,"val":null,"t":null})",
+                      start, &outs)) {
     ASSERT_TRUE(err.ok()) << way << ": " << err.text();
   }
   for (const Rec& r : outs) {
@@ -162,7 +166,8 @@ TEST(JSONStreamDecodeTest, FaultsAndMisfitsKeepTheirTexts) {
       // Blanks read before a value are not counted in a stream's offsets.
       {"   \n  {\"a\" 1}", "invalid character '1' after object key (at offset 11)",
        "invalid character '1' after object key (at offset 5)"},
-      {R"("\ud800\u12g4")", R"(invalid character 'g' in \u hexadecimal character escape (at offset 11))",
+      {R"("\ud800\u12g4")",
+       R"(invalid character 'g' in \u hexadecimal character escape (at offset 11))",
        R"(invalid character 'g' in \u hexadecimal character escape (at offset 11))"},
       {"{\"name\":\"a\nb\"}", R"(invalid character '\n' in string literal (at offset 10))",
        R"(invalid character '\n' in string literal (at offset 10))"},
@@ -178,7 +183,8 @@ TEST(JSONStreamDecodeTest, FaultsAndMisfitsKeepTheirTexts) {
        R"(field "t": parsing time "bad" as RFC 3339 time)"},
       {R"({"ms":null})", R"(cannot decode null into field "ms" of type Duration)",
        R"(cannot decode null into field "ms" of type Duration)"},
-      {R"([{"name":"x"}])", "cannot decode array into value of type Rec", "cannot decode array into value of type Rec"},
+      {R"([{"name":"x"}])", "cannot decode array into value of type Rec",
+       "cannot decode array into value of type Rec"},
   };
   for (const auto& c : cases) {
     Rec r;
@@ -195,7 +201,8 @@ TEST(JSONStreamDecodeTest, FaultsAndMisfitsKeepTheirTexts) {
       EXPECT_EQ(tree.error().text(), c.whole) << c.in;
     }
   }
-  EXPECT_TRUE(Decoder(Stream(R"({"name":"a")", 3)).Decode(*std::make_unique<Rec>()).same(UnexpectedEnd()));
+  EXPECT_TRUE(
+      Decoder(Stream(R"({"name":"a")", 3)).Decode(*std::make_unique<Rec>()).same(UnexpectedEnd()));
   EXPECT_TRUE(Decoder(Stream(" ", 3)).Decode(*std::make_unique<Rec>()).same(EndOfInput()));
 
   // A misfit keeps what came before it; a fault leaves the record untouched.
@@ -225,7 +232,9 @@ TEST(JSONStreamDecodeTest, DepthAndLengthAreBounded) {
     std::string deep = "{\"" + key + "\":" + nested(1000) + "}";
     Error err = Unmarshal(deep, r);
     ASSERT_FALSE(err.ok()) << key;
-    EXPECT_EQ(err.text(), "exceeded max depth (at offset " + std::to_string(key.size() + 4 + 999) + ")") << key;
+    EXPECT_EQ(err.text(),
+              "exceeded max depth (at offset " + std::to_string(key.size() + 4 + 999) + ")")
+        << key;
   }
 
   // Far deeper input in a stream fails the same way, holding little of it.

@@ -50,9 +50,9 @@
 // (false, 0, "", unset optional, empty list or map; records and times are
 // never empty); .Table("Header"), .Table("-") hides the column, .Table("_")
 // inserts the columns of the field's record; .NoJSON() keeps the field out of
-// JSON; .Secret() masks a set value in the %+v text form (JSON unchanged). Embed(name, &T::member) puts a record's (or an optional record's) keys
-// inline; an unset optional embedded record writes no keys and is created when
-// one of its keys is read.
+// JSON; .Secret() masks a set value in the %+v text form (JSON unchanged). Embed(name, &T::member)
+// puts a record's (or an optional record's) keys inline; an unset optional embedded record writes
+// no keys and is created when one of its keys is read.
 //
 // Member kinds: std::string (and text kinds that are std::string), bool, the
 // integer types, float (32-bit shortest form), double, time::Time,
@@ -263,10 +263,12 @@ constexpr std::tuple<F...> Fields(F... fields) {
 }
 
 template <class T>
-concept Record = requires { T::Describe(); };
+concept Record = requires {
+  T::Describe();
+};
 
 template <class T>
-  requires Record<T>
+requires Record<T>
 inline constexpr auto kDescription = T::Describe();
 
 // Calls fn(field) for each field description of T, in order.
@@ -388,12 +390,14 @@ struct Codec<bool> {
     out = v.boolean;
     return {};
   }
-  static Error Read(const Value& v, bool& out, DecodeContext& ctx) { return Read(Scalar::Of(v), out, ctx); }
+  static Error Read(const Value& v, bool& out, DecodeContext& ctx) {
+    return Read(Scalar::Of(v), out, ctx);
+  }
 };
 
 template <class T>
-  requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-struct Codec<T> {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool> &&
+         !std::is_same_v<T, char>) struct Codec<T> {
   static std::string_view Name() {
     static const std::string name =
         std::string(std::is_signed_v<T> ? "int" : "uint") + std::to_string(sizeof(T) * 8);
@@ -417,7 +421,9 @@ struct Codec<T> {
     out = parsed;
     return {};
   }
-  static Error Read(const Value& v, T& out, DecodeContext& ctx) { return Read(Scalar::Of(v), out, ctx); }
+  static Error Read(const Value& v, T& out, DecodeContext& ctx) {
+    return Read(Scalar::Of(v), out, ctx);
+  }
 };
 
 namespace internal {
@@ -427,8 +433,7 @@ bool ParseFloat(std::string_view text, double& out);
 }  // namespace internal
 
 template <class F>
-  requires(std::is_same_v<F, float> || std::is_same_v<F, double>)
-struct Codec<F> {
+requires(std::is_same_v<F, float> || std::is_same_v<F, double>) struct Codec<F> {
   static std::string_view Name() { return sizeof(F) == 4 ? "float32" : "float64"; }
   static void Write(Writer& w, F v) {
     if constexpr (sizeof(F) == 4) {
@@ -446,7 +451,9 @@ struct Codec<F> {
     out = parsed;
     return {};
   }
-  static Error Read(const Value& v, F& out, DecodeContext& ctx) { return Read(Scalar::Of(v), out, ctx); }
+  static Error Read(const Value& v, F& out, DecodeContext& ctx) {
+    return Read(Scalar::Of(v), out, ctx);
+  }
 };
 
 template <>
@@ -656,7 +663,8 @@ struct Codec<T> {
         // the field last taken.
         if (size_t i = kKeyTable.Find(key, hint); i < kFieldCount) {
           hint = i + 1;
-          if (Error e = DecodeAt(r, out, i, ctx, std::make_index_sequence<kFieldCount>()); !e.ok()) return e;
+          if (Error e = DecodeAt(r, out, i, ctx, std::make_index_sequence<kFieldCount>()); !e.ok())
+            return e;
           continue;
         }
       } else {

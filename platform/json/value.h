@@ -23,14 +23,14 @@ class Value {
 
   // Defined below, once Member is complete: clang instantiates the member
   // vectors' constexpr special members eagerly and needs the element type.
-  Value();  // null
-  Value(std::nullptr_t);  // NOLINT: null literal
-  Value(bool b);  // NOLINT
-  Value(const char* s);  // NOLINT
-  Value(std::string s);  // NOLINT
+  Value();                    // null
+  Value(std::nullptr_t);      // NOLINT: null literal
+  Value(bool b);              // NOLINT
+  Value(const char* s);       // NOLINT
+  Value(std::string s);       // NOLINT
   Value(std::string_view s);  // NOLINT
-  Value(int v);  // NOLINT
-  Value(int64_t v);  // NOLINT
+  Value(int v);               // NOLINT
+  Value(int64_t v);           // NOLINT
   Value(const Value&);
   Value(Value&&) noexcept;
   Value& operator=(const Value&);

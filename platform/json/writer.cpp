@@ -136,9 +136,7 @@ std::string Indent(std::string_view s) {
         out += c;
         newline();
         break;
-      case ':':
-        out += ": ";
-        break;
+      case ':': out += ": "; break;
       case '}':
       case ']':
         if (need_indent) {
@@ -149,8 +147,7 @@ std::string Indent(std::string_view s) {
         }
         out += c;
         break;
-      default:
-        out += c;
+      default: out += c;
     }
   }
   return out;

@@ -1,6 +1,6 @@
 // Writer: builds compact JSON text. Texts escape ", \, control characters,
-// <, > and & (unless the options leave them) and U+2028/U+2029, and replace invalid UTF-8 with \ufffd; floats
-// take their shortest form at their own precision; raw JSON is validated and
+// <, > and & (unless the options leave them) and U+2028/U+2029, and replace invalid UTF-8 with
+// \ufffd; floats take their shortest form at their own precision; raw JSON is validated and
 // re-emitted compact. A value that cannot be written (NaN, invalid raw JSON)
 // records the first error, which Take() reports.
 #pragma once

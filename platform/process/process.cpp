@@ -22,12 +22,13 @@ namespace {
 
 std::string Reason(int code) {
   std::string msg = std::strerror(code);
-  if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z') msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
+  if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z')
+    msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
   return msg;
 }
 
 bool IsExecutable(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   return ::access(path.c_str(), X_OK) == 0;
 }
@@ -100,7 +101,8 @@ std::string ExitStatus::text() const {
   if (signal != 0) {
     const char* name = ::strsignal(signal);
     std::string text = name ? name : std::to_string(signal);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+      text[0] = static_cast<char>(text[0] - 'A' + 'a');
     return "signal: " + text;
   }
   return "exit status " + std::to_string(code);
@@ -230,8 +232,7 @@ Result<Process> Process::Start(const Options& opts) {
     const Stdio& s = *streams[target];
     int rc = 0;
     switch (s.kind()) {
-      case Stdio::Kind::Inherit:
-        break;
+      case Stdio::Kind::Inherit: break;
       case Stdio::Kind::Null:
         rc = posix_spawn_file_actions_addopen(actions.get(), target, "/dev/null",
                                               target == 0 ? O_RDONLY : O_WRONLY, 0);
@@ -261,8 +262,9 @@ Result<Process> Process::Start(const Options& opts) {
   }
   if (!opts.dir.empty()) {
     // Checked here, so that a bad folder is not reported as a bad program.
-    struct stat st{};
-    if (::stat(opts.dir.c_str(), &st) != 0) return errors::New("chdir " + opts.dir + ": " + Reason(errno));
+    struct stat st {};
+    if (::stat(opts.dir.c_str(), &st) != 0)
+      return errors::New("chdir " + opts.dir + ": " + Reason(errno));
     if (!S_ISDIR(st.st_mode)) return errors::New("chdir " + opts.dir + ": " + Reason(ENOTDIR));
     if (int rc = posix_spawn_file_actions_addchdir_np(actions.get(), opts.dir.c_str()); rc != 0) {
       return errors::New("spawn: " + Reason(rc));

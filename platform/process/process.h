@@ -44,7 +44,7 @@ class Stdio {
 struct Options {
   std::vector<std::string> argv = {};  // argv[0] is looked up on $PATH unless it holds a "/"
   std::optional<std::vector<std::string>> env = {};  // "NAME=value"; unset inherits ours
-  std::string dir = {};  // working folder; empty keeps ours
+  std::string dir = {};                              // working folder; empty keeps ours
   Stdio in = Stdio::Inherit();
   Stdio out = Stdio::Inherit();
   Stdio err = Stdio::Inherit();

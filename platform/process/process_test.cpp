@@ -36,7 +36,8 @@ TEST(LookPath, FindsOnPathAndRefusesMissing) {
 
   auto missing = LookPath("no-such-program-here");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().text(), "exec: \"no-such-program-here\": executable file not found in $PATH");
+  EXPECT_EQ(missing.error().text(),
+            "exec: \"no-such-program-here\": executable file not found in $PATH");
 
   auto abs = LookPath("/bin/sh");
   ASSERT_TRUE(abs.ok());
@@ -85,7 +86,9 @@ TEST(Process, PipesBothWays) {
 
 TEST(Process, StderrPipeAndNullStreams) {
   auto p = Process::Start({.argv = {"sh", "-c", "cat; echo out; echo err >&2"},
-                           .in = Stdio::Null(), .out = Stdio::Null(), .err = Stdio::Pipe()});
+                           .in = Stdio::Null(),
+                           .out = Stdio::Null(),
+                           .err = Stdio::Pipe()});
   ASSERT_TRUE(p.ok()) << p.error().text();
   EXPECT_FALSE(p->Stdout());
   EXPECT_EQ(ReadAll(p->Stderr().get()), "err\n");
@@ -97,7 +100,8 @@ TEST(Process, GivenFdForBothOutputs) {
   ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
   Fd r(fds[0]), w(fds[1]);
   auto p = Process::Start({.argv = {"sh", "-c", "echo a; echo b >&2"},
-                           .out = Stdio::Use(w.get()), .err = Stdio::Use(w.get())});
+                           .out = Stdio::Use(w.get()),
+                           .err = Stdio::Use(w.get())});
   ASSERT_TRUE(p.ok()) << p.error().text();
   w.reset();
   EXPECT_EQ(ReadAll(r.get()), "a\nb\n");
@@ -105,8 +109,9 @@ TEST(Process, GivenFdForBothOutputs) {
 }
 
 TEST(Process, EnvAndWorkingFolder) {
-  auto out = process::Run(Context(), {.argv = {"sh", "-c", "echo \"$ONLY:$HOME\"; pwd"}, .env = std::vector<std::string>{"ONLY=1"},
-                             .dir = "/"});
+  auto out = process::Run(Context(), {.argv = {"sh", "-c", "echo \"$ONLY:$HOME\"; pwd"},
+                                      .env = std::vector<std::string>{"ONLY=1"},
+                                      .dir = "/"});
   ASSERT_TRUE(out.ok()) << out.error().text();
   EXPECT_EQ(out->out, "1:\n/\n");
 
@@ -118,14 +123,15 @@ TEST(Process, EnvAndWorkingFolder) {
 TEST(Process, StartFailures) {
   auto missing = Process::Start({.argv = {"no-such-program-here"}});
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().text(), "exec: \"no-such-program-here\": executable file not found in $PATH");
+  EXPECT_EQ(missing.error().text(),
+            "exec: \"no-such-program-here\": executable file not found in $PATH");
   EXPECT_FALSE(Process::Start({}).ok());
 }
 
 TEST(Process, ChildGetsDefaultSignalsEmptyMaskAndNoExtraFds) {
   // An ignored SIGPIPE and a blocked SIGTERM here must not reach the child.
-  struct sigaction old_pipe{};
-  struct sigaction ign{};
+  struct sigaction old_pipe {};
+  struct sigaction ign {};
   ign.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGPIPE, &ign, &old_pipe), 0);
   sigset_t term, old_mask;
@@ -139,7 +145,8 @@ TEST(Process, ChildGetsDefaultSignalsEmptyMaskAndNoExtraFds) {
   ::close(null);
   ASSERT_GE(leaky, 20);
 
-  auto out = process::Run(Context(), Sh("grep -E '^(SigIgn|SigBlk)' /proc/self/status; ls /proc/self/fd"));
+  auto out =
+      process::Run(Context(), Sh("grep -E '^(SigIgn|SigBlk)' /proc/self/status; ls /proc/self/fd"));
   ::close(leaky);
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   ::sigaction(SIGPIPE, &old_pipe, nullptr);
@@ -234,8 +241,8 @@ TEST(ProcessGroup, EndingTheLeaderEndsItsChildren) {
     void (*end)(Process&);
     std::string status;
   } cases[] = {
-      {"KillGroup", "exec sleep 600",
-       [](Process& p) { EXPECT_TRUE(p.KillGroup(SIGTERM).ok()); }, "signal: terminated"},
+      {"KillGroup", "exec sleep 600", [](Process& p) { EXPECT_TRUE(p.KillGroup(SIGTERM).ok()); },
+       "signal: terminated"},
       {"context end", "exec sleep 600",
        [](Process& p) {
          auto [ctx, cancel] = context::WithCancel(context::Background());

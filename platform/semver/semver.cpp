@@ -27,7 +27,8 @@ bool splitIdentifiers(std::string_view s, bool prerelease, std::vector<std::stri
   size_t start = 0;
   for (;;) {
     size_t dot = s.find('.', start);
-    std::string_view id = s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    std::string_view id =
+        s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (id.empty()) return false;
     for (char c : id)
       if (!isIdentChar(c)) return false;
@@ -80,7 +81,9 @@ std::string Version::String() const {
 }
 
 Result<Version> Parse(std::string_view text) {
-  auto invalid = [&] { return errors::New("invalid semantic version \"" + std::string(text) + "\""); };
+  auto invalid = [&] {
+    return errors::New("invalid semantic version \"" + std::string(text) + "\"");
+  };
   std::string_view s = text;
   if (!s.empty() && s.front() == 'v') s.remove_prefix(1);
   Version v;
@@ -99,7 +102,8 @@ Result<Version> Parse(std::string_view text) {
   for (int i = 0;; ++i) {
     if (i == 3) return invalid();
     size_t dot = s.find('.', start);
-    std::string_view part = s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    std::string_view part =
+        s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (!parseNumber(part, *nums[i])) return invalid();
     if (dot == std::string_view::npos) break;
     start = dot + 1;

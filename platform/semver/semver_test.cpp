@@ -37,9 +37,11 @@ TEST(SemverParseTest, Accepted) {
 }
 
 TEST(SemverParseTest, Refused) {
-  const char* cases[] = {"",         "v",        "x1.2.3",   "1.2.3.4", "1..3",   "1.2.",
-                         "1.2.3-",   "1.2.3+",   "1.2.3-a..b", "1.2.3-01", "1.2.3-a_b", "1.2.3+a b",
-                         "-1.2.3",   "1.x.3",    "99999999999999999999.0.0", "V1.2.3"};
+  const char* cases[] = {
+      "",          "v",         "x1.2.3", "1.2.3.4",    "1..3",
+      "1.2.",      "1.2.3-",    "1.2.3+", "1.2.3-a..b", "1.2.3-01",
+      "1.2.3-a_b", "1.2.3+a b", "-1.2.3", "1.x.3",      "99999999999999999999.0.0",
+      "V1.2.3"};
   for (const char* in : cases) {
     auto v = Parse(in);
     EXPECT_FALSE(v.ok()) << in;
@@ -51,9 +53,9 @@ TEST(SemverParseTest, Refused) {
 
 TEST(SemverCompareTest, Precedence) {
   // Each version ranks above the one before it.
-  const char* ordered[] = {"1.0.0-alpha",      "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
-                           "1.0.0-beta.2",     "1.0.0-beta.11", "1.0.0-rc.1",       "1.0.0",
-                           "1.0.1",            "1.1.0",         "1.10.0",           "2.0.0"};
+  const char* ordered[] = {"1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
+                           "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",       "1.0.0",
+                           "1.0.1",        "1.1.0",         "1.10.0",           "2.0.0"};
   const size_t n = std::size(ordered);
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = 0; j < n; ++j) {

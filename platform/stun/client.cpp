@@ -34,7 +34,9 @@ std::string ErrorAnswerText(const Message& m) {
 }
 
 Client::Client(Transport& transport, ClientConfig config)
-    : t_(transport), cfg_(std::move(config)), rto_(cfg_.RTO.count() > 0 ? cfg_.RTO : kDefaultRTO),
+    : t_(transport),
+      cfg_(std::move(config)),
+      rto_(cfg_.RTO.count() > 0 ? cfg_.RTO : kDefaultRTO),
       realm_(cfg_.Realm) {}
 
 std::chrono::milliseconds Client::RequestTimeout() const {
@@ -67,7 +69,8 @@ Result<Message> Client::Transact(const Context& ctx, const Message& request) {
         if (!reliable) continue;
         return errors::Wrap(m.error(), what);
       }
-      if (m->id() != request.id() || m->cls() == Class::Request || m->cls() == Class::Indication) continue;
+      if (m->id() != request.id() || m->cls() == Class::Request || m->cls() == Class::Indication)
+        continue;
       if (m->rawMethod() != request.rawMethod()) continue;
       if (!m->CheckFingerprint()) {
         if (!reliable) continue;
@@ -78,7 +81,8 @@ Result<Message> Client::Transact(const Context& ctx, const Message& request) {
     wait = std::min(wait * 2, rto_ * 8);
   }
   if (reliable)
-    return errors::New(what + ": no answer within " + Ms(RequestTimeout()) + ", retransmissions failed");
+    return errors::New(what + ": no answer within " + Ms(RequestTimeout()) +
+                       ", retransmissions failed");
   return errors::New(what + ": no answer after " + std::to_string(kMaxAttempts) +
                      " attempts, retransmissions failed");
 }
@@ -148,8 +152,9 @@ Result<Message> Client::Authenticated(const Context& ctx, Method method,
 }
 
 Result<Allocation> Client::Allocate(const Context& ctx) {
-  auto res = Authenticated(ctx, Method::Allocate,
-                           [](Message& m) { m.AddUint32(attr::RequestedTransport, kTransportUDP); });
+  auto res = Authenticated(ctx, Method::Allocate, [](Message& m) {
+    m.AddUint32(attr::RequestedTransport, kTransportUDP);
+  });
   if (!res.ok()) return errors::Wrap(res.error(), "allocate");
   Allocation a;
   auto relayed = res->GetXorAddress(attr::XorRelayedAddress);
@@ -164,7 +169,8 @@ Result<Allocation> Client::Allocate(const Context& ctx) {
 Error Client::Release(const Context& ctx) {
   if (!allocated_) return {};
   allocated_ = false;
-  auto res = Authenticated(ctx, Method::Refresh, [](Message& m) { m.AddUint32(attr::Lifetime, 0); });
+  auto res =
+      Authenticated(ctx, Method::Refresh, [](Message& m) { m.AddUint32(attr::Lifetime, 0); });
   if (!res.ok()) return errors::Wrap(res.error(), "release allocation");
   return {};
 }

@@ -53,7 +53,8 @@ class Client {
 
  private:
   Result<Message> Transact(const Context& ctx, const Message& request);
-  Result<Message> Authenticated(const Context& ctx, Method method, const std::function<void(Message&)>& fill);
+  Result<Message> Authenticated(const Context& ctx, Method method,
+                                const std::function<void(Message&)>& fill);
   void Sign(Message& m) const;
 
   Transport& t_;

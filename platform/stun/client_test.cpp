@@ -53,7 +53,8 @@ std::unique_ptr<Transport> Udp(uint16_t port) {
 }
 
 TEST(StunClient, BindingRetransmitsUntilAnswered) {
-  FakeServer srv([](const Message& m, int n) { return n < 3 ? std::vector<uint8_t>{} : BindingSuccess(m); });
+  FakeServer srv(
+      [](const Message& m, int n) { return n < 3 ? std::vector<uint8_t>{} : BindingSuccess(m); });
   auto t = Udp(srv.port());
   Client c(*t, Cfg(20ms));
   auto a = c.Binding(Context());
@@ -127,7 +128,8 @@ TEST(StunClient, AllocationAuthenticatesAndRenewsAStaleNonce) {
     }
     if (!m.CheckIntegrity(key) || m.GetString(attr::Username) != "alice") bad = "integrity";
     if (m.GetString(attr::Nonce) == "nonce-1" && stale_sent++ == 0) {
-      return ErrorAnswer(m, 438, "Stale Nonce", [](Message& r) { r.AddString(attr::Nonce, "nonce-2"); });
+      return ErrorAnswer(m, 438, "Stale Nonce",
+                         [](Message& r) { r.AddString(attr::Nonce, "nonce-2"); });
     }
     Message r(m.method(), Class::Success, m.id());
     if (m.method() == Method::Allocate) {

@@ -84,7 +84,8 @@ Message Message::Request(Method method) {
 Result<size_t> Message::FrameSize(std::span<const uint8_t> h) {
   if (h.size() < kHeaderSize) return errors::New("short STUN header");
   if ((h[0] & 0xC0) != 0) return errors::New("not a STUN message");
-  if (Get32(h.data() + 4) != kMagicCookie) return errors::New("not a STUN message: bad magic cookie");
+  if (Get32(h.data() + 4) != kMagicCookie)
+    return errors::New("not a STUN message: bad magic cookie");
   size_t len = Get16(h.data() + 2);
   if (len % 4 != 0) return errors::New("malformed STUN message: length not a multiple of 4");
   return kHeaderSize + len;
@@ -93,7 +94,8 @@ Result<size_t> Message::FrameSize(std::span<const uint8_t> h) {
 Result<Message> Message::Parse(std::span<const uint8_t> data) {
   auto size = FrameSize(data);
   if (!size.ok()) return size.error();
-  if (*size != data.size()) return errors::New("malformed STUN message: length does not match its header");
+  if (*size != data.size())
+    return errors::New("malformed STUN message: length does not match its header");
   Message m;
   uint16_t type = Get16(data.data());
   m.raw_method_ = uint16_t((type & 0x000F) | ((type & 0x00E0) >> 1) | ((type & 0x3E00) >> 2));
@@ -102,7 +104,8 @@ Result<Message> Message::Parse(std::span<const uint8_t> data) {
   std::memcpy(m.id_.data(), data.data() + 8, 12);
   size_t pos = kHeaderSize;
   while (pos < data.size()) {
-    if (data.size() - pos < 4) return errors::New("malformed STUN message: truncated attribute header");
+    if (data.size() - pos < 4)
+      return errors::New("malformed STUN message: truncated attribute header");
     uint16_t at = Get16(data.data() + pos);
     size_t alen = Get16(data.data() + pos + 2);
     if (Padded(alen) > data.size() - pos - 4)
@@ -146,7 +149,8 @@ void Message::AddXorAddress(uint16_t type, const Address& addr) {
   uint8_t key[16];
   for (int i = 0; i < 4; ++i) key[i] = uint8_t(kMagicCookie >> (24 - 8 * i));
   std::memcpy(key + 4, id_.data(), 12);
-  const auto* src = v6 ? reinterpret_cast<const uint8_t*>(&a6) : reinterpret_cast<const uint8_t*>(&a4);
+  const auto* src =
+      v6 ? reinterpret_cast<const uint8_t*>(&a6) : reinterpret_cast<const uint8_t*>(&a4);
   for (int i = 0; i < (v6 ? 16 : 4); ++i) b.push_back(src[i] ^ key[i]);
   Add(type, b);
 }
@@ -265,7 +269,9 @@ Result<Address> Message::GetXorAddress(uint16_t type) const {
   return DecodeAddress(Find(type), key);
 }
 
-Result<Address> Message::GetAddress(uint16_t type) const { return DecodeAddress(Find(type), nullptr); }
+Result<Address> Message::GetAddress(uint16_t type) const {
+  return DecodeAddress(Find(type), nullptr);
+}
 
 Result<ErrorCodeValue> Message::GetErrorCode() const {
   auto* a = Find(attr::ErrorCode);

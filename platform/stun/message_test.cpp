@@ -103,9 +103,9 @@ TEST(StunMessage, ErrorCodeParsing) {
       {{0, 0, 4, 1, 'U', 'n'}, true, 401, "Un"},
       {{0, 0, 4, 38}, true, 438, ""},
       {{0, 0, 6, 0}, true, 600, ""},
-      {{0, 0, 2, 0}, false, 0, ""},   // class below 3
-      {{0, 0, 4, 100}, false, 0, ""}, // number above 99
-      {{0, 0, 4}, false, 0, ""},      // short
+      {{0, 0, 2, 0}, false, 0, ""},    // class below 3
+      {{0, 0, 4, 100}, false, 0, ""},  // number above 99
+      {{0, 0, 4}, false, 0, ""},       // short
   };
   for (const auto& c : cases) {
     Message m(Method::Allocate, Class::Error, TransactionID{});
@@ -132,7 +132,8 @@ TEST(StunMessage, RejectsMalformedHeadersAndAttributes) {
       {"length longer than data", [](auto& b) { b[3] = 0x40; }},
       {"length shorter than data", [](auto& b) { b[3] = 0x38; }},
       {"attribute past end", [](auto& b) { b[kHeaderSize + 3] = 0xff; }},
-      {"truncated attribute header", [](auto& b) {
+      {"truncated attribute header",
+       [](auto& b) {
          b.insert(b.end(), {0, 1, 0, 0});
          b[3] = uint8_t(b.size() - kHeaderSize);
          b.resize(b.size() - 2);

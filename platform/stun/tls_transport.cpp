@@ -48,7 +48,11 @@ class SslTransport : public Transport {
  public:
   SslTransport(bool datagram, Fd fd, sockaddr_in peer, std::unique_ptr<SSL_CTX, CtxFree> ctx,
                std::unique_ptr<SSL, SslFree> ssl)
-      : datagram_(datagram), fd_(std::move(fd)), peer_(peer), ctx_(std::move(ctx)), ssl_(std::move(ssl)) {}
+      : datagram_(datagram),
+        fd_(std::move(fd)),
+        peer_(peer),
+        ctx_(std::move(ctx)),
+        ssl_(std::move(ssl)) {}
 
   std::string Network() const override { return datagram_ ? "dtls" : "tls"; }
   std::string Remote() const override { return internal::AddrText(peer_); }
@@ -77,14 +81,16 @@ class SslTransport : public Transport {
       } else {
         long vr = SSL_get_verify_result(ssl_.get());
         if (vr != X509_V_OK)
-          return errors::New(what + ": certificate verification failed: " + X509_verify_cert_error_string(vr));
+          return errors::New(
+              what + ": certificate verification failed: " + X509_verify_cert_error_string(vr));
         return errors::New(what + ": " + SslErrorText());
       }
       auto wait_until = until;
       timeval tv{};
       bool dtls_timer = datagram_ && DTLSv1_get_timeout(ssl_.get(), &tv) == 1;
       if (dtls_timer) {
-        auto t = Clock::now() + std::chrono::seconds(tv.tv_sec) + std::chrono::microseconds(tv.tv_usec);
+        auto t =
+            Clock::now() + std::chrono::seconds(tv.tv_sec) + std::chrono::microseconds(tv.tv_usec);
         if (t < wait_until) wait_until = t;
       }
       auto e = internal::WaitFd(ctx, fd_.get(), events, wait_until);
@@ -101,7 +107,8 @@ class SslTransport : public Transport {
     auto until = internal::Earliest(ctx, Clock::now() + kDialTimeout);
     auto r = Drive(ctx, until, what, [&] { return SSL_connect(ssl_.get()); });
     if (!r.ok()) {
-      if (r.error().same(internal::ErrWaitTimeout)) return errors::New(what + ": handshake timed out");
+      if (r.error().same(internal::ErrWaitTimeout))
+        return errors::New(what + ": handshake timed out");
       return r.error();
     }
     return {};
@@ -111,7 +118,9 @@ class SslTransport : public Transport {
     std::string what = "write " + Network() + " " + Remote();
     auto r = Drive(ctx, Clock::now() + kDialTimeout, what,
                    [&] { return SSL_write(ssl_.get(), msg.data(), int(msg.size())); });
-    if (!r.ok()) return r.error().same(internal::ErrWaitTimeout) ? errors::New(what + ": i/o timeout") : r.error();
+    if (!r.ok())
+      return r.error().same(internal::ErrWaitTimeout) ? errors::New(what + ": i/o timeout")
+                                                      : r.error();
     return {};
   }
 
@@ -124,7 +133,8 @@ class SslTransport : public Transport {
         if (!m->empty()) return std::move(*m);
       }
       std::vector<uint8_t> buf(datagram_ ? 65536 : 4096);
-      auto r = Drive(ctx, until, what, [&] { return SSL_read(ssl_.get(), buf.data(), int(buf.size())); });
+      auto r = Drive(ctx, until, what,
+                     [&] { return SSL_read(ssl_.get(), buf.data(), int(buf.size())); });
       if (!r.ok()) return r.error().same(internal::ErrWaitTimeout) ? ErrReceiveTimeout : r.error();
       buf.resize(size_t(*r));
       if (datagram_) return buf;
@@ -141,11 +151,12 @@ class SslTransport : public Transport {
   internal::StreamFramer framer_;
 };
 
-Result<std::unique_ptr<Transport>> DialSsl(const Context& ctx, const std::string& host, uint16_t port,
-                                           TLSOptions opts, bool datagram) {
+Result<std::unique_ptr<Transport>> DialSsl(const Context& ctx, const std::string& host,
+                                           uint16_t port, TLSOptions opts, bool datagram) {
   auto addr = internal::ResolveIPv4(host, port, datagram);
   if (!addr.ok()) return addr.error();
-  std::string what = std::string(datagram ? "dtls" : "tls") + " handshake with " + internal::AddrText(*addr);
+  std::string what =
+      std::string(datagram ? "dtls" : "tls") + " handshake with " + internal::AddrText(*addr);
   auto until = internal::Earliest(ctx, Clock::now() + kDialTimeout);
   Fd fd;
   if (datagram) {
@@ -159,11 +170,13 @@ Result<std::unique_ptr<Transport>> DialSsl(const Context& ctx, const std::string
     if (!s.ok()) return s.error();
     fd = std::move(*s);
   }
-  std::unique_ptr<SSL_CTX, CtxFree> sctx(SSL_CTX_new(datagram ? DTLS_client_method() : TLS_client_method()));
+  std::unique_ptr<SSL_CTX, CtxFree> sctx(
+      SSL_CTX_new(datagram ? DTLS_client_method() : TLS_client_method()));
   if (!sctx) return errors::New(what + ": " + SslErrorText());
   if (!opts.InsecureSkipVerify) {
     SSL_CTX_set_verify(sctx.get(), SSL_VERIFY_PEER, nullptr);
-    if (SSL_CTX_set_default_verify_paths(sctx.get()) != 1) return errors::New(what + ": " + SslErrorText());
+    if (SSL_CTX_set_default_verify_paths(sctx.get()) != 1)
+      return errors::New(what + ": " + SslErrorText());
   } else {
     SSL_CTX_set_verify(sctx.get(), SSL_VERIFY_NONE, nullptr);
   }
@@ -173,7 +186,8 @@ Result<std::unique_ptr<Transport>> DialSsl(const Context& ctx, const std::string
   if (!ip) SSL_set_tlsext_host_name(ssl.get(), host.c_str());
   if (!opts.InsecureSkipVerify) {
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl.get());
-    int ok = ip ? X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) : X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
+    int ok = ip ? X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str())
+                : X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
     if (ok != 1) return errors::New(what + ": bad host name " + host);
   }
   if (datagram) {
@@ -184,20 +198,21 @@ Result<std::unique_ptr<Transport>> DialSsl(const Context& ctx, const std::string
   } else if (SSL_set_fd(ssl.get(), fd.get()) != 1) {
     return errors::New(what + ": " + SslErrorText());
   }
-  auto t = std::make_unique<SslTransport>(datagram, std::move(fd), *addr, std::move(sctx), std::move(ssl));
+  auto t = std::make_unique<SslTransport>(datagram, std::move(fd), *addr, std::move(sctx),
+                                          std::move(ssl));
   if (auto e = t->Handshake(ctx, what); !e.ok()) return e;
   return std::unique_ptr<Transport>(std::move(t));
 }
 
 }  // namespace
 
-Result<std::unique_ptr<Transport>> DialTLS(const Context& ctx, const std::string& host, uint16_t port,
-                                           TLSOptions opts) {
+Result<std::unique_ptr<Transport>> DialTLS(const Context& ctx, const std::string& host,
+                                           uint16_t port, TLSOptions opts) {
   return DialSsl(ctx, host, port, opts, false);
 }
 
-Result<std::unique_ptr<Transport>> DialDTLS(const Context& ctx, const std::string& host, uint16_t port,
-                                            TLSOptions opts) {
+Result<std::unique_ptr<Transport>> DialDTLS(const Context& ctx, const std::string& host,
+                                            uint16_t port, TLSOptions opts) {
   return DialSsl(ctx, host, port, opts, true);
 }
 

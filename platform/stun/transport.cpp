@@ -33,7 +33,9 @@ class UDPTransport : public Transport {
       if (n >= 0) return {};
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (auto e = internal::WaitFd(ctx, fd_.get(), POLLOUT, Clock::now() + kDialTimeout); !e.ok()) return e;
+        if (auto e = internal::WaitFd(ctx, fd_.get(), POLLOUT, Clock::now() + kDialTimeout);
+            !e.ok())
+          return e;
         continue;
       }
       return Errno("write udp " + Remote(), errno);
@@ -45,10 +47,12 @@ class UDPTransport : public Transport {
     for (;;) {
       sockaddr_in from{};
       socklen_t flen = sizeof from;
-      auto n = ::recvfrom(fd_.get(), buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &flen);
+      auto n = ::recvfrom(fd_.get(), buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                          &flen);
       if (n >= 0) {
         // Datagrams from anyone but the server are not ours to read.
-        if (from.sin_addr.s_addr != peer_.sin_addr.s_addr || from.sin_port != peer_.sin_port) continue;
+        if (from.sin_addr.s_addr != peer_.sin_addr.s_addr || from.sin_port != peer_.sin_port)
+          continue;
         buf.resize(size_t(n));
         return buf;
       }
@@ -88,7 +92,9 @@ class TCPTransport : public Transport {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         if (auto e = internal::WaitFd(ctx, fd_.get(), POLLOUT, until); !e.ok()) {
-          return e.same(internal::ErrWaitTimeout) ? errors::New("write tcp " + Remote() + ": i/o timeout") : e;
+          return e.same(internal::ErrWaitTimeout)
+                     ? errors::New("write tcp " + Remote() + ": i/o timeout")
+                     : e;
         }
         continue;
       }
@@ -129,7 +135,8 @@ class TCPTransport : public Transport {
 
 }  // namespace
 
-Result<std::unique_ptr<Transport>> DialUDP(const Context& ctx, const std::string& host, uint16_t port) {
+Result<std::unique_ptr<Transport>> DialUDP(const Context& ctx, const std::string& host,
+                                           uint16_t port) {
   if (ctx.Done()) return ctx.Err();
   auto addr = internal::ResolveIPv4(host, port, true);
   if (!addr.ok()) return addr.error();
@@ -142,7 +149,8 @@ Result<std::unique_ptr<Transport>> DialUDP(const Context& ctx, const std::string
   return std::unique_ptr<Transport>(std::make_unique<UDPTransport>(std::move(*s), *addr));
 }
 
-Result<std::unique_ptr<Transport>> DialTCP(const Context& ctx, const std::string& host, uint16_t port) {
+Result<std::unique_ptr<Transport>> DialTCP(const Context& ctx, const std::string& host,
+                                           uint16_t port) {
   auto addr = internal::ResolveIPv4(host, port, false);
   if (!addr.ok()) return addr.error();
   auto s = internal::ConnectTCP(ctx, *addr, internal::Earliest(ctx, Clock::now() + kDialTimeout));

@@ -46,13 +46,15 @@ inline constexpr std::chrono::seconds kDialTimeout{10};
 
 // A UDP socket on IPv4 bound to any address; it sends to host:port and only
 // takes datagrams that come from there.
-Result<std::unique_ptr<Transport>> DialUDP(const Context& ctx, const std::string& host, uint16_t port);
-Result<std::unique_ptr<Transport>> DialTCP(const Context& ctx, const std::string& host, uint16_t port);
+Result<std::unique_ptr<Transport>> DialUDP(const Context& ctx, const std::string& host,
+                                           uint16_t port);
+Result<std::unique_ptr<Transport>> DialTCP(const Context& ctx, const std::string& host,
+                                           uint16_t port);
 // TLS over TCP; verifies the server's certificate and host name (SNI for
 // names) against the system's trust store unless told to skip.
-Result<std::unique_ptr<Transport>> DialTLS(const Context& ctx, const std::string& host, uint16_t port,
-                                           TLSOptions opts = {});
-Result<std::unique_ptr<Transport>> DialDTLS(const Context& ctx, const std::string& host, uint16_t port,
-                                            TLSOptions opts = {});
+Result<std::unique_ptr<Transport>> DialTLS(const Context& ctx, const std::string& host,
+                                           uint16_t port, TLSOptions opts = {});
+Result<std::unique_ptr<Transport>> DialDTLS(const Context& ctx, const std::string& host,
+                                            uint16_t port, TLSOptions opts = {});
 
 }  // namespace jovix::platform::stun

@@ -31,7 +31,11 @@ TEST(TaskGroup, ReturnsFirstErrorAndCancelsContext) {
 TEST(TaskGroup, NoErrorWhenAllSucceed) {
   TaskGroup g;
   std::atomic<int> n = 0;
-  for (int i = 0; i < 8; ++i) g.Go([&] { ++n; return Error{}; });
+  for (int i = 0; i < 8; ++i)
+    g.Go([&] {
+      ++n;
+      return Error{};
+    });
   EXPECT_TRUE(g.Wait().ok());
   EXPECT_EQ(n, 8);
 }
@@ -204,7 +208,10 @@ TEST(WeightedSemaphore, BlocksUntilReleasedOrCancelled) {
   EXPECT_FALSE(sem.TryAcquire(1));
   auto [ctx, cancel] = context::WithTimeout(context::Background(), 10ms);
   EXPECT_TRUE(errors::Is(sem.Acquire(ctx, 1), context::DeadlineExceeded));
-  std::jthread t([&] { std::this_thread::sleep_for(10ms); sem.Release(1); });
+  std::jthread t([&] {
+    std::this_thread::sleep_for(10ms);
+    sem.Release(1);
+  });
   EXPECT_TRUE(sem.Acquire(Context(), 1).ok());
 }
 

@@ -31,7 +31,7 @@ class TaskGroup {
   void Go(std::function<Error()> task);
   // A task with nothing to report.
   template <class F>
-    requires std::is_void_v<std::invoke_result_t<F&>>
+  requires std::is_void_v<std::invoke_result_t<F&>>
   void Go(F task) {
     Go(std::function<Error()>([task = std::move(task)]() mutable -> Error {
       task();

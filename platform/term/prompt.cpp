@@ -12,7 +12,6 @@ namespace {
 // Longer answers are cut; nothing that long can be a yes.
 constexpr size_t kMaxAnswer = 4096;
 
-
 // One byte, or -1 at the end of input or on a failure.
 int readByte(int fd) {
   for (;;) {

@@ -41,13 +41,14 @@ std::pair<bool, std::string> confirmPiped(const std::string& input) {
 }
 
 TEST(Confirm, PlainLineOnlyTheLetterYAccepts) {
+  // End of input ends the line; only the first line counts.
   struct Case {
     std::string input;
     bool want;
   } cases[] = {
-      {"y\n", true}, {"Y\n", true}, {"y\r\n", true}, {"y", true},  // end of input ends the line
-      {"yes\n", false}, {"n\n", false}, {"\n", false}, {"", false}, {" y\n", false},
-      {"y \n", false}, {"yy\n", false}, {"N\ny\n", false},  // only the first line counts
+      {"y\n", true},    {"Y\n", true},   {"y\r\n", true}, {"y", true},
+      {"yes\n", false}, {"n\n", false},  {"\n", false},   {"", false},
+      {" y\n", false},  {"y \n", false}, {"yy\n", false}, {"N\ny\n", false},
   };
   for (const auto& c : cases) {
     auto [ok, text] = confirmPiped(c.input);
@@ -99,15 +100,12 @@ TEST(Confirm, TerminalEditsTheLineAndRestoresSettings) {
     std::string keys;
     bool want;
   } cases[] = {
-      {"y\r", true},
-      {"Y\r", true},
-      {"n\x7fy\r", true},            // backspace corrects the answer
-      {"yes\x15y\r", true},          // Ctrl-U clears it
-      {"\x1b[Ay\r", true},           // an arrow key is ignored
-      {"y\x03", false},              // Ctrl-C refuses
-      {"\x04", false},               // Ctrl-D on an empty line refuses
-      {"yes\r", false},
-      {"\r", false},
+      {"y\r", true},        {"Y\r", true}, {"n\x7fy\r", true},  // backspace corrects the answer
+      {"yes\x15y\r", true},                                     // Ctrl-U clears it
+      {"\x1b[Ay\r", true},                                      // an arrow key is ignored
+      {"y\x03", false},                                         // Ctrl-C refuses
+      {"\x04", false},                                          // Ctrl-D on an empty line refuses
+      {"yes\r", false},     {"\r", false},
   };
   for (const auto& c : cases) {
     Pty pty;

@@ -1,10 +1,10 @@
 #include "platform/term/term.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <unistd.h>
 
 namespace jovix::platform::term {
 
@@ -24,7 +24,7 @@ struct SignalSlot {
   std::atomic<bool> taken{false};
   int fd = -1;
   termios saved{};
-  struct sigaction previous[kSignalCount]{};
+  struct sigaction previous[kSignalCount] {};
   bool installed[kSignalCount]{};
 };
 SignalSlot slot;

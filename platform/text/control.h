@@ -17,6 +17,7 @@ namespace jovix::platform::text {
 enum class Layout { kSingleLine, kKeepTabAndLineFeed };
 
 std::string EscapeControls(std::string_view s, Layout layout = Layout::kSingleLine);
-void AppendEscapedControls(std::string& out, std::string_view s, Layout layout = Layout::kSingleLine);
+void AppendEscapedControls(std::string& out, std::string_view s,
+                           Layout layout = Layout::kSingleLine);
 
 }  // namespace jovix::platform::text

@@ -21,13 +21,13 @@ DecodedRune DecodeRune(std::string_view s) {
   } else if (c0 >= 0xE0 && c0 <= 0xEF) {
     need = 3;
     r = c0 & 0x0F;
-    if (c0 == 0xE0) lo = 0xA0;        // overlong
-    if (c0 == 0xED) hi = 0x9F;        // surrogates
+    if (c0 == 0xE0) lo = 0xA0;  // overlong
+    if (c0 == 0xED) hi = 0x9F;  // surrogates
   } else if (c0 >= 0xF0 && c0 <= 0xF4) {
     need = 4;
     r = c0 & 0x07;
-    if (c0 == 0xF0) lo = 0x90;        // overlong
-    if (c0 == 0xF4) hi = 0x8F;        // above U+10FFFF
+    if (c0 == 0xF0) lo = 0x90;  // overlong
+    if (c0 == 0xF4) hi = 0x8F;  // above U+10FFFF
   } else {
     return bad;
   }
@@ -95,8 +95,8 @@ std::string ToValidUTF8(std::string_view s) {
 bool IsPrint(char32_t r) {
   const auto* begin = internal::kPrintable;
   const auto* end = begin + internal::kPrintableCount;
-  const auto* it = std::upper_bound(begin, end, r,
-                                    [](char32_t v, const internal::RuneRange& rr) { return v < rr.lo; });
+  const auto* it = std::upper_bound(
+      begin, end, r, [](char32_t v, const internal::RuneRange& rr) { return v < rr.lo; });
   return it != begin && r <= (it - 1)->hi;
 }
 

@@ -274,9 +274,8 @@ Result<Time> ParseRFC3339(std::string_view s) {
   int year, month, day, hour, minute, second;
   if (s.size() < 19 || !Digits(s, 0, 4, 0, 9999, year) || s[4] != '-' ||
       !Digits(s, 5, 2, 1, 12, month) || s[7] != '-' || !Digits(s, 8, 2, 1, 31, day) ||
-      day > DaysIn(month, year) || s[10] != 'T' || !Digits(s, 11, 2, 0, 23, hour) ||
-      s[13] != ':' || !Digits(s, 14, 2, 0, 59, minute) || s[16] != ':' ||
-      !Digits(s, 17, 2, 0, 59, second)) {
+      day > DaysIn(month, year) || s[10] != 'T' || !Digits(s, 11, 2, 0, 23, hour) || s[13] != ':' ||
+      !Digits(s, 14, 2, 0, 59, minute) || s[16] != ':' || !Digits(s, 17, 2, 0, 59, second)) {
     return fail();
   }
   std::string_view rest = s.substr(19);

@@ -17,8 +17,8 @@ namespace jovix::platform::time {
 // Calendar fields of a Time in its own offset.
 struct Civil {
   int64_t year;
-  int month;   // 1..12
-  int day;     // 1..31
+  int month;  // 1..12
+  int day;    // 1..31
   int hour;
   int minute;
   int second;

@@ -55,7 +55,8 @@ TEST(PlatformTimeTest, ParseAndFormatRoundTrip) {
   };
   const Case cases[] = {
       {"2021-03-04T05:06:07Z", "2021-03-04T05:06:07Z", "2021-03-04 05:06:07 +0000 UTC"},
-      {"2021-03-04T05:06:07.120000Z", "2021-03-04T05:06:07.12Z", "2021-03-04 05:06:07.12 +0000 UTC"},
+      {"2021-03-04T05:06:07.120000Z", "2021-03-04T05:06:07.12Z",
+       "2021-03-04 05:06:07.12 +0000 UTC"},
       {"2021-03-04T05:06:07.000000000Z", "2021-03-04T05:06:07Z", "2021-03-04 05:06:07 +0000 UTC"},
       {"2021-03-04T05:06:07.123456789+02:00", "2021-03-04T05:06:07.123456789+02:00",
        "2021-03-04 05:06:07.123456789 +0200 +0200"},
@@ -88,7 +89,8 @@ TEST(PlatformTimeTest, LocalZoneNamesMatchingOffsets) {
   EXPECT_EQ(summer->String(), "2021-07-10 12:00:00 +0100 +0100");
   auto utc = ParseRFC3339("2021-07-10T12:00:00+00:00");
   EXPECT_EQ(utc->String(), "2021-07-10 12:00:00 +0000 +0000");
-  EXPECT_EQ(ParseRFC3339("2021-07-10T12:00:00Z")->Local().String(), "2021-07-10 14:00:00 +0200 CEST");
+  EXPECT_EQ(ParseRFC3339("2021-07-10T12:00:00Z")->Local().String(),
+            "2021-07-10 14:00:00 +0200 CEST");
   EXPECT_EQ(Time::Unix(0).Local().FormatRFC3339(), "1970-01-01T01:00:00+01:00");
 }
 
@@ -96,14 +98,14 @@ TEST(PlatformTimeTest, RejectsMalformed) {
   const char* bad[] = {
       "",
       "2021-03-04",
-      "2021-03-04T05:06:07",          // no zone
-      "2021-03-04 05:06:07Z",         // blank separator
+      "2021-03-04T05:06:07",   // no zone
+      "2021-03-04 05:06:07Z",  // blank separator
       "2021-03-04t05:06:07Z",
       "2021-13-04T05:06:07Z",
-      "2021-02-29T05:06:07Z",         // not a leap year
+      "2021-02-29T05:06:07Z",  // not a leap year
       "2021-03-04T24:00:00Z",
       "2021-03-04T05:60:00Z",
-      "2021-03-04T05:06:07.Z",        // empty fraction
+      "2021-03-04T05:06:07.Z",  // empty fraction
       "2021-03-04T05:06:07+0200",
       "2021-03-04T05:06:07+24:00",
       "2021-03-04T05:06:07z",
@@ -134,7 +136,8 @@ TEST(PlatformTimeTest, ArithmeticAndFields) {
   EXPECT_EQ(c.year, 2021);
   EXPECT_EQ(c.hour, 4);
   EXPECT_EQ(c.weekday, 4);  // a Thursday
-  EXPECT_EQ(Time::FromCivil(2021, 3, 4, 5, 6, 7, 0, 0, "UTC"), *ParseRFC3339("2021-03-04T05:06:07Z"));
+  EXPECT_EQ(Time::FromCivil(2021, 3, 4, 5, 6, 7, 0, 0, "UTC"),
+            *ParseRFC3339("2021-03-04T05:06:07Z"));
   Time now = Time::Now();
   EXPECT_GT(now.UnixSeconds(), 1700000000);
 }

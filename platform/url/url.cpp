@@ -23,17 +23,40 @@ bool ShouldEscape(unsigned char c, Mode mode) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return false;
   if (mode == Mode::kHost || mode == Mode::kZone) {
     switch (c) {
-      case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+':
-      case ',': case ';': case '=': case ':': case '[': case ']': case '<': case '>':
-      case '"':
-        return false;
+      case '!':
+      case '$':
+      case '&':
+      case '\'':
+      case '(':
+      case ')':
+      case '*':
+      case '+':
+      case ',':
+      case ';':
+      case '=':
+      case ':':
+      case '[':
+      case ']':
+      case '<':
+      case '>':
+      case '"': return false;
     }
   }
   switch (c) {
-    case '-': case '_': case '.': case '~':
-      return false;
-    case '$': case '&': case '+': case ',': case '/': case ':': case ';': case '=':
-    case '?': case '@':
+    case '-':
+    case '_':
+    case '.':
+    case '~': return false;
+    case '$':
+    case '&':
+    case '+':
+    case ',':
+    case '/':
+    case ':':
+    case ';':
+    case '=':
+    case '?':
+    case '@':
       switch (mode) {
         case Mode::kPath: return c == '?';
         case Mode::kPathSegment: return c == '/' || c == ';' || c == ',' || c == '?';
@@ -45,7 +68,10 @@ bool ShouldEscape(unsigned char c, Mode mode) {
   }
   if (mode == Mode::kFragment) {
     switch (c) {
-      case '!': case '(': case ')': case '*': return false;
+      case '!':
+      case '(':
+      case ')':
+      case '*': return false;
     }
   }
   return true;
@@ -102,9 +128,22 @@ Result<std::string> Unescape(std::string_view s, Mode mode) {
 bool ValidEncoded(std::string_view s, Mode mode) {
   for (unsigned char c : s) {
     switch (c) {
-      case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+':
-      case ',': case ';': case '=': case ':': case '@': case '[': case ']': case '%':
-        continue;
+      case '!':
+      case '$':
+      case '&':
+      case '\'':
+      case '(':
+      case ')':
+      case '*':
+      case '+':
+      case ',':
+      case ';':
+      case '=':
+      case ':':
+      case '@':
+      case '[':
+      case ']':
+      case '%': continue;
       default:
         if (ShouldEscape(c, mode)) return false;
     }
@@ -122,10 +161,24 @@ bool ValidUserinfo(std::string_view s) {
   for (unsigned char c : s) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) continue;
     switch (c) {
-      case '-': case '.': case '_': case ':': case '~': case '!': case '$': case '&':
-      case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
-      case '%': case '@':
-        continue;
+      case '-':
+      case '.':
+      case '_':
+      case ':':
+      case '~':
+      case '!':
+      case '$':
+      case '&':
+      case '\'':
+      case '(':
+      case ')':
+      case '*':
+      case '+':
+      case ',':
+      case ';':
+      case '=':
+      case '%':
+      case '@': continue;
       default:
         if (c < 0x80) return false;
     }
@@ -294,7 +347,8 @@ std::string ResolvePath(const std::string& base, const std::string& ref) {
   return dst;
 }
 
-std::string EncodeItems(std::vector<const std::pair<std::string, std::vector<std::string>>*> items) {
+std::string EncodeItems(
+    std::vector<const std::pair<std::string, std::vector<std::string>>*> items) {
   std::string out;
   for (const auto* item : items) {
     std::string key = QueryEscape(item->first);
@@ -444,7 +498,8 @@ std::string RedactedRaw(std::string_view raw) {
   if (start == std::string_view::npos) return std::string(raw);
   start += 2;
   size_t end = raw.find_first_of("/?#", start);
-  std::string_view authority = raw.substr(start, end == std::string_view::npos ? raw.npos : end - start);
+  std::string_view authority =
+      raw.substr(start, end == std::string_view::npos ? raw.npos : end - start);
   size_t at = authority.rfind('@');
   if (at == std::string_view::npos) return std::string(raw);
   size_t colon = authority.substr(0, at).find(':');
@@ -557,7 +612,8 @@ Error ParseQuery(std::string_view query, Values& values) {
       if (first.ok()) first = key.error();
       continue;
     }
-    auto value = QueryUnescape(eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1));
+    auto value =
+        QueryUnescape(eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1));
     if (!value.ok()) {
       if (first.ok()) first = value.error();
       continue;

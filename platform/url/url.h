@@ -26,16 +26,16 @@ struct Userinfo {
 
 class URL {
  public:
-  std::string scheme;                // lower case
-  std::string opaque;                // for "scheme:opaque" forms without "//"
+  std::string scheme;  // lower case
+  std::string opaque;  // for "scheme:opaque" forms without "//"
   std::optional<Userinfo> user;
-  std::string host;                  // "host" or "host:port" ("[v6]:port")
-  std::string path;                  // decoded
-  std::string raw_path;              // the received escaped path when it differs
-                                     // from the default escaping, else empty
-  bool force_query = false;          // a "?" with an empty query
-  std::string raw_query;             // escaped, without "?"
-  std::string fragment;              // decoded, without "#"
+  std::string host;          // "host" or "host:port" ("[v6]:port")
+  std::string path;          // decoded
+  std::string raw_path;      // the received escaped path when it differs
+                             // from the default escaping, else empty
+  bool force_query = false;  // a "?" with an empty query
+  std::string raw_query;     // escaped, without "?"
+  std::string fragment;      // decoded, without "#"
 
   // Host without port and brackets; the port text (empty when none).
   std::string Hostname() const;

@@ -69,15 +69,15 @@ TEST(URLTest, RoundTripsAndForms) {
 
 TEST(URLTest, RejectsMalformed) {
   const char* bad[] = {
-      "http://h:port/",       // non-numeric port
-      "http://h/%zz",         // bad escape
-      "http://h/%4",          // truncated escape
-      ":nothing",             // missing scheme
-      "a:b/c",                // treated as scheme, fine; see below
-      "http://[::1/",         // unclosed bracket
-      "http://h/\x01",        // control character
-      "http://a b.com/",      // blank in host
-      "1a:b",                 // colon in first segment of a relative path
+      "http://h:port/",   // non-numeric port
+      "http://h/%zz",     // bad escape
+      "http://h/%4",      // truncated escape
+      ":nothing",         // missing scheme
+      "a:b/c",            // treated as scheme, fine; see below
+      "http://[::1/",     // unclosed bracket
+      "http://h/\x01",    // control character
+      "http://a b.com/",  // blank in host
+      "1a:b",             // colon in first segment of a relative path
   };
   for (const char* in : bad) {
     if (std::string(in) == "a:b/c") {
@@ -104,7 +104,8 @@ TEST(URLTest, MalformedTextIsQuotedInError) {
   // A password in the text is masked; the user name stays.
   auto w = Parse("http://me:s3cret@a b/p?q=1");
   ASSERT_FALSE(w.ok());
-  EXPECT_EQ(w.error().text(), "parse \"http://me:xxxxx@a b/p?q=1\": invalid character \" \" in host name");
+  EXPECT_EQ(w.error().text(),
+            "parse \"http://me:xxxxx@a b/p?q=1\": invalid character \" \" in host name");
   auto x = Parse("http://me@a b/");
   ASSERT_FALSE(x.ok());
   EXPECT_NE(x.error().text().find("http://me@a b/"), std::string::npos) << x.error().text();
@@ -132,7 +133,8 @@ TEST(URLTest, ResolveReference) {
       {"http://a/b/c/d;p?q", "g;x=1/../y", "http://a/b/c/y"},
       {"http://a/b/c/d;p?q", "https://x/y", "https://x/y"},
       // An API client base with a path prefix.
-      {"https://dep.example/prefix/", "api/v0/users/me", "https://dep.example/prefix/api/v0/users/me"},
+      {"https://dep.example/prefix/", "api/v0/users/me",
+       "https://dep.example/prefix/api/v0/users/me"},
       {"https://dep.example/prefix", "/api/v0/users/me", "https://dep.example/api/v0/users/me"},
   };
   for (const auto& c : cases) {
@@ -165,7 +167,8 @@ TEST(URLTest, AppendPath) {
       {"https://d.example/x/", "/api/v0/orgs", "https://d.example/x/api/v0/orgs"},
       {"https://d.example", "/api/v0/orgs", "https://d.example/api/v0/orgs"},
       {"https://d.example/x//", "/api/v0/orgs", "https://d.example/x//api/v0/orgs"},
-      {"https://d.example/x?q=1", "/api/v0/users/a b", "https://d.example/x/api/v0/users/a%20b?q=1"},
+      {"https://d.example/x?q=1", "/api/v0/users/a b",
+       "https://d.example/x/api/v0/users/a%20b?q=1"},
       {"https://d.example/a%2Fb/", "/api/v0/x/y", "https://d.example/a%2Fb/api/v0/x/y"},
   };
   for (const auto& c : cases) {

@@ -19,14 +19,15 @@ TEST(SignallingJson, SessionDescriptionForm) {
 
 TEST(SignallingJson, IceServerRecordsTravelUnchanged) {
   // Each text is read and written back byte for byte.
-  for (const char* text : {
-           R"({"urls":["stun:stun.example.com:3478"]})",
-           R"({"urls":["turn:h:3478?transport=tcp"],"username":"u","credential":"p"})",
-           R"({"urls":["turn:h"],"username":"u","credential":{"macKey":"k","accessToken":"t"},"credentialType":1})",
-           R"({"urls":["turn:h"],"username":"u","credential":42})",
-           R"({"urls":null})",
-           R"({"urls":[]})",
-       }) {
+  for (
+      const char* text : {
+          R"({"urls":["stun:stun.example.com:3478"]})",
+          R"({"urls":["turn:h:3478?transport=tcp"],"username":"u","credential":"p"})",
+          R"({"urls":["turn:h"],"username":"u","credential":{"macKey":"k","accessToken":"t"},"credentialType":1})",
+          R"({"urls":["turn:h"],"username":"u","credential":42})",
+          R"({"urls":null})",
+          R"({"urls":[]})",
+      }) {
     IceServer s;
     ASSERT_TRUE(json::Unmarshal(text, s).ok()) << text;
     auto out = json::Marshal(s);
@@ -70,7 +71,8 @@ TEST(SignallingJson, MalformedRecordsAreErrors) {
     IceServer s;
     EXPECT_FALSE(json::Unmarshal(text, s).ok()) << text;
   }
-  for (const char* text : {R"({"type":1,"sdp":""})", R"({"type":"offer","sdp":[]})", R"("offer")"}) {
+  for (const char* text :
+       {R"({"type":1,"sdp":""})", R"({"type":"offer","sdp":[]})", R"("offer")"}) {
     SessionDescription d;
     EXPECT_FALSE(json::Unmarshal(text, d).ok()) << text;
   }

@@ -117,7 +117,8 @@ Result<Message> ChannelCore::Read(const Context& ctx) {
   cv.wait(lk, [&] { return !queue.empty() || closed || shut || ctx.Done(); });
   if (!queue.empty()) {
     const Received& head = queue.front();
-    Message m{std::string(head.data.cdata<char>() + head.taken, head.data.size() - head.taken), head.binary};
+    Message m{std::string(head.data.cdata<char>() + head.taken, head.data.size() - head.taken),
+              head.binary};
     Take(m.data.size());
     return m;
   }

@@ -15,7 +15,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Context Within(std::chrono::milliseconds d) { return context::WithTimeout(context::Background(), d).first; }
+Context Within(std::chrono::milliseconds d) {
+  return context::WithTimeout(context::Background(), d).first;
+}
 
 // Channels the answering side receives.
 struct Inbox {
@@ -41,8 +43,10 @@ struct Pair {
   std::unique_ptr<PeerConnection> b = *PeerConnection::Create(fb, {});
 
   Pair() {
-    a->OnLocalCandidate([this](const std::string& c) { EXPECT_TRUE(b->AddRemoteCandidate(c).ok()); });
-    b->OnLocalCandidate([this](const std::string& c) { EXPECT_TRUE(a->AddRemoteCandidate(c).ok()); });
+    a->OnLocalCandidate(
+        [this](const std::string& c) { EXPECT_TRUE(b->AddRemoteCandidate(c).ok()); });
+    b->OnLocalCandidate(
+        [this](const std::string& c) { EXPECT_TRUE(a->AddRemoteCandidate(c).ok()); });
     a->OnStateChange([this](State s) {
       std::lock_guard lk(mu);
       states_a.push_back(s);
@@ -141,7 +145,8 @@ TEST(Link, SlowReaderHoldsBackTheSender) {
     std::string msg(32 * 1024, '\0');
     for (uint64_t seq = 0; !stop; ++seq) {
       std::memcpy(msg.data(), &seq, sizeof(seq));
-      while (ch->BufferedAmount() + msg.size() >= (1u << 20) && !stop) std::this_thread::sleep_for(1ms);
+      while (ch->BufferedAmount() + msg.size() >= (1u << 20) && !stop)
+        std::this_thread::sleep_for(1ms);
       if (stop || !ch->Send(msg).ok()) return;
       sent += msg.size();
     }
@@ -185,7 +190,8 @@ TEST(Link, StalledReaderLeavesTheOtherDirectionFlowing) {
     std::string msg(32 * 1024, '\0');
     for (uint64_t seq = 0; seq * msg.size() < bytes && !stop; ++seq) {
       std::memcpy(msg.data(), &seq, sizeof(seq));
-      while (ch.BufferedAmount() + msg.size() >= (1u << 20) && !stop) std::this_thread::sleep_for(1ms);
+      while (ch.BufferedAmount() + msg.size() >= (1u << 20) && !stop)
+        std::this_thread::sleep_for(1ms);
       if (stop || !ch.Send(msg).ok()) return;
     }
   };
@@ -337,15 +343,16 @@ TEST(TcpDialer, CarriesTurnOverTheDialledStream) {
     void Close() override { s->Close(); }
   };
   std::atomic<int> calls{0};
-  auto pc = *PeerConnection::Create(f, RelayOverTcp([&](const Context&, const std::string& host, uint16_t port)
-                                       -> Result<std::unique_ptr<ByteStream>> {
-    calls++;
-    EXPECT_EQ(host, "127.0.0.1");
-    EXPECT_EQ(port, 3478);
-    auto s = std::make_unique<Shared>();
-    s->s = stream;
-    return std::unique_ptr<ByteStream>(std::move(s));
-  }));
+  auto pc = *PeerConnection::Create(
+      f, RelayOverTcp([&](const Context&, const std::string& host,
+                          uint16_t port) -> Result<std::unique_ptr<ByteStream>> {
+        calls++;
+        EXPECT_EQ(host, "127.0.0.1");
+        EXPECT_EQ(port, 3478);
+        auto s = std::make_unique<Shared>();
+        s->s = stream;
+        return std::unique_ptr<ByteStream>(std::move(s));
+      }));
   StartGathering(*pc);
   std::string got = stream->WaitWritten(20);
   ASSERT_GE(got.size(), 20u);
@@ -364,13 +371,14 @@ TEST(TcpDialer, PendingDialEndsWithTheConnection) {
   auto f = *Factory::Create();
   std::atomic<int> calls{0};
   std::atomic<bool> cancelled{false};
-  auto pc = *PeerConnection::Create(f, RelayOverTcp([&](const Context& ctx, const std::string&, uint16_t)
-                                       -> Result<std::unique_ptr<ByteStream>> {
-    calls++;
-    ctx.Wait();
-    cancelled = true;
-    return ctx.Err();
-  }));
+  auto pc =
+      *PeerConnection::Create(f, RelayOverTcp([&](const Context& ctx, const std::string&,
+                                                  uint16_t) -> Result<std::unique_ptr<ByteStream>> {
+                                calls++;
+                                ctx.Wait();
+                                cancelled = true;
+                                return ctx.Err();
+                              }));
   StartGathering(*pc);
   for (int i = 0; i < 250 && calls == 0; ++i) std::this_thread::sleep_for(20ms);
   ASSERT_EQ(calls, 1);

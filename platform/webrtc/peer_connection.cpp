@@ -88,7 +88,8 @@ Error LibError(const lib::RTCError& e, const char* what) {
   return errors::New(std::string(what) + ": " + msg);
 }
 
-Result<std::unique_ptr<lib::SessionDescriptionInterface>> ParseDescription(const SessionDescription& d) {
+Result<std::unique_ptr<lib::SessionDescriptionInterface>> ParseDescription(
+    const SessionDescription& d) {
   auto type = lib::SdpTypeFromString(d.type);
   if (!type || *type == lib::SdpType::kRollback) {
     return errors::New("unknown session description type \"" + d.type + "\"");
@@ -103,7 +104,8 @@ Result<std::unique_ptr<lib::SessionDescriptionInterface>> ParseDescription(const
   return desc;
 }
 
-Result<std::unique_ptr<lib::IceCandidateInterface>> ParseCandidate(const std::string& mid, int index,
+Result<std::unique_ptr<lib::IceCandidateInterface>> ParseCandidate(const std::string& mid,
+                                                                   int index,
                                                                    const std::string& text) {
   if (text.rfind("candidate:", 0) != 0 && text.rfind("a=candidate:", 0) != 0) {
     return errors::New("parse candidate: not a candidate attribute");
@@ -198,7 +200,8 @@ class StatsObserver : public lib::RTCStatsCollectorCallback {
     std::string type;
     for (const auto* t : report->GetStatsOfType<lib::RTCTransportStats>()) {
       if (!t->selected_candidate_pair_id.is_defined()) continue;
-      const auto* pair = report->GetAs<lib::RTCIceCandidatePairStats>(*t->selected_candidate_pair_id);
+      const auto* pair =
+          report->GetAs<lib::RTCIceCandidatePairStats>(*t->selected_candidate_pair_id);
       if (!pair || !pair->local_candidate_id.is_defined()) continue;
       const auto* local = report->GetAs<lib::RTCLocalIceCandidateStats>(*pair->local_candidate_id);
       if (local && local->candidate_type.is_defined()) {
@@ -221,8 +224,11 @@ struct PeerConnection::Impl : public lib::PeerConnectionObserver {
   // Library callbacks, on the signalling thread.
   void OnSignalingChange(lib::PeerConnectionInterface::SignalingState) override {}
   void OnDataChannel(rtc::scoped_refptr<lib::DataChannelInterface> dc) override;
-  void OnStandardizedIceConnectionChange(lib::PeerConnectionInterface::IceConnectionState s) override;
-  void OnConnectionChange(lib::PeerConnectionInterface::PeerConnectionState) override { Recompute(); }
+  void OnStandardizedIceConnectionChange(
+      lib::PeerConnectionInterface::IceConnectionState s) override;
+  void OnConnectionChange(lib::PeerConnectionInterface::PeerConnectionState) override {
+    Recompute();
+  }
   void OnIceGatheringChange(lib::PeerConnectionInterface::IceGatheringState s) override;
   void OnIceCandidate(const lib::IceCandidateInterface* candidate) override;
 
@@ -276,7 +282,8 @@ PeerConnection::Impl::~Impl() {
   if (socket_factory) factory->network->BlockingCall([this] { socket_factory.reset(); });
 }
 
-std::shared_ptr<DataChannel> PeerConnection::Impl::Wrap(rtc::scoped_refptr<lib::DataChannelInterface> dc) {
+std::shared_ptr<DataChannel> PeerConnection::Impl::Wrap(
+    rtc::scoped_refptr<lib::DataChannelInterface> dc) {
   std::weak_ptr<internal::ChannelCore> core;
   auto ch = WrapChannel(factory, sink, std::move(dc), &core);
   std::lock_guard lk(mu);
@@ -327,7 +334,8 @@ void PeerConnection::Impl::Recompute() {
     if (auto t = sctp->Information().dtls_transport()) {
       factory->network->BlockingCall([&] {
         d = FromLib(t->Information().state());
-        if (auto it = t->ice_transport(); it && it->internal()) i = FromLib(it->internal()->GetIceTransportState());
+        if (auto it = t->ice_transport(); it && it->internal())
+          i = FromLib(it->internal()->GetIceTransportState());
       });
     }
   }
@@ -367,7 +375,8 @@ void PeerConnection::Impl::OnIceCandidate(const lib::IceCandidateInterface* cand
 
 void PeerConnection::Impl::OnIceGatheringChange(lib::PeerConnectionInterface::IceGatheringState s) {
   // Posted, so that it comes after the candidates gathered before it.
-  if (s == lib::PeerConnectionInterface::kIceGatheringComplete) sink->Post([this] { CandidateOut(); });
+  if (s == lib::PeerConnectionInterface::kIceGatheringComplete)
+    sink->Post([this] { CandidateOut(); });
 }
 
 void PeerConnection::Impl::CandidateOut() {
@@ -478,8 +487,8 @@ Result<std::unique_ptr<PeerConnection>> PeerConnection::Create(std::shared_ptr<F
   Impl* raw = impl.get();
   std::unique_ptr<cricket::BasicPortAllocator> allocator;
   raw->factory->network->BlockingCall([&] {
-    raw->socket_factory = std::make_unique<internal::DialSocketFactory>(raw->factory->network.get(),
-                                                                        cfg.tcp_dialer);
+    raw->socket_factory =
+        std::make_unique<internal::DialSocketFactory>(raw->factory->network.get(), cfg.tcp_dialer);
     allocator = std::make_unique<cricket::BasicPortAllocator>(raw->factory->network_manager.get(),
                                                               raw->socket_factory.get());
     allocator->set_flags(allocator->flags() | extra_flags);
@@ -554,10 +563,10 @@ Error PeerConnection::SetRemoteDescription(const Context& ctx, const SessionDesc
   // Ahead of anything the description sets off there.
   impl_->factory->network->PostTask([] { Factory::Prepare(); });
   // The observer runs on the signalling thread, possibly after our wait gave up.
-  impl_->pc->SetRemoteDescription(
-      std::move(d).value(), rtc::make_ref_counted<SetRemoteObserver>(w, [impl, alive = impl_->alive] {
-        if (*alive) impl->RemoteApplied();
-      }));
+  impl_->pc->SetRemoteDescription(std::move(d).value(), rtc::make_ref_counted<SetRemoteObserver>(
+                                                            w, [impl, alive = impl_->alive] {
+                                                              if (*alive) impl->RemoteApplied();
+                                                            }));
   auto r = w->Wait(ctx);
   if (!r) return ctx.Err();
   return *r;

@@ -28,7 +28,9 @@ Context Timeout(std::chrono::milliseconds d) {
   return ctx;  // ends at its deadline
 }
 
-const char* kCandidate = "candidate:1467250027 1 udp 2122260223 10.0.0.1 46243 typ host generation 0 ufrag abcd network-id 1";
+const char* kCandidate =
+    "candidate:1467250027 1 udp 2122260223 10.0.0.1 46243 typ host generation 0 ufrag abcd "
+    "network-id 1";
 
 TEST(DeriveState, FollowsIceAndDtls) {
   struct Case {
@@ -173,11 +175,17 @@ TEST(PeerConnection, MalformedDescriptionsAreErrors) {
     ASSERT_TRUE(offer.ok());
     good = offer->sdp;
   }
-  for (SessionDescription d : std::vector<SessionDescription>{
-           {"offer", ""}, {"offer", "garbage"}, {"offer", "v=0"}, {"bogus", good}, {"", good},
-           {"rollback", good}, {"answer", good}, {"pranswer", "v=1\r\n"}}) {
+  for (SessionDescription d : std::vector<SessionDescription>{{"offer", ""},
+                                                              {"offer", "garbage"},
+                                                              {"offer", "v=0"},
+                                                              {"bogus", good},
+                                                              {"", good},
+                                                              {"rollback", good},
+                                                              {"answer", good},
+                                                              {"pranswer", "v=1\r\n"}}) {
     auto pc = MakePc(f);
-    EXPECT_FALSE(pc->SetRemoteDescription(Timeout(5s), d).ok()) << d.type << " " << d.sdp.substr(0, 20);
+    EXPECT_FALSE(pc->SetRemoteDescription(Timeout(5s), d).ok())
+        << d.type << " " << d.sdp.substr(0, 20);
   }
   std::mt19937 rng(1234);
   auto pc = MakePc(f);
@@ -186,7 +194,7 @@ TEST(PeerConnection, MalformedDescriptionsAreErrors) {
     std::string sdp = good;
     switch (i % 4) {
       case 0: sdp.resize(rng() % sdp.size()); break;  // truncated
-      case 1:  // bytes overwritten
+      case 1:                                         // bytes overwritten
         for (int k = 0; k < 4; ++k) sdp[rng() % sdp.size()] = static_cast<char>(rng() % 256);
         break;
       case 2: {  // a line removed
@@ -196,7 +204,8 @@ TEST(PeerConnection, MalformedDescriptionsAreErrors) {
         break;
       }
       case 3:  // a line duplicated with a twist
-        sdp.insert(rng() % sdp.size(), "\r\na=candidate:x\r\nm=application 0 UDP/DTLS/SCTP webrtc-datachannel\r\n");
+        sdp.insert(rng() % sdp.size(),
+                   "\r\na=candidate:x\r\nm=application 0 UDP/DTLS/SCTP webrtc-datachannel\r\n");
         break;
     }
     Error err = pc->SetRemoteDescription(Timeout(5s), {"offer", sdp});
@@ -211,11 +220,11 @@ TEST(PeerConnection, MalformedDescriptionsAreErrors) {
 TEST(PeerConnection, MalformedCandidatesAreErrors) {
   auto f = MakeFactory();
   auto pc = MakePc(f);
-  for (const std::string& c : {std::string(""), std::string("candidate:"), std::string("candidate:1 1 udp"),
-                               std::string("candidate:1 1 udp 2122260223 10.0.0.1 notaport typ host"),
-                               std::string("candidate:1 1 udp 1 10.0.0.1 1 typ bogus"),
-                               std::string("a=rtcp:9"), std::string("candidate:") + std::string(70000, 'x'),
-                               std::string("not a candidate")}) {
+  for (const std::string& c :
+       {std::string(""), std::string("candidate:"), std::string("candidate:1 1 udp"),
+        std::string("candidate:1 1 udp 2122260223 10.0.0.1 notaport typ host"),
+        std::string("candidate:1 1 udp 1 10.0.0.1 1 typ bogus"), std::string("a=rtcp:9"),
+        std::string("candidate:") + std::string(70000, 'x'), std::string("not a candidate")}) {
     EXPECT_FALSE(pc->AddRemoteCandidate(c).ok()) << c.substr(0, 40);
   }
   // A well-formed one is held until the remote description comes.
@@ -249,10 +258,20 @@ TEST(PeerConnection, HeldCandidatesSurviveAnAppliedOffer) {
 TEST(PeerConnection, IceServerRecordsNeverCrash) {
   auto f = MakeFactory();
   std::vector<std::vector<std::string>> url_sets = {
-      {""}, {"http://x"}, {"turn:"}, {"stun:"}, {"turn:host:99999"}, {"stun:host?transport=tcp"},
-      {"turn:[::1"}, {"turns:host:5349?transport=udp"}, {"turn:host:3478?transport=sctp"},
-      {"stun:stun.example.com:3478", "turn:10.0.0.1:3478?transport=tcp"}, {}, {"turn:host:80"},
-      {"turn:127.0.0.1:3478?transport=tcp"}, {std::string(5000, 's')}};
+      {""},
+      {"http://x"},
+      {"turn:"},
+      {"stun:"},
+      {"turn:host:99999"},
+      {"stun:host?transport=tcp"},
+      {"turn:[::1"},
+      {"turns:host:5349?transport=udp"},
+      {"turn:host:3478?transport=sctp"},
+      {"stun:stun.example.com:3478", "turn:10.0.0.1:3478?transport=tcp"},
+      {},
+      {"turn:host:80"},
+      {"turn:127.0.0.1:3478?transport=tcp"},
+      {std::string(5000, 's')}};
   for (const auto& urls : url_sets) {
     for (int cred = 0; cred < 3; ++cred) {
       Config cfg;
@@ -288,7 +307,8 @@ TEST(PeerConnection, MangledIceServerJsonNeverCrashes) {
   int decoded = 0;
   for (int i = 0; i < 300; ++i) {
     std::string text = good;
-    for (int k = 0; k < 1 + i % 3; ++k) text[rng() % text.size()] = alphabet[rng() % alphabet.size()];
+    for (int k = 0; k < 1 + i % 3; ++k)
+      text[rng() % text.size()] = alphabet[rng() % alphabet.size()];
     std::vector<IceServer> servers;
     if (!json::Unmarshal(text, servers).ok()) continue;
     ++decoded;
@@ -313,7 +333,8 @@ TEST(PeerConnection, WaitsEndWithTheContextOrTheClose) {
   EXPECT_FALSE(ch->Send("x").ok());  // not open yet
 
   // A blocked reader is released by the close of the connection.
-  std::jthread reader([&] { EXPECT_TRUE(errors::Is(ch->Read(context::Background()).error(), ErrChannelClosed)); });
+  std::jthread reader(
+      [&] { EXPECT_TRUE(errors::Is(ch->Read(context::Background()).error(), ErrChannelClosed)); });
   std::this_thread::sleep_for(20ms);
   pc->Close();
   reader.join();

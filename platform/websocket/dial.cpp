@@ -112,7 +112,8 @@ Result<Conn> Dial(const Context& ctx, const url::URL& in, DialOptions options) {
     auto [rctx, cancel] = context::WithTimeout(ctx, kRefusalBodyTime);
     char buf[kRefusalBodyLimit];
     while (refusal->body.size() < kRefusalBodyLimit) {
-      auto n = got->second.Read(rctx, std::span<char>(buf, kRefusalBodyLimit - refusal->body.size()));
+      auto n =
+          got->second.Read(rctx, std::span<char>(buf, kRefusalBodyLimit - refusal->body.size()));
       if (!n.ok() || *n == 0) break;
       refusal->body.append(buf, *n);
     }
@@ -159,9 +160,10 @@ Result<Conn> Dial(const Context& ctx, const url::URL& in, DialOptions options) {
   impl->read_limit = options.read_limit;
   impl->compression = deflate;
   impl->ws.next_layer().Intercept([extensions, leftover](const std::string& written) {
-    std::string r = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
-                    "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
-                    AcceptFor(KeyIn(written)) + "\r\n";
+    std::string r =
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+        "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
+        AcceptFor(KeyIn(written)) + "\r\n";
     if (!extensions.empty()) r += "Sec-WebSocket-Extensions: " + extensions + "\r\n";
     r += "\r\n";
     return r + leftover;

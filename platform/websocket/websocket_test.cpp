@@ -38,10 +38,10 @@ TEST(WebSocket, EchoesTextAndBinaryWithDeflate) {
               "permessage-deflate; client_no_context_takeover; server_no_context_takeover");
   }
   std::string big(20000, 'z');  // compresses well, stays under the limit
-  for (auto [type, data] : {std::pair{MessageType::kText, std::string("hello")},
-                            std::pair{MessageType::kBinary, std::string("\0\1\2", 3)},
-                            std::pair{MessageType::kBinary, big},
-                            std::pair{MessageType::kText, std::string()}}) {
+  for (auto [type, data] :
+       {std::pair{MessageType::kText, std::string("hello")},
+        std::pair{MessageType::kBinary, std::string("\0\1\2", 3)},
+        std::pair{MessageType::kBinary, big}, std::pair{MessageType::kText, std::string()}}) {
     ASSERT_TRUE(c.Write(Context(), type, data).ok());
     auto m = c.Read(Context());
     ASSERT_TRUE(m.ok()) << m.error().text();

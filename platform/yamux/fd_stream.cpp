@@ -12,9 +12,10 @@
 
 namespace jovix::platform::yamux {
 
-
 namespace {
-Error Errno(const char* op, int e) { return errors::New(std::string(op) + ": " + std::strerror(e)); }
+Error Errno(const char* op, int e) {
+  return errors::New(std::string(op) + ": " + std::strerror(e));
+}
 const Error ErrFdClosed = errors::New("use of closed connection");
 }  // namespace
 

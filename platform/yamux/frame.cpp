@@ -21,7 +21,8 @@ std::array<uint8_t, kHeaderSize> Encode(const Header& h) {
 
 Result<Header> Decode(std::span<const uint8_t, kHeaderSize> b) {
   if (b[0] != kProtoVersion) return errors::New("invalid protocol version " + std::to_string(b[0]));
-  if (b[1] > uint8_t(FrameType::GoAway)) return errors::New("invalid message type " + std::to_string(b[1]));
+  if (b[1] > uint8_t(FrameType::GoAway))
+    return errors::New("invalid message type " + std::to_string(b[1]));
   Header h;
   h.type = FrameType(b[1]);
   h.flags = uint16_t(b[2] << 8 | b[3]);

@@ -13,7 +13,8 @@ namespace jovix::platform::yamux {
 
 class MemoryStream : public ByteStream {
  public:
-  explicit MemoryStream(std::vector<uint8_t> input, size_t chunk = 7) : in_(std::move(input)), chunk_(chunk) {}
+  explicit MemoryStream(std::vector<uint8_t> input, size_t chunk = 7)
+      : in_(std::move(input)), chunk_(chunk) {}
   Result<size_t> Read(const Context& ctx, std::span<uint8_t> buf) override {
     std::lock_guard lk(mu_);
     if (closed_) return errors::New("closed");

@@ -16,7 +16,8 @@ Result<std::unique_ptr<Session>> Session::Server(std::unique_ptr<ByteStream> con
   if (config.AcceptBacklog == 0) return errors::New("backlog must be positive");
   if (config.EnableKeepAlive && config.KeepAliveInterval.count() <= 0)
     return errors::New("keep-alive interval must be positive");
-  if (config.ConnectionWriteTimeout.count() <= 0) return errors::New("connection write timeout must be positive");
+  if (config.ConnectionWriteTimeout.count() <= 0)
+    return errors::New("connection write timeout must be positive");
   if (config.MaxStreamWindowSize < kInitialWindow)
     return errors::New("MaxStreamWindowSize must be larger than " + std::to_string(kInitialWindow));
   auto core = std::make_shared<internal::SessionCore>(std::move(conn), config);

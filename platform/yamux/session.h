@@ -21,15 +21,16 @@ namespace internal {
 class SessionCore;
 }
 
-extern const Error ErrSessionShutdown;          // "session shutdown"
-extern const Error ErrKeepAliveTimeout;         // "keepalive timeout"
-extern const Error ErrConnectionWriteTimeout;   // "connection write timeout"
-extern const Error ErrTimeout;                  // "i/o deadline reached"
+extern const Error ErrSessionShutdown;         // "session shutdown"
+extern const Error ErrKeepAliveTimeout;        // "keepalive timeout"
+extern const Error ErrConnectionWriteTimeout;  // "connection write timeout"
+extern const Error ErrTimeout;                 // "i/o deadline reached"
 
 class Session {
  public:
   // Starts serving conn at once.
-  static Result<std::unique_ptr<Session>> Server(std::unique_ptr<ByteStream> conn, Config config = {});
+  static Result<std::unique_ptr<Session>> Server(std::unique_ptr<ByteStream> conn,
+                                                 Config config = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

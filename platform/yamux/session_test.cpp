@@ -22,7 +22,8 @@ class Peer {
   explicit Peer(int fd) : fd_(fd) {}
   ~Peer() { ::close(fd_); }
 
-  void Send(FrameType t, uint16_t flags, uint32_t id, uint32_t len, std::span<const uint8_t> payload = {}) {
+  void Send(FrameType t, uint16_t flags, uint32_t id, uint32_t len,
+            std::span<const uint8_t> payload = {}) {
     auto h = Encode(Header{t, flags, id, len});
     std::vector<uint8_t> b(h.begin(), h.end());
     b.insert(b.end(), payload.begin(), payload.end());
@@ -54,12 +55,14 @@ class Peer {
     Frame f{*h, {}};
     if (h->type == FrameType::Data) {
       f.data.resize(h->length);
-      if (h->length && !ReadFull(reinterpret_cast<uint8_t*>(f.data.data()), h->length, timeout)) return std::nullopt;
+      if (h->length && !ReadFull(reinterpret_cast<uint8_t*>(f.data.data()), h->length, timeout))
+        return std::nullopt;
     }
     return f;
   }
   // Skips frames until one matches.
-  std::optional<Frame> NextOf(FrameType t, uint16_t flags_mask = 0, std::chrono::milliseconds timeout = 5s) {
+  std::optional<Frame> NextOf(FrameType t, uint16_t flags_mask = 0,
+                              std::chrono::milliseconds timeout = 5s) {
     for (;;) {
       auto f = Next(timeout);
       if (!f) return f;
@@ -230,7 +233,8 @@ TEST(YamuxSession, DataBeyondTheWindowIsAProtocolError) {
   auto a = f.session->Accept(Context());
   ASSERT_FALSE(a.ok());
   EXPECT_TRUE(Is(a.error(), ErrSessionShutdown));
-  EXPECT_NE(a.error().text().find("receive window exceeded"), std::string::npos) << a.error().text();
+  EXPECT_NE(a.error().text().find("receive window exceeded"), std::string::npos)
+      << a.error().text();
 }
 
 TEST(YamuxSession, WriterWaitsForTheSendWindow) {
@@ -335,9 +339,15 @@ TEST(YamuxSession, MalformedFramesEndTheSessionWithAProtocolGoAway) {
     std::function<void(Peer&)> send;
     const char* reason;
   } cases[] = {
-      {"version", [](Peer& p) { p.SendRaw(std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}); },
+      {"version",
+       [](Peer& p) {
+         p.SendRaw(std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0});
+       },
        "invalid protocol version"},
-      {"type", [](Peer& p) { p.SendRaw(std::vector<uint8_t>{0, 9, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}); },
+      {"type",
+       [](Peer& p) {
+         p.SendRaw(std::vector<uint8_t>{0, 9, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0});
+       },
        "invalid message type"},
       {"duplicate",
        [](Peer& p) {
@@ -352,7 +362,8 @@ TEST(YamuxSession, MalformedFramesEndTheSessionWithAProtocolGoAway) {
          p.Send(FrameType::WindowUpdate, flag::FIN, 1, 0);
        },
        "unexpected FIN"},
-      {"stream zero", [](Peer& p) { p.Send(FrameType::WindowUpdate, flag::SYN, 0, 0); }, "stream ID 0"},
+      {"stream zero", [](Peer& p) { p.Send(FrameType::WindowUpdate, flag::SYN, 0, 0); },
+       "stream ID 0"},
   };
   for (const auto& c : cases) {
     Fixture f;
@@ -361,7 +372,8 @@ TEST(YamuxSession, MalformedFramesEndTheSessionWithAProtocolGoAway) {
     ASSERT_TRUE(ga) << c.name;
     EXPECT_EQ(ga->h.length, goaway::ProtocolError) << c.name;
     EXPECT_TRUE(f.peer->SeesEOF()) << c.name;
-    EXPECT_NE(f.session->Err().text().find(c.reason), std::string::npos) << c.name << ": " << f.session->Err().text();
+    EXPECT_NE(f.session->Err().text().find(c.reason), std::string::npos)
+        << c.name << ": " << f.session->Err().text();
   }
 }
 

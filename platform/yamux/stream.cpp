@@ -87,7 +87,8 @@ Error Stream::Write(const Context& ctx, std::span<const uint8_t> buf) {
     std::unique_lock lk(c.mu);
     for (;;) {
       if (s.phase == StreamPhase::Reset) return ErrStreamReset;
-      if (s.phase == StreamPhase::LocalClose || s.phase == StreamPhase::Closed) return ErrStreamClosed;
+      if (s.phase == StreamPhase::LocalClose || s.phase == StreamPhase::Closed)
+        return ErrStreamClosed;
       if (c.dead) return c.DeadErrorLocked();
       if (ctx.Done()) return ctx.Err();
       if (s.send_window > 0) break;
@@ -97,7 +98,8 @@ Error Stream::Write(const Context& ctx, std::span<const uint8_t> buf) {
     uint16_t flags = c.SendFlagsLocked(s);
     s.send_window -= uint32_t(n);
     lk.unlock();
-    auto e = c.Send(Header{FrameType::Data, flags, s.id, uint32_t(n)}, buf.subspan(off, n), true, ctx);
+    auto e =
+        c.Send(Header{FrameType::Data, flags, s.id, uint32_t(n)}, buf.subspan(off, n), true, ctx);
     if (!e.ok()) {
       lk.lock();
       // Not sent (withdrawn or failed): the window is ours again.
@@ -129,8 +131,7 @@ Error Stream::Close() {
         s.phase = StreamPhase::Closed;
         c.RemoveLocked(s.id);
         break;
-      default:
-        return {};
+      default: return {};
     }
     if (c.dead) return c.DeadErrorLocked();
     flags = uint16_t(flags | flag::FIN);

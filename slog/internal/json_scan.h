@@ -13,7 +13,8 @@ using JSONToken = platform::json::Token;
 
 // Calls emit for every token of exactly one JSON value (blank space between
 // tokens is skipped). Fails on malformed input or anything after the value.
-inline platform::errors::Error ScanJSON(std::string_view json, const platform::json::TokenSink& emit) {
+inline platform::errors::Error ScanJSON(std::string_view json,
+                                        const platform::json::TokenSink& emit) {
   return platform::json::Scan(json, emit);
 }
 

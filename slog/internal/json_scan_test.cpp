@@ -29,8 +29,9 @@ TEST(ScanJSON, DeepButBoundedNesting) {
 }
 
 TEST(ScanJSON, RefusesMalformedInput) {
-  for (const std::string& bad : std::vector<std::string>{"", "{", "[1,]", "{\"a\"}", "{1:2}", "01", "1.", "-", "\"a", "\"\\x\"", "\"\\u12g4\"",
-                          "tru", "[1] 2", "\"tab\there\"", std::string(1100, '[') + std::string(1100, ']')}) {
+  for (const std::string& bad : std::vector<std::string>{
+           "", "{", "[1,]", "{\"a\"}", "{1:2}", "01", "1.", "-", "\"a", "\"\\x\"", "\"\\u12g4\"",
+           "tru", "[1] 2", "\"tab\there\"", std::string(1100, '[') + std::string(1100, ']')}) {
     EXPECT_EQ(Roles(bad), "error") << bad.substr(0, 20);
   }
 }

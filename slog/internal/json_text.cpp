@@ -14,7 +14,8 @@ namespace json = platform::json;
 template <class F>
 errors::Error AppendFloat(std::string& out, F v) {
   if (std::isnan(v) || std::isinf(v)) {
-    return errors::New("json: unsupported value: " + platform::text::FormatFloat(v, 'g'), std::source_location{});
+    return errors::New("json: unsupported value: " + platform::text::FormatFloat(v, 'g'),
+                       std::source_location{});
   }
   out += json::FormatJSONFloat(v);
   return {};

@@ -81,12 +81,13 @@ bool staysInside(std::string_view target, int depth) {
 
 void checkTree(const fs::path& out, const struct stat& sentinel) {
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(out, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(out, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     const fs::path& p = it->path();
     struct stat st;
     if (::lstat(p.c_str(), &st) != 0) Fail("lstat", p.string());
-    if (st.st_dev == sentinel.st_dev && st.st_ino == sentinel.st_ino) Fail("outside file linked inside", p.string());
+    if (st.st_dev == sentinel.st_dev && st.st_ino == sentinel.st_ino)
+      Fail("outside file linked inside", p.string());
     int depth = it.depth();  // folders between out and the entry
     if (S_ISLNK(st.st_mode)) {
       std::error_code lec;
@@ -104,7 +105,8 @@ void checkTree(const fs::path& out, const struct stat& sentinel) {
 
 }  // namespace
 
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned int) {
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                          unsigned int) {
   size = LLVMFuzzerMutate(data, size, max_size);
   jovix::fuzz::FixTarChecksums(data, size);
   return size;
@@ -121,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::path sentinelPath = outside / "file";
   {
     int fd = ::open(sentinelPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 || ::write(fd, kSentinel.data(), kSentinel.size()) != static_cast<ssize_t>(kSentinel.size())) {
+    if (fd < 0 ||
+        ::write(fd, kSentinel.data(), kSentinel.size()) != static_cast<ssize_t>(kSentinel.size())) {
       Fail("write sentinel", sentinelPath.string());
     }
     ::close(fd);
@@ -133,14 +136,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)jovix::bootstrap::ExtractTarGz(r, out.string(), {kMaxEntry, kMaxTotal});
 
   for (const auto& e : fs::directory_iterator(run)) {
-    if (e.path() != out && e.path() != outside) Fail("entry made beside the folder", e.path().string());
+    if (e.path() != out && e.path() != outside)
+      Fail("entry made beside the folder", e.path().string());
   }
   for (const auto& e : fs::directory_iterator(outside)) {
     if (e.path() != sentinelPath) Fail("entry made in the other folder", e.path().string());
   }
   struct stat now;
-  if (::lstat(sentinelPath.c_str(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_ino != sentinel.st_ino ||
-      now.st_size != static_cast<off_t>(kSentinel.size()) || now.st_nlink != 1) {
+  if (::lstat(sentinelPath.c_str(), &now) != 0 || !S_ISREG(now.st_mode) ||
+      now.st_ino != sentinel.st_ino || now.st_size != static_cast<off_t>(kSentinel.size()) ||
+      now.st_nlink != 1) {
     Fail("outside file changed", sentinelPath.string());
   }
   checkTree(out, sentinel);

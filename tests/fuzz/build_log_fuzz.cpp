@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto out2 = json::Marshal(again);
   if (!out2.ok() || *out2 != *out) Fail("written entry changes on another trip", *out);
 
-  auto shown = entry.time.Add(-static_cast<int64_t>(entry.time.Nanosecond())).Local().FormatRFC3339();
+  auto shown =
+      entry.time.Add(-static_cast<int64_t>(entry.time.Nanosecond())).Local().FormatRFC3339();
   if (!jovix::platform::time::ParseRFC3339(shown).ok()) Fail("shown time does not parse", shown);
   return 0;
 }

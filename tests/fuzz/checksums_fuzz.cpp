@@ -31,7 +31,9 @@ std::string Sha256Hex(std::string_view data) {
   return out;
 }
 
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool Blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 }  // namespace
 
@@ -54,12 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string upper = digest;
   for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const std::string& line : {digest + "  " + name, upper + " *" + name, "\t" + digest + "\t" + name + " \r"}) {
-    if (jovix::Error err = jovix::cmd::verifyChecksum(line + "\n" + std::string(list), name, body); !err.ok()) {
+  for (const std::string& line :
+       {digest + "  " + name, upper + " *" + name, "\t" + digest + "\t" + name + " \r"}) {
+    if (jovix::Error err = jovix::cmd::verifyChecksum(line + "\n" + std::string(list), name, body);
+        !err.ok()) {
       Fail("the right digest in front fails", line);
     }
   }
   std::string wrong = std::string(64, 'a') + "  " + name + "\n" + std::string(list);
-  if (jovix::cmd::verifyChecksum(wrong, name, body).ok()) Fail("a wrong digest in front passes", in);
+  if (jovix::cmd::verifyChecksum(wrong, name, body).ok())
+    Fail("a wrong digest in front passes", in);
   return 0;
 }

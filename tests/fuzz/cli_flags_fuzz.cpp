@@ -83,13 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     again.push_back("--" + std::string(name) + "=" + v);
   }
   Tree fresh;
-  if (jovix::Error e = fresh.root->Execute(again); !e.ok()) Fail("shown values do not parse", e.text());
-  if (fresh.ran == nullptr || fresh.ran->Name() != t.ran->Name()) Fail("shown values run another command", in);
+  if (jovix::Error e = fresh.root->Execute(again); !e.ok())
+    Fail("shown values do not parse", e.text());
+  if (fresh.ran == nullptr || fresh.ran->Name() != t.ran->Name())
+    Fail("shown values run another command", in);
   size_t i = 0;
   for (const char* name : kFlags) {
     cli::Flag* f = fresh.ran->LookupFlag(name);
     if (f == nullptr) continue;
-    if (f->ValueText() != shown[i]) Fail("shown value sets another one", shown[i] + " / " + f->ValueText());
+    if (f->ValueText() != shown[i])
+      Fail("shown value sets another one", shown[i] + " / " + f->ValueText());
     ++i;
   }
   return 0;

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // hold for such texts.
   if (rest.find(jovix::cmd::kEndMarker) != std::string::npos) return 0;
 
-  std::string block = "\n" + std::string(jovix::cmd::kStartMarker) + "\n# generated\n\nHost jovix.a\n\tHostName jovix.a\n\n\n" +
+  std::string block = "\n" + std::string(jovix::cmd::kStartMarker) +
+                      "\n# generated\n\nHost jovix.a\n\tHostName jovix.a\n\n\n" +
                       std::string(jovix::cmd::kEndMarker) + "\n";
   std::string written = rest + block;
   auto [again, foundAgain] = jovix::cmd::removeOldConfig(written);

@@ -18,7 +18,8 @@ using jovix::fuzz::Fail;
 
 void Trip(cli::Duration d) {
   std::string text = cli::FormatDuration(d);
-  if (text != jovix::platform::text::DurationString(d.count())) Fail("two forms of one duration", text);
+  if (text != jovix::platform::text::DurationString(d.count()))
+    Fail("two forms of one duration", text);
   auto back = cli::ParseDuration(text);
   if (!back.ok()) Fail("printed duration does not parse", text);
   if (*back != d) Fail("printed duration parses to another count", text);

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text = Write(*u);
   auto back = wsnet::ParseICEURL(text);
   if (!back.ok()) Fail("written URL does not parse", text);
-  if (back->scheme != u->scheme || back->host != u->host || back->port != u->port || back->proto != u->proto) {
+  if (back->scheme != u->scheme || back->host != u->host || back->port != u->port ||
+      back->proto != u->proto) {
     Fail("written URL parses to another one", text);
   }
   return 0;

@@ -30,7 +30,8 @@ void CheckStream(std::string_view in) {
   if (whole.ok() != streamed.ok()) __builtin_trap();
   if (!whole.ok()) {
     // Offsets of a stream count from the read that held the first non-blank.
-    bool blank_first = !in.empty() && (in[0] == ' ' || in[0] == '\t' || in[0] == '\n' || in[0] == '\r');
+    bool blank_first =
+        !in.empty() && (in[0] == ' ' || in[0] == '\t' || in[0] == '\n' || in[0] == '\r');
     if (!blank_first && whole.error().text() != streamed.error().text()) __builtin_trap();
     return;
   }

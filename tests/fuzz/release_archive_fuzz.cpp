@@ -20,7 +20,8 @@ using jovix::fuzz::Fail;
 
 std::string gzip(std::string_view in) {
   z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) Fail("deflateInit2", "");
+  if (deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    Fail("deflateInit2", "");
   std::string out(deflateBound(&z, in.size()) + 32, '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   z.avail_in = static_cast<uInt>(in.size());
@@ -34,7 +35,8 @@ std::string gzip(std::string_view in) {
 
 }  // namespace
 
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned int) {
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                          unsigned int) {
   size = LLVMFuzzerMutate(data, size, max_size);
   if (size > 1 && data[0] % 2 == 1) jovix::fuzz::FixTarChecksums(data + 1, size - 1);
   return size;

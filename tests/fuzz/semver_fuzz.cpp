@@ -21,8 +21,8 @@ namespace cmd = jovix::cmd;
 using jovix::fuzz::Fail;
 
 bool Same(const semver::Version& a, const semver::Version& b) {
-  return a.major == b.major && a.minor == b.minor && a.patch == b.patch && a.prerelease == b.prerelease &&
-         a.metadata == b.metadata;
+  return a.major == b.major && a.minor == b.minor && a.patch == b.patch &&
+         a.prerelease == b.prerelease && a.metadata == b.metadata;
 }
 
 void Check(const semver::Version& v) {
@@ -30,7 +30,8 @@ void Check(const semver::Version& v) {
   auto back = semver::Parse(text);
   if (!back.ok()) Fail("printed version does not parse", text);
   if (!Same(*back, v)) Fail("printed version parses to another", text);
-  if (semver::Compare(v, v) != 0 || cmd::compareVersions(v, v) != 0) Fail("version differs from itself", text);
+  if (semver::Compare(v, v) != 0 || cmd::compareVersions(v, v) != 0)
+    Fail("version differs from itself", text);
 
   std::string tag = cmd::releaseTag(v);
   auto fromTag = semver::Parse(tag);
@@ -40,11 +41,13 @@ void Check(const semver::Version& v) {
       cmd::hotfixVersion(*fromTag) != cmd::hotfixVersion(v)) {
     Fail("release tag names another release", tag);
   }
-  if (cmd::compareVersions(*fromTag, v) != 0) Fail("release tag orders apart from its version", tag);
+  if (cmd::compareVersions(*fromTag, v) != 0)
+    Fail("release tag orders apart from its version", tag);
   std::string segment = jovix::platform::url::PathEscape("v" + tag);
   if (segment.find('/') != std::string::npos) Fail("tag is more than one path segment", segment);
   auto unescaped = jovix::platform::url::PathUnescape(segment);
-  if (!unescaped.ok() || *unescaped != "v" + tag) Fail("escaped tag does not unescape to itself", segment);
+  if (!unescaped.ok() || *unescaped != "v" + tag)
+    Fail("escaped tag does not unescape to itself", segment);
 }
 
 }  // namespace
@@ -59,9 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!b.ok()) return 0;
   Check(*b);
   if (!a.ok()) return 0;
-  if (semver::Compare(*a, *b) != -semver::Compare(*b, *a)) Fail("precedence is not antisymmetric", in);
+  if (semver::Compare(*a, *b) != -semver::Compare(*b, *a))
+    Fail("precedence is not antisymmetric", in);
   int c = cmd::compareVersions(*a, *b);
   if (c != -cmd::compareVersions(*b, *a)) Fail("update order is not antisymmetric", in);
-  if (int p = semver::Compare(*a, *b); p != 0 && c != p) Fail("update order disagrees with precedence", in);
+  if (int p = semver::Compare(*a, *b); p != 0 && c != p)
+    Fail("update order disagrees with precedence", in);
   return 0;
 }

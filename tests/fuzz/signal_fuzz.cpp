@@ -49,7 +49,8 @@ void Check(const wsnet::BrokerMessage& m, std::string_view protocol) {
   std::string written = addr->network + ":" + addr->address;
   auto back = m.getAddress(written);
   if (!back.ok()) Fail("a permitted address is refused in its written form", written);
-  if (back->network != addr->network || back->address != addr->address) Fail("written address changes", written);
+  if (back->network != addr->network || back->address != addr->address)
+    Fail("written address changes", written);
 }
 
 }  // namespace
@@ -77,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)r.AsError();
     auto out = json::Marshal(r);
     wsnet::DialChannelResponse again;
-    if (!out.ok() || !json::Unmarshal(*out, again).ok() || !(again == r)) Fail("channel answer changes on a trip", in);
+    if (!out.ok() || !json::Unmarshal(*out, again).ok() || !(again == r))
+      Fail("channel answer changes on a trip", in);
   }
   return 0;
 }

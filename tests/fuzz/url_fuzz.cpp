@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto again = url::Parse(text);
     if (!again.ok()) Fail("printed URL does not parse", text);
     if (again->String() != text) Fail("printed URL changes on another trip", text);
-    if (again->Hostname() != u->Hostname() || again->Port() != u->Port()) Fail("printed URL moves its host", text);
+    if (again->Hostname() != u->Hostname() || again->Port() != u->Port())
+      Fail("printed URL moves its host", text);
     (void)u->Redacted();
     (void)u->RequestURI();
     static const url::URL base = *url::Parse("https://user:secret@example.com:8443/a/b/c?q=1#top");
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!url::Parse(r).ok()) Fail("resolved URL does not parse", r);
     url::URL appended = *u;
     appended.AppendPath("/api/v0/users");
-    if (!url::Parse(appended.String()).ok()) Fail("URL with an appended path does not parse", appended.String());
+    if (!url::Parse(appended.String()).ok())
+      Fail("URL with an appended path does not parse", appended.String());
   }
 
   auto path = url::PathUnescape(url::PathEscape(in));
@@ -36,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto query = url::QueryUnescape(url::QueryEscape(in));
   if (!query.ok() || *query != in) Fail("query escaping does not reverse", in);
   if (auto seg = url::PathSegment(in); seg.ok()) {
-    if (seg->find('/') != std::string::npos || *seg == "." || *seg == "..") Fail("path segment is not one", *seg);
+    if (seg->find('/') != std::string::npos || *seg == "." || *seg == "..")
+      Fail("path segment is not one", *seg);
   }
 
   url::Values values;

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view msg(reinterpret_cast<const char*>(data), size);
   using Kind = proto::ServerMessage::Kind;
   proto::Split split = proto::SplitMessage(msg);
-  if (split.header.size() + (split.body ? split.body->size() + 1 : 0) != msg.size()) Fail("split loses bytes", msg);
+  if (split.header.size() + (split.body ? split.body->size() + 1 : 0) != msg.size())
+    Fail("split loses bytes", msg);
 
   proto::ServerMessage m = proto::ReadServerMessage(msg);
   if (m.kind == Kind::kStdout || m.kind == Kind::kStderr) {
@@ -42,13 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same output sent under the client's own header reads the same.
     std::string type(m.kind == Kind::kStdout ? proto::TypeStdout : proto::TypeStderr);
     std::string sent;
-    auto w = proto::WithHeader([&](std::string_view s) { sent = s; return jovix::Error(); }, proto::Header{type});
+    auto w = proto::WithHeader(
+        [&](std::string_view s) {
+          sent = s;
+          return jovix::Error();
+        },
+        proto::Header{type});
     if (!w.ok() || !w->Write(m.body.value_or("")).ok()) Fail("output does not write", msg);
     proto::ServerMessage back = proto::ReadServerMessage(sent);
-    if (back.kind != m.kind || back.body.value_or("") != m.body.value_or("")) Fail("written output reads otherwise", sent);
+    if (back.kind != m.kind || back.body.value_or("") != m.body.value_or(""))
+      Fail("written output reads otherwise", sent);
   } else if (m.kind == Kind::kExitCode) {
     proto::ServerExitCodeHeader e;
-    if (!json::Unmarshal(split.header, e).ok() || e.exit_code != m.exit_code) Fail("exit code read otherwise", msg);
+    if (!json::Unmarshal(split.header, e).ok() || e.exit_code != m.exit_code)
+      Fail("exit code read otherwise", msg);
   } else if (m.body || m.exit_code != 0) {
     Fail("a skipped message carries something", msg);
   }

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cfg.EnableKeepAlive = false;
   cfg.AcceptBacklog = 4;
   size_t chunk = size > 0 ? 1 + data[0] % 16 : 1;
-  auto s = Session::Server(std::make_unique<MemoryStream>(std::vector<uint8_t>(data, data + size), chunk), cfg);
+  auto s = Session::Server(
+      std::make_unique<MemoryStream>(std::vector<uint8_t>(data, data + size), chunk), cfg);
   if (!s.ok()) return 0;
   std::vector<std::jthread> users;
   for (;;) {

@@ -50,11 +50,13 @@ Result<std::unique_ptr<FakeDeploy>> FakeDeploy::StartIn(std::string_view source_
   } else {
     state_text = std::string(state);
     state_path = f->dir_ + "/state.json";
-    if (Error err = platform::fsutil::WriteFileAtomic(state_path, state_text, 0600); !err.ok()) return err;
+    if (Error err = platform::fsutil::WriteFileAtomic(state_path, state_text, 0600); !err.ok())
+      return err;
   }
   auto parsed = json::Parse(state_text);
   if (!parsed.ok()) return errors::Wrap(parsed.error(), "parse state");
-  if (const json::Value* s = parsed->Find("sessions"); s && s->is_object() && !s->members().empty()) {
+  if (const json::Value* s = parsed->Find("sessions");
+      s && s->is_object() && !s->members().empty()) {
     f->token_ = s->members().front().key;
   }
 
@@ -68,9 +70,9 @@ Result<std::unique_ptr<FakeDeploy>> FakeDeploy::StartIn(std::string_view source_
   posix_spawn_file_actions_adddup2(&fa, log, 1);
   posix_spawn_file_actions_adddup2(&fa, log, 2);
   std::string script = src + "/tests/fakedeploy/fakedeploy.py";
-  std::vector<std::string> args = {"/usr/bin/python3", script,  "--state", state_path,
-                                   "--host",           "127.0.0.1", "--port-file", port_file,
-                                   "--exit-with-parent"};
+  std::vector<std::string> args = {"/usr/bin/python3", script,    "--state",
+                                   state_path,         "--host",  "127.0.0.1",
+                                   "--port-file",      port_file, "--exit-with-parent"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -68,6 +68,7 @@ class FakeDeploy {
 std::string Text(const platform::json::Value& v, std::string_view key);
 // The value of header name (case-insensitive) in a recorded request, and
 // whether it was sent.
-bool HasHeader(const platform::json::Value& req, std::string_view name, std::string* value = nullptr);
+bool HasHeader(const platform::json::Value& req, std::string_view name,
+               std::string* value = nullptr);
 
 }  // namespace jovix::tests_support

@@ -20,7 +20,9 @@ inline std::vector<HostileText> HostileTexts() {
       {"\x1b]0;title\x1b\\", "^[]0;title^[\\"},
       {"ok\rFAKE", "ok^MFAKE"},
       {std::string("nul\0x", 5), "nul^@x"},
-      {"\xc2\x9b" "31m", "M-^[31m"},
+      {"\xc2\x9b"
+       "31m",
+       "M-^[31m"},
       {"del\x7f", "del^?"},
   };
 }

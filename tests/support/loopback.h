@@ -62,7 +62,8 @@ class LoopbackEcho {
           if (c < 0) return;
           char buf[4096];
           ssize_t n;
-          while ((n = ::read(c, buf, sizeof buf)) > 0) (void)!::write(c, buf, static_cast<size_t>(n));
+          while ((n = ::read(c, buf, sizeof buf)) > 0)
+            (void)!::write(c, buf, static_cast<size_t>(n));
           ::close(c);
         }
       });

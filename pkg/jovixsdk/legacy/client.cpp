@@ -63,16 +63,18 @@ Result<http::Response> DefaultClient::request(const Context& ctx, std::string_vi
   if (o.Headers) req.headers = std::move(*o.Headers);
   req.headers.Set("Session-Token", token_);
   // Read for every request, so a change between two requests is seen.
-  if (const char* auth = std::getenv("ENDPOINT_AUTH_HEADER")) req.headers.Set("Authorization", auth);
+  if (const char* auth = std::getenv("ENDPOINT_AUTH_HEADER"))
+    req.headers.Set("Authorization", auth);
   return httpClient_.Do(ctx, std::move(req));
 }
 
-Error DefaultClient::requestBody(const Context& ctx, std::string_view method,
-                                 std::string_view path, const JSONBody& in, const JSONDest& out,
+Error DefaultClient::requestBody(const Context& ctx, std::string_view method, std::string_view path,
+                                 const JSONBody& in, const JSONDest& out,
                                  const requestOptionList& opts) const {
   auto resp = request(ctx, method, path, in, opts);
   // Quoted, not wrapped: the transport's failure is text from here on.
-  if (!resp.ok()) return errors::New("Execute request: " + platform::text::Quote(resp.error().text()));
+  if (!resp.ok())
+    return errors::New("Execute request: " + platform::text::Quote(resp.error().text()));
   http::Response& r = *resp;
   if (r.status_code > 299) {
     Error herr = NewHTTPError(r, ctx);
@@ -123,8 +125,8 @@ Result<std::shared_ptr<DefaultClient>> NewClient(ClientOptions opts) {
   if (opts.Email.empty() || opts.Password.empty()) {
     return errors::New("either an API Token or email/password pair are required");
   }
-  auto [ctx, cancel] = platform::context::WithTimeout(platform::context::Background(),
-                                                      std::chrono::seconds(5));
+  auto [ctx, cancel] =
+      platform::context::WithTimeout(platform::context::Background(), std::chrono::seconds(5));
   platform::context::ScopedCancel release(cancel);
   auto resp = LoginWithPassword(ctx, hc, *opts.BaseURL, LoginRequest{opts.Email, opts.Password});
   if (!resp.ok()) return errors::Wrap(resp.error(), "failed to login with email/password");

@@ -23,10 +23,10 @@
 namespace jovix::legacy {
 
 struct ClientOptions {
-  std::optional<platform::url::URL> BaseURL;  // required
+  std::optional<platform::url::URL> BaseURL;         // required
   std::optional<platform::http::Client> HTTPClient;  // default client when absent
-  std::string Token;     // used as is when not empty
-  std::string Email;     // with Password, for a login when Token is empty
+  std::string Token;                                 // used as is when not empty
+  std::string Email;  // with Password, for a login when Token is empty
   std::string Password;
 };
 
@@ -49,7 +49,8 @@ class DefaultClient : public Client {
  public:
   DefaultClient(platform::url::URL baseURL, platform::http::Client httpClient, std::string token)
       : baseURL_(std::make_shared<const platform::url::URL>(std::move(baseURL))),
-        httpClient_(std::move(httpClient)), token_(std::move(token)) {}
+        httpClient_(std::move(httpClient)),
+        token_(std::move(token)) {}
 
   Result<std::string> APIVersion(const Context& ctx) const override;
   platform::url::URL BaseURL() const override { return *baseURL_; }

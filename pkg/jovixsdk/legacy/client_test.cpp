@@ -37,7 +37,8 @@ platform::url::URL MustParse(const std::string& s) {
   return *u;
 }
 
-std::shared_ptr<DefaultClient> MakeClient(const std::string& base, const std::string& token = "tok") {
+std::shared_ptr<DefaultClient> MakeClient(const std::string& base,
+                                          const std::string& token = "tok") {
   ClientOptions o;
   o.BaseURL = MustParse(base);
   o.Token = token;
@@ -100,16 +101,20 @@ TEST(LegacyClientTest, QueryOptionReplacesTheQueryWithSortedKeys) {
   q.Add("orgs", "a&d");
   platform::url::Values other;
   other.Add("first", "loses");
-  ASSERT_TRUE(client->requestBody(Context(), "GET", "/api/v0/workspaces", nullptr, nullptr,
-                                   {withQueryParams(other), withQueryParams(q)}).ok());
+  ASSERT_TRUE(client
+                  ->requestBody(Context(), "GET", "/api/v0/workspaces", nullptr, nullptr,
+                                {withQueryParams(other), withQueryParams(q)})
+                  .ok());
   EXPECT_EQ(srv.last().target, "/x/api/v0/workspaces?orgs=b+c&orgs=a%26d&users=me");
 }
 
 TEST(LegacyClientTest, BaseURLOverrideTakesThePlaceOfTheBase) {
   Recorder srv(Answer(200));
   auto client = MakeClient("http://127.0.0.1:1/never");
-  ASSERT_TRUE(client->requestBody(Context(), "GET", "/api/v0/x", nullptr, nullptr,
-                                   {withBaseURLOverride(MustParse(srv.Url("/other/")))}).ok());
+  ASSERT_TRUE(client
+                  ->requestBody(Context(), "GET", "/api/v0/x", nullptr, nullptr,
+                                {withBaseURLOverride(MustParse(srv.Url("/other/")))})
+                  .ok());
   EXPECT_EQ(srv.last().target, "/other/api/v0/x");
 }
 
@@ -156,7 +161,8 @@ struct Sample {
   int64_t n = 0;
   static constexpr auto Describe() {
     namespace json = platform::json;
-    return json::Fields(json::Field("Name", "name", &Sample::name), json::Field("N", "n", &Sample::n));
+    return json::Fields(json::Field("Name", "name", &Sample::name),
+                        json::Field("N", "n", &Sample::n));
   }
 };
 
@@ -183,8 +189,10 @@ TEST(LegacyClientTest, BodiesAreCompactJSONOrTheStreamOption) {
    private:
     bool done_ = false;
   };
-  ASSERT_TRUE(client->requestBody(Context(), "PUT", "/b", SendJSON(in), nullptr,
-                                   {withBody(std::make_shared<Stream>())}).ok());
+  ASSERT_TRUE(client
+                  ->requestBody(Context(), "PUT", "/b", SendJSON(in), nullptr,
+                                {withBody(std::make_shared<Stream>())})
+                  .ok());
   s = srv.last();
   EXPECT_EQ(s.body, "raw bytes");
   EXPECT_EQ(s.Get("Transfer-Encoding"), "chunked");
@@ -238,7 +246,8 @@ TEST(LegacyClientTest, StatusAbove299WrapsTheHTTPError) {
       {500, R"({"error":{"msg":"boom","code":"x"}})", "unexpected status code 500: boom"},
       {404, R"({"error":{"msg":"","code":"x"}})", "unexpected status code 404: U: 404 Not Found"},
       {404, "not json", "unexpected status code 404: U: 404 Not Found"},
-      {400, R"({"error":{"msg":"a"}} {"error":{"msg":"b"}})", "unexpected status code 400: U: 400 Bad Request"},
+      {400, R"({"error":{"msg":"a"}} {"error":{"msg":"b"}})",
+       "unexpected status code 400: U: 400 Bad Request"},
       {304, "", "unexpected status code 304: U: 304 Not Modified"},
       {599, "", "unexpected status code 599: U: 599 "},
   };
@@ -247,7 +256,8 @@ TEST(LegacyClientTest, StatusAbove299WrapsTheHTTPError) {
     auto client = MakeClient(srv.Url("/base/"));
     Error err = client->requestBody(Context(), "GET", "/api/v0/users/me?");
     std::string want = c.want;
-    if (auto at = want.find('U'); at != std::string::npos && c.want.find(": U") != std::string::npos) {
+    if (auto at = want.find('U');
+        at != std::string::npos && c.want.find(": U") != std::string::npos) {
       want.replace(want.find(": U") + 2, 1, srv.Url("/base/api/v0/users/me%3F"));
     }
     EXPECT_EQ(err.text(), want) << c.status << " " << c.body;
@@ -332,7 +342,9 @@ TEST(LegacyClientTest, APIVersionLeavesItsConnectionForTheNextRequest) {
 }
 
 TEST(LegacyClientTest, UserByIDDecodesAUser) {
-  Recorder srv(Answer(200, R"({"id":"u1","email":"a@b","roles":["site-admin"],"created_at":"2021-01-02T03:04:05Z"})"));
+  Recorder srv(Answer(
+      200,
+      R"({"id":"u1","email":"a@b","roles":["site-admin"],"created_at":"2021-01-02T03:04:05Z"})"));
   auto client = MakeClient(srv.Url());
   auto u = client->UserByID(Context(), "me");
   ASSERT_TRUE(u.ok()) << u.error().text();
@@ -350,7 +362,8 @@ TEST(LegacyClientTest, UserByIDDecodesAUser) {
 }
 
 TEST(HTTPErrorTest, PayloadIsDecodedOnceAndTheTextFollowsIt) {
-  HTTPError good("http://h/x", 418, R"({"error":{"msg":"m","code":"verbose","details":{"verbose":"v"}}})");
+  HTTPError good("http://h/x", 418,
+                 R"({"error":{"msg":"m","code":"verbose","details":{"verbose":"v"}}})");
   auto p1 = good.Payload();
   ASSERT_TRUE(p1.ok());
   EXPECT_EQ(p1->err.msg, "m");
@@ -471,7 +484,9 @@ TEST(NewClientTest, PasswordLoginFailures) {
   o.Password = "b";
   auto r = NewClient(o);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().text().rfind("failed to login with email/password: error processing login request: ", 0), 0u)
+  EXPECT_EQ(r.error().text().rfind(
+                "failed to login with email/password: error processing login request: ", 0),
+            0u)
       << r.error().text();
 }
 
@@ -511,17 +526,17 @@ TEST(DurationTest, JSONIsWholeMilliseconds) {
     std::string want;
   };
   for (const auto& c : std::vector<WriteCase>{{1500000, R"({"d":1})"},
-                                               {-1500000, R"({"d":-1})"},
-                                               {999999, R"({"d":0})"},
-                                               {0, R"({"d":0})"}}) {
+                                              {-1500000, R"({"d":-1})"},
+                                              {999999, R"({"d":0})"},
+                                              {0, R"({"d":0})"}}) {
     EXPECT_EQ(*platform::json::Marshal(Holder{Duration{c.ns}}), c.want) << c.ns;
   }
   Holder h;
   ASSERT_TRUE(platform::json::Unmarshal(R"({"d":2500})", h).ok());
   EXPECT_EQ(h.d.nanoseconds, 2500000000);
   EXPECT_EQ(h.d.String(), "2.5s");
-  for (const char* bad : {R"({"d":1.5})", R"({"d":"2500"})", R"({"d":null})", R"({"d":1e3})",
-                          R"({"d":+1})"}) {
+  for (const char* bad :
+       {R"({"d":1.5})", R"({"d":"2500"})", R"({"d":null})", R"({"d":1e3})", R"({"d":+1})"}) {
     Holder x;
     EXPECT_FALSE(platform::json::Unmarshal(bad, x).ok()) << bad;
   }

@@ -45,8 +45,11 @@ class HTTPError : public platform::errors::Payload {
  public:
   // url should already be redacted; body is the whole (or capped) body.
   HTTPError(std::string url, int statusCode, std::string body, Error readErr = {})
-      : url_(std::move(url)), statusCode_(statusCode), body_(std::move(body)),
-        cachedErr_(std::move(readErr)), decoded_(!cachedErr_.ok()) {}
+      : url_(std::move(url)),
+        statusCode_(statusCode),
+        body_(std::move(body)),
+        cachedErr_(std::move(readErr)),
+        decoded_(!cachedErr_.ok()) {}
 
   // The decoded envelope, or the failure of reading or decoding the body.
   Result<APIError> Payload() const;

@@ -37,7 +37,6 @@ struct LoginResponse {
 // Sends no header of its own; the answer's status is not examined.
 Result<LoginResponse> LoginWithPassword(const Context& ctx,
                                         const std::optional<platform::http::Client>& httpClient,
-                                        const platform::url::URL& baseURL,
-                                        const LoginRequest& req);
+                                        const platform::url::URL& baseURL, const LoginRequest& req);
 
 }  // namespace jovix::legacy

@@ -13,7 +13,8 @@ namespace jovix::legacy {
 
 // pattern with each "{}" replaced by the next identifier; an identifier that
 // is empty, "." or ".." or holds "/" fails before any request is made.
-Result<std::string> opPath(std::string_view pattern, std::initializer_list<std::string_view> ids = {});
+Result<std::string> opPath(std::string_view pattern,
+                           std::initializer_list<std::string_view> ids = {});
 
 template <class T>
 Result<T> getAs(const DefaultClient& c, const Context& ctx, const Result<std::string>& path,
@@ -42,7 +43,8 @@ Result<T> callFor(const DefaultClient& c, const Context& ctx, std::string_view m
                   const Result<std::string>& path, const B& body) {
   if (!path.ok()) return path.error();
   T out{};
-  if (Error err = c.requestBody(ctx, method, *path, SendJSON(body), Into(out)); !err.ok()) return err;
+  if (Error err = c.requestBody(ctx, method, *path, SendJSON(body), Into(out)); !err.ok())
+    return err;
   return out;
 }
 

@@ -42,7 +42,8 @@ Result<ImageTag> DefaultClient::ImageTagByID(const Context& ctx, sv image, sv ta
   return getAs<ImageTag>(*this, ctx, opPath("/api/v0/images/{}/tags/{}", {image, tag}));
 }
 
-Result<ImageTag> DefaultClient::CreateImageTag(const Context& ctx, sv image, const CreateImageTagReq& req) const {
+Result<ImageTag> DefaultClient::CreateImageTag(const Context& ctx, sv image,
+                                               const CreateImageTagReq& req) const {
   return callFor<ImageTag>(*this, ctx, "POST", opPath("/api/v0/images/{}/tags", {image}), req);
 }
 
@@ -58,7 +59,8 @@ Result<Registry> DefaultClient::RegistryByID(const Context& ctx, sv registry) co
   return getAs<Registry>(*this, ctx, opPath("/api/v0/registries/{}", {registry}));
 }
 
-Error DefaultClient::UpdateRegistry(const Context& ctx, sv registry, const UpdateRegistryReq& req) const {
+Error DefaultClient::UpdateRegistry(const Context& ctx, sv registry,
+                                    const UpdateRegistryReq& req) const {
   return callWith(*this, ctx, "PATCH", opPath("/api/v0/registries/{}", {registry}), req);
 }
 

@@ -28,23 +28,34 @@ constexpr std::string_view kSSH = "/api/private/ssh/config";
 
 }  // namespace
 
-Result<ConfigAuth> DefaultClient::SiteConfigAuth(const Context& ctx) const { return getConfig<ConfigAuth>(*this, ctx, kAuth); }
-Error DefaultClient::PutSiteConfigAuth(const Context& ctx, const ConfigAuth& req) const { return putConfig(*this, ctx, kAuth, req); }
+Result<ConfigAuth> DefaultClient::SiteConfigAuth(const Context& ctx) const {
+  return getConfig<ConfigAuth>(*this, ctx, kAuth);
+}
+Error DefaultClient::PutSiteConfigAuth(const Context& ctx, const ConfigAuth& req) const {
+  return putConfig(*this, ctx, kAuth, req);
+}
 
-Result<ConfigOAuth> DefaultClient::SiteConfigOAuth(const Context& ctx) const { return getConfig<ConfigOAuth>(*this, ctx, kOAuth); }
-Error DefaultClient::PutSiteConfigOAuth(const Context& ctx, const ConfigOAuth& req) const { return putConfig(*this, ctx, kOAuth, req); }
+Result<ConfigOAuth> DefaultClient::SiteConfigOAuth(const Context& ctx) const {
+  return getConfig<ConfigOAuth>(*this, ctx, kOAuth);
+}
+Error DefaultClient::PutSiteConfigOAuth(const Context& ctx, const ConfigOAuth& req) const {
+  return putConfig(*this, ctx, kOAuth, req);
+}
 
-Result<ConfigExtensionMarketplace> DefaultClient::SiteConfigExtensionMarketplace(const Context& ctx) const {
+Result<ConfigExtensionMarketplace> DefaultClient::SiteConfigExtensionMarketplace(
+    const Context& ctx) const {
   return getConfig<ConfigExtensionMarketplace>(*this, ctx, kExtensions);
 }
-Error DefaultClient::PutSiteConfigExtensionMarketplace(const Context& ctx, const ConfigExtensionMarketplace& req) const {
+Error DefaultClient::PutSiteConfigExtensionMarketplace(
+    const Context& ctx, const ConfigExtensionMarketplace& req) const {
   return putConfig(*this, ctx, kExtensions, req);
 }
 
 Result<ConfigWorkspaces> DefaultClient::SiteConfigWorkspaces(const Context& ctx) const {
   return getConfig<ConfigWorkspaces>(*this, ctx, kWorkspaces);
 }
-Error DefaultClient::PutSiteConfigWorkspaces(const Context& ctx, const ConfigWorkspaces& req) const {
+Error DefaultClient::PutSiteConfigWorkspaces(const Context& ctx,
+                                             const ConfigWorkspaces& req) const {
   return putConfig(*this, ctx, kWorkspaces, req);
 }
 
@@ -64,14 +75,16 @@ Error DefaultClient::PutSiteConfigDormancy(const Context& ctx, const ConfigDorma
 Result<ConfigDevURLAccess> DefaultClient::SiteConfigDevURLAccess(const Context& ctx) const {
   return getConfig<ConfigDevURLAccess>(*this, ctx, kDevURLs);
 }
-Error DefaultClient::PutSiteConfigDevURLAccess(const Context& ctx, const ConfigDevURLAccess& req) const {
+Error DefaultClient::PutSiteConfigDevURLAccess(const Context& ctx,
+                                               const ConfigDevURLAccess& req) const {
   return putConfig(*this, ctx, kDevURLs, req);
 }
 
 Result<ConfigSSHSettings> DefaultClient::SiteConfigSSHSettings(const Context& ctx) const {
   return getConfig<ConfigSSHSettings>(*this, ctx, kSSH);
 }
-Error DefaultClient::PutSiteConfigSSHSettings(const Context& ctx, const ConfigSSHSettings& req) const {
+Error DefaultClient::PutSiteConfigSSHSettings(const Context& ctx,
+                                              const ConfigSSHSettings& req) const {
   return putConfig(*this, ctx, kSSH, req);
 }
 

@@ -78,7 +78,8 @@ TEST_F(OpsTest, UserWrites) {
   EXPECT_EQ(only(std::string("/api/v0/users/") + kAda),
             std::string("PATCH /api/v0/users/") + kAda + " " + *platform::json::Marshal(u));
   ASSERT_TRUE(client_->DeleteUser(ctx_, "5e8c1a2f9b3d4e6f7a8b9c03").ok());
-  EXPECT_EQ(only("/api/v0/users/5e8c1a2f9b3d4e6f7a8b9c03"), "DELETE /api/v0/users/5e8c1a2f9b3d4e6f7a8b9c03 <none>");
+  EXPECT_EQ(only("/api/v0/users/5e8c1a2f9b3d4e6f7a8b9c03"),
+            "DELETE /api/v0/users/5e8c1a2f9b3d4e6f7a8b9c03 <none>");
 
   std::map<std::string, platform::json::Value> ux{{"zeta", platform::json::Value(true)},
                                                   {"alpha", platform::json::Value("x")}};
@@ -168,7 +169,8 @@ TEST_F(OpsTest, Workspaces) {
   EXPECT_EQ(mine->size(), 2u);
   auto reqs = recorded("/api/v0/workspaces");
   ASSERT_EQ(reqs.size(), 2u);
-  EXPECT_EQ(describe(reqs[1]), std::string("GET /api/v0/workspaces?orgs=default&users=") + kAda + " <none>");
+  EXPECT_EQ(describe(reqs[1]),
+            std::string("GET /api/v0/workspaces?orgs=default&users=") + kAda + " <none>");
 
   auto ws = client_->WorkspaceByID(ctx_, kDev);
   ASSERT_TRUE(ws.ok()) << ws.error().text();
@@ -192,10 +194,11 @@ TEST_F(OpsTest, WorkspaceLifecycle) {
   ASSERT_FALSE(created->id.empty());
 
   ASSERT_TRUE(client_->RebuildWorkspace(ctx_, created->id).ok());
-  EXPECT_EQ(only("/api/v0/workspaces/" + created->id),
-            "PATCH /api/v0/workspaces/" + created->id +
-                R"( {"image_id":null,"image_tag":null,"cpu_cores":null,"memory_gb":null,"disk_gb":null,)"
-                R"("gpus":null,"template_id":null,"workspace_auto_off_threshold":null})");
+  EXPECT_EQ(
+      only("/api/v0/workspaces/" + created->id),
+      "PATCH /api/v0/workspaces/" + created->id +
+          R"( {"image_id":null,"image_tag":null,"cpu_cores":null,"memory_gb":null,"disk_gb":null,)"
+          R"("gpus":null,"template_id":null,"workspace_auto_off_threshold":null})");
   ASSERT_TRUE(client_->StopWorkspace(ctx_, created->id).ok());
   EXPECT_EQ(only("/api/v0/workspaces/" + created->id + "/stop"),
             "PUT /api/v0/workspaces/" + created->id + "/stop <none>");
@@ -242,9 +245,10 @@ TEST_F(OpsTest, ParseTemplate) {
   repo.org_id = "default";
   auto v = client_->ParseTemplate(ctx_, repo);
   ASSERT_TRUE(v.ok()) << v.error().text();
-  EXPECT_EQ(only("/api/private/workspaces/template/parse"),
-            "POST /api/private/workspaces/template/parse?org-id=default "
-            R"({"repo_url":"https://git.example.com/t.git","ref":"main","filepath":".jovix/template.yaml"})");
+  EXPECT_EQ(
+      only("/api/private/workspaces/template/parse"),
+      "POST /api/private/workspaces/template/parse?org-id=default "
+      R"({"repo_url":"https://git.example.com/t.git","ref":"main","filepath":".jovix/template.yaml"})");
 
   ASSERT_TRUE(fake_->ClearRequests().ok());
   ParseTemplateRequest local;
@@ -255,7 +259,8 @@ TEST_F(OpsTest, ParseTemplate) {
   ASSERT_TRUE(lv.ok()) << lv.error().text();
   auto reqs = recorded("/api/private/workspaces/template/parse");
   ASSERT_EQ(reqs.size(), 1u);
-  EXPECT_EQ(describe(reqs[0]), "POST /api/private/workspaces/template/parse?org-id=default version: 0.2\n");
+  EXPECT_EQ(describe(reqs[0]),
+            "POST /api/private/workspaces/template/parse?org-id=default version: 0.2\n");
   std::string ct;
   EXPECT_TRUE(tests_support::HasHeader(reqs[0], "Content-Type", &ct));
   EXPECT_EQ(ct, "application/octet-stream");
@@ -271,21 +276,29 @@ TEST_F(OpsTest, SetPolicyTemplate) {
   ASSERT_TRUE(dry.ok()) << dry.error().text();
   auto reqs = recorded("/api/private/workspaces/template/policy");
   ASSERT_EQ(reqs.size(), 2u);
-  EXPECT_EQ(describe(reqs[0]), R"(POST /api/private/workspaces/template/policy {"template_id":"tpl1","type":"site"})");
-  EXPECT_EQ(describe(reqs[1]),
-            R"(POST /api/private/workspaces/template/policy?dry-run=true {"template_id":"tpl1","type":"site"})");
+  EXPECT_EQ(describe(reqs[0]),
+            R"(POST /api/private/workspaces/template/policy {"template_id":"tpl1","type":"site"})");
+  EXPECT_EQ(
+      describe(reqs[1]),
+      R"(POST /api/private/workspaces/template/policy?dry-run=true {"template_id":"tpl1","type":"site"})");
 }
 
 TEST_F(OpsTest, ExactStatusCalls) {
   ASSERT_TRUE(client_->PushActivity(ctx_, "sync", kDev).ok());
-  EXPECT_EQ(only("/api/private/metrics/usage/push"),
-            std::string(R"(POST /api/private/metrics/usage/push {"source":"sync","workspace_id":")") + kDev + "\"}");
+  EXPECT_EQ(
+      only("/api/private/metrics/usage/push"),
+      std::string(R"(POST /api/private/metrics/usage/push {"source":"sync","workspace_id":")") +
+          kDev + "\"}");
   ASSERT_TRUE(client_->UpdateLastConnectionAt(ctx_, kDev).ok());
   EXPECT_EQ(only(std::string("/api/private/tavrun/") + kDev + "/update-last-connection-at"),
             std::string("POST /api/private/tavrun/") + kDev + "/update-last-connection-at <none>");
 
   // Only 200 counts; the error is the HTTPError itself, not wrapped.
-  ASSERT_TRUE(fake_->AddOverride(R"({"path": "/api/private/metrics/usage/push", "status": 204, "body_text": ""})").ok());
+  ASSERT_TRUE(
+      fake_
+          ->AddOverride(
+              R"({"path": "/api/private/metrics/usage/push", "status": 204, "body_text": ""})")
+          .ok());
   Error err = client_->PushActivity(ctx_, "sync", kDev);
   ASSERT_FALSE(err.ok());
   const auto* h = errors::As<HTTPError>(err);
@@ -313,8 +326,9 @@ TEST_F(OpsTest, DevURLs) {
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(tests_support::Text(reqs[0], "method"), "PUT");
   // A DELETE that carries a body.
-  EXPECT_EQ(describe(reqs[1]), std::string("DELETE /api/v0/workspaces/") + kDev + "/devurls/c0a1b2c3d4e5 " +
-                                   R"({"workspace_id":")" + kDev + R"(","url_id":"c0a1b2c3d4e5"})");
+  EXPECT_EQ(describe(reqs[1]), std::string("DELETE /api/v0/workspaces/") + kDev +
+                                   "/devurls/c0a1b2c3d4e5 " + R"({"workspace_id":")" + kDev +
+                                   R"(","url_id":"c0a1b2c3d4e5"})");
   auto after = client_->DevURLs(ctx_, kDev);
   ASSERT_TRUE(after.ok());
   ASSERT_EQ(after->size(), 1u);
@@ -334,7 +348,8 @@ TEST_F(OpsTest, APITokens) {
   auto regen = client_->RegenerateAPIToken(ctx_, "me", "b0f1a2b3c4");
   ASSERT_TRUE(regen.ok()) << regen.error().text();
   EXPECT_FALSE(regen->empty());
-  EXPECT_EQ(only("/api/v0/api-keys/me/b0f1a2b3c4/regen"), "POST /api/v0/api-keys/me/b0f1a2b3c4/regen <none>");
+  EXPECT_EQ(only("/api/v0/api-keys/me/b0f1a2b3c4/regen"),
+            "POST /api/v0/api-keys/me/b0f1a2b3c4/regen <none>");
   ASSERT_TRUE(client_->DeleteAPIToken(ctx_, "me", "b0f1a2b3c4").ok());
 }
 
@@ -348,7 +363,11 @@ TEST_F(OpsTest, SatellitesAndICEServers) {
   EXPECT_EQ(created->name, "us");
   ASSERT_TRUE(client_->DeleteSatelliteByID(ctx_, created->id).ok());
 
-  ASSERT_TRUE(fake_->AddOverride(R"({"path": "/api/private/satellites", "status": 200, "body": {"data": null}})").ok());
+  ASSERT_TRUE(
+      fake_
+          ->AddOverride(
+              R"({"path": "/api/private/satellites", "status": 200, "body": {"data": null}})")
+          .ok());
   auto none = client_->Satellites(ctx_);
   ASSERT_TRUE(none.ok()) << none.error().text();
   EXPECT_TRUE(none->empty());
@@ -368,13 +387,15 @@ TEST_F(OpsTest, Providers) {
   EXPECT_EQ(one->fields.id, kProvider);
   ASSERT_TRUE(client_->CordonWorkspaceProvider(ctx_, kProvider, "maintenance").ok());
   EXPECT_EQ(only(std::string("/api/private/resource-pools/") + kProvider + "/cordon"),
-            std::string("POST /api/private/resource-pools/") + kProvider + R"(/cordon {"reason":"maintenance"})");
+            std::string("POST /api/private/resource-pools/") + kProvider +
+                R"(/cordon {"reason":"maintenance"})");
   ASSERT_TRUE(client_->UnCordonWorkspaceProvider(ctx_, kProvider).ok());
   EXPECT_EQ(only(std::string("/api/private/resource-pools/") + kProvider + "/uncordon"),
             std::string("POST /api/private/resource-pools/") + kProvider + "/uncordon <none>");
   ASSERT_TRUE(client_->RenameWorkspaceProvider(ctx_, kProvider, "renamed").ok());
   EXPECT_EQ(only(std::string("/api/private/workspace-providers/") + kProvider),
-            std::string("PUT /api/private/workspace-providers/") + kProvider + R"( {"name":"renamed"})");
+            std::string("PUT /api/private/workspace-providers/") + kProvider +
+                R"( {"name":"renamed"})");
   Error del = client_->DeleteWorkspaceProviderByID(ctx_, "90d1e2f3a4b5c6d7e8f90a03");
   ASSERT_TRUE(del.ok()) << del.text();
   EXPECT_EQ(only("/api/private/resource-pools/90d1e2f3a4b5c6d7e8f90a03"),
@@ -409,7 +430,8 @@ TEST_F(OpsTest, SiteConfiguration) {
   auto reqs = recorded();
   ASSERT_EQ(reqs.size(), 15u);
   std::vector<std::string> seen;
-  for (const auto& r : reqs) seen.push_back(tests_support::Text(r, "method") + " " + tests_support::Text(r, "path"));
+  for (const auto& r : reqs)
+    seen.push_back(tests_support::Text(r, "method") + " " + tests_support::Text(r, "path"));
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "GET /api/private/auth/config", "PUT /api/private/auth/config",
                       "GET /api/private/oauth/config", "PUT /api/private/oauth/config",
@@ -428,7 +450,8 @@ TEST_F(OpsTest, PathSegmentsAreCheckedBeforeAnyRequest) {
     SCOPED_TRACE(bad);
     auto ws = client_->WorkspaceByID(ctx_, bad);
     ASSERT_FALSE(ws.ok());
-    EXPECT_NE(ws.error().text().find("invalid path segment"), std::string::npos) << ws.error().text();
+    EXPECT_NE(ws.error().text().find("invalid path segment"), std::string::npos)
+        << ws.error().text();
     EXPECT_FALSE(client_->DeleteImageTag(ctx_, kImage, bad).ok());
     EXPECT_FALSE(client_->DeleteDevURL(ctx_, bad, "x").ok());
     auto conn = client_->DialWsep(ctx_, std::nullopt, bad);
@@ -446,23 +469,32 @@ TEST_F(OpsTest, PathSegmentsAreCheckedBeforeAnyRequest) {
 }
 
 TEST_F(OpsTest, StatusAndDecodeFailures) {
-  ASSERT_TRUE(fake_->AddOverride(R"({"path": "/api/v0/workspaces", "status": 204, "body_text": "", "count": 1})").ok());
+  ASSERT_TRUE(
+      fake_
+          ->AddOverride(
+              R"({"path": "/api/v0/workspaces", "status": 204, "body_text": "", "count": 1})")
+          .ok());
   auto empty = client_->Workspaces(ctx_);
   ASSERT_FALSE(empty.ok());
   EXPECT_EQ(empty.error().text().rfind("decode response body: ", 0), 0u) << empty.error().text();
 
-  ASSERT_TRUE(fake_->AddOverride(
-      R"({"path": "/api/v0/workspaces", "status": 200, "body": {"name": 5}, "count": 1})").ok());
+  ASSERT_TRUE(
+      fake_
+          ->AddOverride(
+              R"({"path": "/api/v0/workspaces", "status": 200, "body": {"name": 5}, "count": 1})")
+          .ok());
   auto wrongKind = client_->Workspaces(ctx_);
   ASSERT_FALSE(wrongKind.ok());
-  EXPECT_EQ(wrongKind.error().text().rfind("decode response body: ", 0), 0u) << wrongKind.error().text();
+  EXPECT_EQ(wrongKind.error().text().rfind("decode response body: ", 0), 0u)
+      << wrongKind.error().text();
 
   auto missing = client_->ImageByID(ctx_, "nope");
   ASSERT_FALSE(missing.ok());
   const auto* h = errors::As<HTTPError>(missing.error());
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->StatusCode(), 404);
-  EXPECT_EQ(missing.error().text().rfind("unexpected status code 404: ", 0), 0u) << missing.error().text();
+  EXPECT_EQ(missing.error().text().rfind("unexpected status code 404: ", 0), 0u)
+      << missing.error().text();
 }
 
 }  // namespace

@@ -12,14 +12,17 @@ Result<APIToken> DefaultClient::APITokenByID(const Context& ctx, sv user, sv tok
   return getAs<APIToken>(*this, ctx, opPath("/api/v0/api-keys/{}/{}", {user, token}));
 }
 
-Result<std::string> DefaultClient::CreateAPIToken(const Context& ctx, sv user, const CreateAPITokenReq& req) const {
-  auto resp = callFor<createAPITokenResp>(*this, ctx, "POST", opPath("/api/v0/api-keys/{}", {user}), req);
+Result<std::string> DefaultClient::CreateAPIToken(const Context& ctx, sv user,
+                                                  const CreateAPITokenReq& req) const {
+  auto resp =
+      callFor<createAPITokenResp>(*this, ctx, "POST", opPath("/api/v0/api-keys/{}", {user}), req);
   if (!resp.ok()) return resp.error();
   return resp->key;
 }
 
 Result<std::string> DefaultClient::RegenerateAPIToken(const Context& ctx, sv user, sv token) const {
-  auto resp = callFor<createAPITokenResp>(*this, ctx, "POST", opPath("/api/v0/api-keys/{}/{}/regen", {user, token}));
+  auto resp = callFor<createAPITokenResp>(*this, ctx, "POST",
+                                          opPath("/api/v0/api-keys/{}/{}/regen", {user, token}));
   if (!resp.ok()) return resp.error();
   return resp->key;
 }

@@ -38,8 +38,8 @@ Result<legacy::SSHKey> DefaultClient::SSHKey(const Context& ctx) const {
   return getAs<legacy::SSHKey>(*this, ctx, opPath("/api/v0/users/me/sshkey"));
 }
 
-Error DefaultClient::UpdateUXState(const Context& ctx, sv user,
-                                   const std::map<std::string, platform::json::Value>& state) const {
+Error DefaultClient::UpdateUXState(
+    const Context& ctx, sv user, const std::map<std::string, platform::json::Value>& state) const {
   return callWith(*this, ctx, "PUT", opPath("/api/private/users/{}/ux-state", {user}), state);
 }
 
@@ -51,15 +51,18 @@ Result<Organization> DefaultClient::OrganizationByID(const Context& ctx, sv org)
   return getAs<Organization>(*this, ctx, opPath("/api/v0/orgs/{}", {org}));
 }
 
-Result<std::vector<OrganizationUser>> DefaultClient::OrganizationMembers(const Context& ctx, sv org) const {
+Result<std::vector<OrganizationUser>> DefaultClient::OrganizationMembers(const Context& ctx,
+                                                                         sv org) const {
   return getAs<std::vector<OrganizationUser>>(*this, ctx, opPath("/api/v0/orgs/{}/members", {org}));
 }
 
-Error DefaultClient::CreateOrganization(const Context& ctx, const CreateOrganizationReq& req) const {
+Error DefaultClient::CreateOrganization(const Context& ctx,
+                                        const CreateOrganizationReq& req) const {
   return callWith(*this, ctx, "POST", opPath("/api/v0/orgs"), req);
 }
 
-Error DefaultClient::UpdateOrganization(const Context& ctx, sv org, const UpdateOrganizationReq& req) const {
+Error DefaultClient::UpdateOrganization(const Context& ctx, sv org,
+                                        const UpdateOrganizationReq& req) const {
   return callWith(*this, ctx, "PATCH", opPath("/api/v0/orgs/{}", {org}), req);
 }
 

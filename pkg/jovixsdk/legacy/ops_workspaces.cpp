@@ -10,29 +10,32 @@ Result<std::vector<Workspace>> DefaultClient::Workspaces(const Context& ctx) con
   return getAs<std::vector<Workspace>>(*this, ctx, opPath("/api/v0/workspaces"));
 }
 
-Result<std::vector<Workspace>> DefaultClient::UserWorkspacesByOrganization(const Context& ctx, sv user,
-                                                                           sv org) const {
+Result<std::vector<Workspace>> DefaultClient::UserWorkspacesByOrganization(const Context& ctx,
+                                                                           sv user, sv org) const {
   platform::url::Values q;
   q.Set("orgs", org);
   q.Set("users", user);
-  return getAs<std::vector<Workspace>>(*this, ctx, opPath("/api/v0/workspaces"), {withQueryParams(q)});
+  return getAs<std::vector<Workspace>>(*this, ctx, opPath("/api/v0/workspaces"),
+                                       {withQueryParams(q)});
 }
 
 Result<Workspace> DefaultClient::WorkspaceByID(const Context& ctx, sv id) const {
   return getAs<Workspace>(*this, ctx, opPath("/api/v0/workspaces/{}", {id}));
 }
 
-Result<Workspace> DefaultClient::CreateWorkspace(const Context& ctx, const CreateWorkspaceRequest& req) const {
+Result<Workspace> DefaultClient::CreateWorkspace(const Context& ctx,
+                                                 const CreateWorkspaceRequest& req) const {
   return callFor<Workspace>(*this, ctx, "POST", opPath("/api/v0/workspaces"), req);
 }
 
 Result<Workspace> DefaultClient::CreateWorkspaceFromRepo(const Context& ctx, sv org,
                                                          const TemplateVersion& req) const {
-  return callFor<Workspace>(*this, ctx, "POST", opPath("/api/private/orgs/{}/workspaces/from-repo", {org}),
-                            req);
+  return callFor<Workspace>(*this, ctx, "POST",
+                            opPath("/api/private/orgs/{}/workspaces/from-repo", {org}), req);
 }
 
-Error DefaultClient::EditWorkspace(const Context& ctx, sv workspace, const UpdateWorkspaceReq& req) const {
+Error DefaultClient::EditWorkspace(const Context& ctx, sv workspace,
+                                   const UpdateWorkspaceReq& req) const {
   return callWith(*this, ctx, "PATCH", opPath("/api/v0/workspaces/{}", {workspace}), req);
 }
 
@@ -51,13 +54,14 @@ Error DefaultClient::DeleteWorkspace(const Context& ctx, sv workspace) const {
 
 Result<std::vector<Workspace>> DefaultClient::WorkspacesByWorkspaceProvider(const Context& ctx,
                                                                             sv provider) const {
-  return getAs<std::vector<Workspace>>(*this, ctx,
-                                       opPath("/api/private/resource-pools/{}/workspaces", {provider}));
+  return getAs<std::vector<Workspace>>(
+      *this, ctx, opPath("/api/private/resource-pools/{}/workspaces", {provider}));
 }
 
 // A local template is uploaded as it is; otherwise the repository fields go
 // as JSON. The organization always travels in the query.
-Result<TemplateVersion> DefaultClient::ParseTemplate(const Context& ctx, const ParseTemplateRequest& req) const {
+Result<TemplateVersion> DefaultClient::ParseTemplate(const Context& ctx,
+                                                     const ParseTemplateRequest& req) const {
   platform::url::Values q;
   q.Set("org-id", req.org_id);
   TemplateVersion out;
@@ -75,15 +79,17 @@ Result<TemplateVersion> DefaultClient::ParseTemplate(const Context& ctx, const P
   return out;
 }
 
-Result<SetPolicyTemplateResponse> DefaultClient::SetPolicyTemplate(const Context& ctx, sv templateID,
+Result<SetPolicyTemplateResponse> DefaultClient::SetPolicyTemplate(const Context& ctx,
+                                                                   sv templateID,
                                                                    const TemplateScope& scope,
                                                                    bool dryRun) const {
   platform::url::Values q;
   if (dryRun) q.Set("dry-run", "true");
   SetPolicyTemplateRequest body{std::string(templateID), scope};
   SetPolicyTemplateResponse out;
-  if (Error err = requestBody(ctx, "POST", "/api/private/workspaces/template/policy", SendJSON(body),
-                              Into(out), {withQueryParams(q)}); !err.ok()) {
+  if (Error err = requestBody(ctx, "POST", "/api/private/workspaces/template/policy",
+                              SendJSON(body), Into(out), {withQueryParams(q)});
+      !err.ok()) {
     return err;
   }
   return out;

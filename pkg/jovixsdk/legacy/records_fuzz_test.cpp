@@ -64,8 +64,9 @@ const std::vector<std::string>& Seeds() {
 }
 
 std::string Mutate(std::string s, std::mt19937& rng) {
-  static const std::string kTokens[] = {"{", "}", "[", "]", ",", ":", "\"", "\\", "null", "true", "1.5",
-                                        "-",  "e", "0", "\"x\"", "[null]", "{}", "\xff", "\\u0000", "1e400"};
+  static const std::string kTokens[] = {"{",     "}",      "[",    "]",    ",",       ":",    "\"",
+                                        "\\",    "null",   "true", "1.5",  "-",       "e",    "0",
+                                        "\"x\"", "[null]", "{}",   "\xff", "\\u0000", "1e400"};
   int edits = 1 + static_cast<int>(rng() % 4);
   for (int i = 0; i < edits; ++i) {
     size_t pos = s.empty() ? 0 : rng() % (s.size() + 1);

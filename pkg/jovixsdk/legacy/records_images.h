@@ -24,12 +24,13 @@ struct Registry {
   platform::time::Time updated_at;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("ID", "id", &Registry::id),
-                        json::Field("OrganizationID", "organization_id", &Registry::organization_id),
-                        json::Field("FriendlyName", "friendly_name", &Registry::friendly_name),
-                        json::Field("Registry", "registry", &Registry::registry),
-                        json::Field("CreatedAt", "created_at", &Registry::created_at),
-                        json::Field("UpdatedAt", "updated_at", &Registry::updated_at));
+    return json::Fields(
+        json::Field("ID", "id", &Registry::id),
+        json::Field("OrganizationID", "organization_id", &Registry::organization_id),
+        json::Field("FriendlyName", "friendly_name", &Registry::friendly_name),
+        json::Field("Registry", "registry", &Registry::registry),
+        json::Field("CreatedAt", "created_at", &Registry::created_at),
+        json::Field("UpdatedAt", "updated_at", &Registry::updated_at));
   }
 };
 
@@ -65,7 +66,8 @@ struct ImageTag {
         json::Field("ImageID", "image_id", &ImageTag::image_id).Table("-"),
         json::Field("Tag", "tag", &ImageTag::tag).Table("Tag"),
         json::Field("LatestHash", "latest_hash", &ImageTag::latest_hash).Table("-"),
-        json::Field("HashLastUpdatedAt", "hash_last_updated_at", &ImageTag::hash_last_updated_at).Table("-"),
+        json::Field("HashLastUpdatedAt", "hash_last_updated_at", &ImageTag::hash_last_updated_at)
+            .Table("-"),
         json::Field("OSRelease", "os_release", &ImageTag::os_release).Table("OS"),
         json::Field("Workspaces", "workspaces", &ImageTag::workspaces).Table("-"),
         json::Field("UpdatedAt", "updated_at", &ImageTag::updated_at).Table("UpdatedAt"),
@@ -99,9 +101,12 @@ struct Image {
         json::Field("URL", "url", &Image::url).Table("-"),
         json::Field("Registry", "registry", &Image::registry).Table("-"),
         json::Field("DefaultTag", "default_tag", &Image::default_tag).Table("DefaultTag"),
-        json::Field("DefaultCPUCores", "default_cpu_cores", &Image::default_cpu_cores).Table("DefaultCPUCores"),
-        json::Field("DefaultMemoryGB", "default_memory_gb", &Image::default_memory_gb).Table("DefaultMemoryGB"),
-        json::Field("DefaultDiskGB", "default_disk_gb", &Image::default_disk_gb).Table("DefaultDiskGB"),
+        json::Field("DefaultCPUCores", "default_cpu_cores", &Image::default_cpu_cores)
+            .Table("DefaultCPUCores"),
+        json::Field("DefaultMemoryGB", "default_memory_gb", &Image::default_memory_gb)
+            .Table("DefaultMemoryGB"),
+        json::Field("DefaultDiskGB", "default_disk_gb", &Image::default_disk_gb)
+            .Table("DefaultDiskGB"),
         json::Field("Deprecated", "deprecated", &Image::deprecated).Table("-"),
         json::Field("CreatedAt", "created_at", &Image::created_at).Table("-"),
         json::Field("UpdatedAt", "updated_at", &Image::updated_at).Table("-"));
@@ -126,10 +131,11 @@ struct NewRegistryRequest {
   std::string password;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("FriendlyName", "friendly_name", &NewRegistryRequest::friendly_name),
-                        json::Field("Registry", "registry", &NewRegistryRequest::registry),
-                        json::Field("Username", "username", &NewRegistryRequest::username),
-                        json::Field("Password", "password", &NewRegistryRequest::password).Secret());
+    return json::Fields(
+        json::Field("FriendlyName", "friendly_name", &NewRegistryRequest::friendly_name),
+        json::Field("Registry", "registry", &NewRegistryRequest::registry),
+        json::Field("Username", "username", &NewRegistryRequest::username),
+        json::Field("Password", "password", &NewRegistryRequest::password).Secret());
   }
 };
 
@@ -148,16 +154,17 @@ struct ImportImageReq {
   std::string url;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("RegistryID", "registry_id", &ImportImageReq::registry_id),
-                        json::Field("NewRegistry", "new_registry", &ImportImageReq::new_registry),
-                        json::Field("Repository", "repository", &ImportImageReq::repository),
-                        json::Field("OrgID", "org_id", &ImportImageReq::org_id),
-                        json::Field("Tag", "tag", &ImportImageReq::tag),
-                        json::Field("DefaultCPUCores", "default_cpu_cores", &ImportImageReq::default_cpu_cores),
-                        json::Field("DefaultMemoryGB", "default_memory_gb", &ImportImageReq::default_memory_gb),
-                        json::Field("DefaultDiskGB", "default_disk_gb", &ImportImageReq::default_disk_gb),
-                        json::Field("Description", "description", &ImportImageReq::description),
-                        json::Field("URL", "url", &ImportImageReq::url));
+    return json::Fields(
+        json::Field("RegistryID", "registry_id", &ImportImageReq::registry_id),
+        json::Field("NewRegistry", "new_registry", &ImportImageReq::new_registry),
+        json::Field("Repository", "repository", &ImportImageReq::repository),
+        json::Field("OrgID", "org_id", &ImportImageReq::org_id),
+        json::Field("Tag", "tag", &ImportImageReq::tag),
+        json::Field("DefaultCPUCores", "default_cpu_cores", &ImportImageReq::default_cpu_cores),
+        json::Field("DefaultMemoryGB", "default_memory_gb", &ImportImageReq::default_memory_gb),
+        json::Field("DefaultDiskGB", "default_disk_gb", &ImportImageReq::default_disk_gb),
+        json::Field("Description", "description", &ImportImageReq::description),
+        json::Field("URL", "url", &ImportImageReq::url));
   }
 };
 
@@ -172,13 +179,14 @@ struct UpdateImageReq {
   std::optional<std::string> default_tag;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("DefaultCPUCores", "default_cpu_cores", &UpdateImageReq::default_cpu_cores),
-                        json::Field("DefaultMemoryGB", "default_memory_gb", &UpdateImageReq::default_memory_gb),
-                        json::Field("DefaultDiskGB", "default_disk_gb", &UpdateImageReq::default_disk_gb),
-                        json::Field("Description", "description", &UpdateImageReq::description),
-                        json::Field("URL", "url", &UpdateImageReq::url),
-                        json::Field("Deprecated", "deprecated", &UpdateImageReq::deprecated),
-                        json::Field("DefaultTag", "default_tag", &UpdateImageReq::default_tag));
+    return json::Fields(
+        json::Field("DefaultCPUCores", "default_cpu_cores", &UpdateImageReq::default_cpu_cores),
+        json::Field("DefaultMemoryGB", "default_memory_gb", &UpdateImageReq::default_memory_gb),
+        json::Field("DefaultDiskGB", "default_disk_gb", &UpdateImageReq::default_disk_gb),
+        json::Field("Description", "description", &UpdateImageReq::description),
+        json::Field("URL", "url", &UpdateImageReq::url),
+        json::Field("Deprecated", "deprecated", &UpdateImageReq::deprecated),
+        json::Field("DefaultTag", "default_tag", &UpdateImageReq::default_tag));
   }
 };
 
@@ -190,10 +198,11 @@ struct UpdateRegistryReq {
   std::optional<std::string> password;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Registry", "registry", &UpdateRegistryReq::registry),
-                        json::Field("FriendlyName", "friendly_name", &UpdateRegistryReq::friendly_name),
-                        json::Field("Username", "username", &UpdateRegistryReq::username),
-                        json::Field("Password", "password", &UpdateRegistryReq::password).Secret());
+    return json::Fields(
+        json::Field("Registry", "registry", &UpdateRegistryReq::registry),
+        json::Field("FriendlyName", "friendly_name", &UpdateRegistryReq::friendly_name),
+        json::Field("Username", "username", &UpdateRegistryReq::username),
+        json::Field("Password", "password", &UpdateRegistryReq::password).Secret());
   }
 };
 

@@ -87,8 +87,10 @@ TEST(RecordsJSONTest, ZeroRecordsKeepKeyOrderAndNullRules) {
       {"ImageTag", [] { return Write(ImageTag{}); },
        Z(R"({"image_id":"","tag":"","latest_hash":"","hash_last_updated_at":@,"os_release":null,)"
          R"("workspaces":null,"updated_at":@,"created_at":@})")},
-      {"OSRelease", [] { return Write(OSRelease{}); }, R"({"id":"","pretty_name":"","home_url":""})"},
-      {"CreateImageTagReq", [] { return Write(CreateImageTagReq{}); }, R"({"tag":"","default":false})"},
+      {"OSRelease", [] { return Write(OSRelease{}); },
+       R"({"id":"","pretty_name":"","home_url":""})"},
+      {"CreateImageTagReq", [] { return Write(CreateImageTagReq{}); },
+       R"({"tag":"","default":false})"},
       {"ImportImageReq", [] { return Write(ImportImageReq{}); },
        R"({"registry_id":null,"new_registry":null,"repository":"","org_id":"","tag":"",)"
        R"("default_cpu_cores":0,"default_memory_gb":0,"default_disk_gb":0,"description":"","url":""})"},
@@ -110,11 +112,13 @@ TEST(RecordsJSONTest, ZeroRecordsKeepKeyOrderAndNullRules) {
          R"("last_connection_at":@,"auto_off_threshold":0,"use_container_vm":false,"resource_pool_id":""})")},
       {"RebuildMessage", [] { return Write(RebuildMessage{}); },
        R"({"text":"","required":false,"auto_off_threshold":0})"},
-      {"CreateWorkspaceRequest leaves out empty user and template", [] { return Write(CreateWorkspaceRequest{}); },
+      {"CreateWorkspaceRequest leaves out empty user and template",
+       [] { return Write(CreateWorkspaceRequest{}); },
        R"({"name":"","image_id":"","org_id":"","image_tag":"","cpu_cores":0,"memory_gb":0,"disk_gb":0,)"
        R"("gpus":0,"use_container_vm":false,"resource_pool_id":"","autostart_enabled":false,)"
        R"("workspace_auto_off_threshold":0})"},
-      {"UpdateWorkspaceReq writes all eight keys as null", [] { return Write(UpdateWorkspaceReq{}); },
+      {"UpdateWorkspaceReq writes all eight keys as null",
+       [] { return Write(UpdateWorkspaceReq{}); },
        R"({"image_id":null,"image_tag":null,"cpu_cores":null,"memory_gb":null,"disk_gb":null,)"
        R"("gpus":null,"template_id":null,"workspace_auto_off_threshold":null})"},
       {"TemplateVersion", [] { return Write(TemplateVersion{}); },
@@ -141,17 +145,20 @@ TEST(RecordsJSONTest, ZeroRecordsKeepKeyOrderAndNullRules) {
        R"({"workspace_id":"","port":0,"access":"","name":"","scheme":""})"},
       {"PutDevURLReq", [] { return Write(PutDevURLReq{}); },
        R"({"workspace_id":"","port":0,"access":"","name":"","scheme":""})"},
-      {"delDevURLRequest", [] { return Write(delDevURLRequest{}); }, R"({"workspace_id":"","url_id":""})"},
+      {"delDevURLRequest", [] { return Write(delDevURLRequest{}); },
+       R"({"workspace_id":"","url_id":""})"},
       {"APIToken", [] { return Write(APIToken{}); },
        Z(R"({"id":"","name":"","application":false,"user_id":"","last_used":@})")},
       {"CreateAPITokenReq", [] { return Write(CreateAPITokenReq{}); }, R"({"name":""})"},
       {"createAPITokenResp", [] { return Write(createAPITokenResp{}); }, R"({"key":""})"},
       {"Satellite", [] { return Write(Satellite{}); }, R"({"id":"","name":"","fingerprint":""})"},
-      {"CreateSatelliteReq", [] { return Write(CreateSatelliteReq{}); }, R"({"name":"","public_key":""})"},
+      {"CreateSatelliteReq", [] { return Write(CreateSatelliteReq{}); },
+       R"({"name":"","public_key":""})"},
       {"satellites", [] { return Write(satellites{}); }, R"({"data":null})"},
       {"createSatelliteResponse", [] { return Write(createSatelliteResponse{}); },
        R"({"data":{"id":"","name":"","fingerprint":""}})"},
-      {"activityRequest", [] { return Write(activityRequest{}); }, R"({"source":"","workspace_id":""})"},
+      {"activityRequest", [] { return Write(activityRequest{}); },
+       R"({"source":"","workspace_id":""})"},
       {"getICEServersRes", [] { return Write(getICEServersRes{}); }, R"({"data":null})"},
       {"configSetupMode", [] { return Write(configSetupMode{}); }, R"({"setup_mode":false})"},
       {"GenericProvider writes an empty config as null", [] { return Write(GenericProvider{}); },
@@ -168,9 +175,12 @@ TEST(RecordsJSONTest, ZeroRecordsKeepKeyOrderAndNullRules) {
        R"("docker_volume_size":0,"privileged":false,"ssh_enabled":false}})"},
       {"WorkspaceProviders", [] { return Write(WorkspaceProviders{}); },
        R"({"kubernetes":null,"ec2":null,"docker":null})"},
-      {"CordoneWorkspaceProviderReq", [] { return Write(CordoneWorkspaceProviderReq{}); }, R"({"reason":""})"},
-      {"RenameWorkspaceProviderReq", [] { return Write(RenameWorkspaceProviderReq{}); }, R"({"name":""})"},
-      {"ConfigAuth", [] { return Write(ConfigAuth{}); }, R"({"provider_type":null,"oidc":null,"saml":null})"},
+      {"CordoneWorkspaceProviderReq", [] { return Write(CordoneWorkspaceProviderReq{}); },
+       R"({"reason":""})"},
+      {"RenameWorkspaceProviderReq", [] { return Write(RenameWorkspaceProviderReq{}); },
+       R"({"name":""})"},
+      {"ConfigAuth", [] { return Write(ConfigAuth{}); },
+       R"({"provider_type":null,"oidc":null,"saml":null})"},
       {"ConfigOIDC", [] { return Write(ConfigOIDC{}); },
        R"({"client_id":null,"client_secret":null,"issuer":null})"},
       {"ConfigSAML", [] { return Write(ConfigSAML{}); },
@@ -179,13 +189,16 @@ TEST(RecordsJSONTest, ZeroRecordsKeepKeyOrderAndNullRules) {
       {"ConfigOAuth", [] { return Write(ConfigOAuth{}); },
        R"({"bitbucket_server":{"base_url":""},"github":{"base_url":"","client_id":"","client_secret":""},)"
        R"("gitlab":{"base_url":"","client_id":"","client_secret":""}})"},
-      {"ConfigExtensionMarketplace", [] { return Write(ConfigExtensionMarketplace{}); }, R"({"url":"","type":""})"},
+      {"ConfigExtensionMarketplace", [] { return Write(ConfigExtensionMarketplace{}); },
+       R"({"url":"","type":""})"},
       {"ConfigWorkspaces", [] { return Write(ConfigWorkspaces{}); },
        R"({"gpu_vendor":"","enable_container_vms":false,"enable_workspaces_as_code":false})"},
-      {"ConfigDormancy", [] { return Write(ConfigDormancy{}); }, R"({"user_deletion_threshold_days":0})"},
+      {"ConfigDormancy", [] { return Write(ConfigDormancy{}); },
+       R"({"user_deletion_threshold_days":0})"},
       {"ConfigDevURLAccess", [] { return Write(ConfigDevURLAccess{}); },
        R"({"private":false,"org":false,"authed":false,"public":false})"},
-      {"ConfigSSHSettings", [] { return Write(ConfigSSHSettings{}); }, R"({"keygen_algorithm":""})"},
+      {"ConfigSSHSettings", [] { return Write(ConfigSSHSettings{}); },
+       R"({"keygen_algorithm":""})"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.write(), c.want) << c.name;
 }
@@ -227,10 +240,11 @@ TEST(RecordsJSONTest, OmittedMembersOfUpdates) {
   CreateWorkspaceRequest create;
   create.for_user_id = "u1";
   create.template_id = "t1";
-  EXPECT_EQ(Write(create),
-            R"({"name":"","image_id":"","org_id":"","image_tag":"","cpu_cores":0,"memory_gb":0,"disk_gb":0,)"
-            R"("gpus":0,"use_container_vm":false,"resource_pool_id":"","autostart_enabled":false,)"
-            R"("workspace_auto_off_threshold":0,"for_user_id":"u1","template_id":"t1"})");
+  EXPECT_EQ(
+      Write(create),
+      R"({"name":"","image_id":"","org_id":"","image_tag":"","cpu_cores":0,"memory_gb":0,"disk_gb":0,)"
+      R"("gpus":0,"use_container_vm":false,"resource_pool_id":"","autostart_enabled":false,)"
+      R"("workspace_auto_off_threshold":0,"for_user_id":"u1","template_id":"t1"})");
 }
 
 TEST(RecordsJSONTest, RoundTripsKeepWhatTheDeploymentSent) {
@@ -271,11 +285,14 @@ TEST(RecordsJSONTest, RoundTripsKeepWhatTheDeploymentSent) {
        R"({"default_cpu_cores":null,"default_memory_gb":null,"default_disk_gb":null,"description":null,)"
        R"("url":null,"deprecated":null,"default_tag":null})",
        ""},
-      {"a list set empty stays [], a null list stays null", RoundTrip<TplError>, R"({"messages":[]})", ""},
+      {"a list set empty stays [], a null list stays null", RoundTrip<TplError>,
+       R"({"messages":[]})", ""},
       {"null list", RoundTrip<TplError>, R"({"messages":null})", ""},
-      {"missing keys leave members empty", RoundTrip<Satellite>, "{}", R"({"id":"","name":"","fingerprint":""})"},
+      {"missing keys leave members empty", RoundTrip<Satellite>, "{}",
+       R"({"id":"","name":"","fingerprint":""})"},
       {"unknown keys are ignored", RoundTrip<Satellite>,
-       R"({"x":{"deep":[1,2,{"y":null}]},"name":"s","extra":true})", R"({"id":"","name":"s","fingerprint":""})"},
+       R"({"x":{"deep":[1,2,{"y":null}]},"name":"s","extra":true})",
+       R"({"id":"","name":"s","fingerprint":""})"},
       {"keys match case-insensitively", RoundTrip<DevURL>,
        R"({"ID":"d","Url":"http://x","PORT":8080,"access":"ORG","NAME":"web","sCheme":"https"})",
        R"({"id":"d","url":"http://x","port":8080,"access":"ORG","name":"web","scheme":"https"})"},
@@ -333,24 +350,28 @@ TEST(RecordsJSONTest, RoundTripsKeepWhatTheDeploymentSent) {
 
 TEST(RecordsJSONTest, WorkspaceAnswerWithOddKeysDecodes) {
   Workspace w;
-  ASSERT_TRUE(json::Unmarshal(
-      R"({"Name":"dev","future_field":{"a":[1]},"LATEST_STAT":{"Container_Status":"ON"},"Use_Container_VM":true})",
-      w).ok());
+  ASSERT_TRUE(
+      json::Unmarshal(
+          R"({"Name":"dev","future_field":{"a":[1]},"LATEST_STAT":{"Container_Status":"ON"},"Use_Container_VM":true})",
+          w)
+          .ok());
   EXPECT_EQ(w.name, "dev");
   EXPECT_EQ(w.latest_stat.container_status, "ON");
   EXPECT_TRUE(w.use_container_vm);
 }
 
 TEST(RecordsJSONTest, RawConfigIsKeptByteForByteAndWrittenCompact) {
-  const std::string raw = "{ \"ssh_enabled\" : true,\n \"n\": 1.50e0, \"s\": \"<a>\\u00e9\", \"l\": [ 1 , null ] }";
+  const std::string raw =
+      "{ \"ssh_enabled\" : true,\n \"n\": 1.50e0, \"s\": \"<a>\\u00e9\", \"l\": [ 1 , null ] }";
   GenericProvider p;
   ASSERT_TRUE(json::Unmarshal(R"({"name":"docker","config":)" + raw + "}", p).ok());
   EXPECT_EQ(p.config.text, raw);
   EXPECT_EQ(p.fields.name, "docker");
-  EXPECT_EQ(Write(p),
-            R"({"id":"","name":"docker","type":"","status":"","built_in":false,"org_whitelist":null,)"
-            R"("error_message":"","cordon_reason":"","description":"","avatar_hash":"","config":)"
-            R"({"ssh_enabled":true,"n":1.50e0,"s":"\u003ca\u003e\u00e9","l":[1,null]}})");
+  EXPECT_EQ(
+      Write(p),
+      R"({"id":"","name":"docker","type":"","status":"","built_in":false,"org_whitelist":null,)"
+      R"("error_message":"","cordon_reason":"","description":"","avatar_hash":"","config":)"
+      R"({"ssh_enabled":true,"n":1.50e0,"s":"\u003ca\u003e\u00e9","l":[1,null]}})");
 
   // Any JSON kind is a valid raw configuration; null reads as the text null.
   for (const std::string v : {"null", "\"x\"", "12", "[]", "false"}) {
@@ -397,17 +418,21 @@ TEST(RecordsJSONTest, WrongKindsFailTheWholeDecode) {
       {"duration quoted", RoundTrip<Workspace>, R"({"auto_off_threshold":"1000"})"},
       {"duration null", RoundTrip<Workspace>, R"({"auto_off_threshold":null})"},
       {"duration with an exponent", RoundTrip<Workspace>, R"({"auto_off_threshold":1e3})"},
-      {"duration past the nanosecond range", RoundTrip<Workspace>, R"({"auto_off_threshold":9223372036855})"},
-      {"duration deep inside", RoundTrip<Workspace>, R"({"rebuild_messages":[{"auto_off_threshold":true}]})"},
+      {"duration past the nanosecond range", RoundTrip<Workspace>,
+       R"({"auto_off_threshold":9223372036855})"},
+      {"duration deep inside", RoundTrip<Workspace>,
+       R"({"rebuild_messages":[{"auto_off_threshold":true}]})"},
       {"duration case-insensitive key", RoundTrip<Workspace>, R"({"Auto_Off_Threshold":"x"})"},
       {"the answer is a list", RoundTrip<Workspace>, "[]"},
       {"the answer is a text", RoundTrip<Workspace>, R"("workspace")"},
-      {"nested member of the wrong kind", RoundTrip<Organization>, R"({"members":[{"roles":"admin"}]})"},
+      {"nested member of the wrong kind", RoundTrip<Organization>,
+       R"({"members":[{"roles":"admin"}]})"},
       {"list element of the wrong kind", RoundTrip<ImageTag>, R"({"workspaces":[1]})"},
       {"optional record as text", RoundTrip<ImageTag>, R"({"os_release":"Ubuntu"})"},
       {"list of texts holding a number", RoundTrip<WorkspaceTemplateMergeConflict>,
        R"({"current_template_warnings":["a",2]})"},
-      {"merge conflict list as record", RoundTrip<SetPolicyTemplateResponse>, R"({"merge_conflicts":{}})"},
+      {"merge conflict list as record", RoundTrip<SetPolicyTemplateResponse>,
+       R"({"merge_conflicts":{}})"},
       {"typed config of the wrong kind", RoundTrip<WorkspaceProviders>,
        R"({"kubernetes":[{"config":{"ssh_enabled":"yes"}}]})"},
       {"provider list as record", RoundTrip<WorkspaceProviders>, R"({"ec2":{"name":"x"}})"},
@@ -425,9 +450,11 @@ TEST(RecordsJSONTest, WrongKindsFailTheWholeDecode) {
 
 TEST(RecordsJSONTest, DecodeErrorsNameTheField) {
   Workspace w;
-  Error err = json::Unmarshal(R"({"name":"kept","rebuild_messages":[{},{"auto_off_threshold":"1"}]})", w);
+  Error err =
+      json::Unmarshal(R"({"name":"kept","rebuild_messages":[{},{"auto_off_threshold":"1"}]})", w);
   ASSERT_FALSE(err.ok());
-  EXPECT_NE(err.text().find("rebuild_messages[1].auto_off_threshold"), std::string::npos) << err.text();
+  EXPECT_NE(err.text().find("rebuild_messages[1].auto_off_threshold"), std::string::npos)
+      << err.text();
 
   err = json::Unmarshal(R"({"latest_stat":{"cpu_usage":"high"}})", w);
   ASSERT_FALSE(err.ok());

@@ -25,7 +25,9 @@ struct activityRequest {
 struct getICEServersRes {
   json::List<json::RawMessage> data;
 
-  static constexpr auto Describe() { return json::Fields(json::Field("Data", "data", &getICEServersRes::data)); }
+  static constexpr auto Describe() {
+    return json::Fields(json::Field("Data", "data", &getICEServersRes::data));
+  }
 };
 
 struct configSetupMode {

@@ -18,7 +18,9 @@ Result<GenericProvider> WithConfig(const GenericProviderFields& fields, const Co
 
 }  // namespace
 
-Result<GenericProvider> KubernetesProvider::ToGeneric() const { return WithConfig(fields, config, "kube"); }
+Result<GenericProvider> KubernetesProvider::ToGeneric() const {
+  return WithConfig(fields, config, "kube");
+}
 
 Result<GenericProvider> EC2Provider::ToGeneric() const { return WithConfig(fields, config, "EC2"); }
 
@@ -28,12 +30,16 @@ Result<std::vector<GenericProvider>> WorkspaceProviders::ToGeneric() const {
   out.reserve(kubernetes.size() + ec2.size() + docker.size());
   for (const auto& p : kubernetes) {
     auto g = p.ToGeneric();
-    if (!g.ok()) return errors::Wrap(g.error(), "convert K8s provider " + Quote(p.fields.name) + " to generic");
+    if (!g.ok())
+      return errors::Wrap(g.error(),
+                          "convert K8s provider " + Quote(p.fields.name) + " to generic");
     out.push_back(std::move(*g));
   }
   for (const auto& p : ec2) {
     auto g = p.ToGeneric();
-    if (!g.ok()) return errors::Wrap(g.error(), "convert EC2 provider " + Quote(p.fields.name) + " to generic");
+    if (!g.ok())
+      return errors::Wrap(g.error(),
+                          "convert EC2 provider " + Quote(p.fields.name) + " to generic");
     out.push_back(std::move(*g));
   }
   // Docker hosts always allow SSH, whatever configuration the deployment sent.

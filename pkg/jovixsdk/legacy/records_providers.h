@@ -67,8 +67,10 @@ struct KubeProviderConfig {
   static constexpr auto Describe() {
     using C = KubeProviderConfig;
     return json::Fields(
-        json::Field("ClusterAddress", "cluster_address", &C::cluster_address).Table("Cluster Address"),
-        json::Field("DefaultNamespace", "default_namespace", &C::default_namespace).Table("Namespace"),
+        json::Field("ClusterAddress", "cluster_address", &C::cluster_address)
+            .Table("Cluster Address"),
+        json::Field("DefaultNamespace", "default_namespace", &C::default_namespace)
+            .Table("Namespace"),
         json::Field("StorageClass", "storage_class", &C::storage_class).Table("Storage Class"),
         json::Field("ClusterDomainSuffix", "cluster_domain_suffix", &C::cluster_domain_suffix)
             .Table("Cluster Domain Suffix"),
@@ -84,8 +86,9 @@ struct KubernetesProvider {
   Result<GenericProvider> ToGeneric() const;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Embed("GenericProviderFields", &KubernetesProvider::fields).Table("_"),
-                        json::Field("Config", "config", &KubernetesProvider::config).Table("_"));
+    return json::Fields(
+        json::Embed("GenericProviderFields", &KubernetesProvider::fields).Table("_"),
+        json::Field("Config", "config", &KubernetesProvider::config).Table("_"));
   }
 };
 
@@ -104,19 +107,20 @@ struct EC2ProviderConfig {
 
   static constexpr auto Describe() {
     using C = EC2ProviderConfig;
-    return json::Fields(json::Field("Region", "region", &C::region).Table("Region"),
-                        json::Field("AvailabilityZone", "availability_zone", &C::availability_zone).Table("AZ"),
-                        json::Field("AccessKeyID", "access_key_id", &C::access_key_id).Table("-"),
-                        json::Field("AmiID", "ami_id", &C::ami_id).Table("-"),
-                        json::Field("AmiUsername", "ami_username", &C::ami_username).Table("-"),
-                        json::Field("VpcID", "vpc_id", &C::vpc_id).Table("VPC ID"),
-                        json::Field("SubnetID", "subnet_id", &C::subnet_id).Table("Subnet ID"),
-                        json::Field("RootVolumeSize", "root_volume_size", &C::root_volume_size)
-                            .Table("Root Volume Size"),
-                        json::Field("DockerVolumeSize", "docker_volume_size", &C::docker_volume_size)
-                            .Table("Docker Volume Size"),
-                        json::Field("Privileged", "privileged", &C::privileged).Table("Privileged"),
-                        json::Field("SSHEnabled", "ssh_enabled", &C::ssh_enabled).Table("External Connect"));
+    return json::Fields(
+        json::Field("Region", "region", &C::region).Table("Region"),
+        json::Field("AvailabilityZone", "availability_zone", &C::availability_zone).Table("AZ"),
+        json::Field("AccessKeyID", "access_key_id", &C::access_key_id).Table("-"),
+        json::Field("AmiID", "ami_id", &C::ami_id).Table("-"),
+        json::Field("AmiUsername", "ami_username", &C::ami_username).Table("-"),
+        json::Field("VpcID", "vpc_id", &C::vpc_id).Table("VPC ID"),
+        json::Field("SubnetID", "subnet_id", &C::subnet_id).Table("Subnet ID"),
+        json::Field("RootVolumeSize", "root_volume_size", &C::root_volume_size)
+            .Table("Root Volume Size"),
+        json::Field("DockerVolumeSize", "docker_volume_size", &C::docker_volume_size)
+            .Table("Docker Volume Size"),
+        json::Field("Privileged", "privileged", &C::privileged).Table("Privileged"),
+        json::Field("SSHEnabled", "ssh_enabled", &C::ssh_enabled).Table("External Connect"));
   }
 };
 

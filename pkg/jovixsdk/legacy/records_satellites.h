@@ -16,7 +16,8 @@ struct Satellite {
   std::string fingerprint;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("ID", "id", &Satellite::id), json::Field("Name", "name", &Satellite::name),
+    return json::Fields(json::Field("ID", "id", &Satellite::id),
+                        json::Field("Name", "name", &Satellite::name),
                         json::Field("Fingerprint", "fingerprint", &Satellite::fingerprint));
   }
 };
@@ -34,7 +35,9 @@ struct CreateSatelliteReq {
 struct satellites {
   json::List<Satellite> data;
 
-  static constexpr auto Describe() { return json::Fields(json::Field("Data", "data", &satellites::data)); }
+  static constexpr auto Describe() {
+    return json::Fields(json::Field("Data", "data", &satellites::data));
+  }
 };
 
 struct createSatelliteResponse {

@@ -22,9 +22,10 @@ struct ConfigOIDC {
   std::optional<std::string> issuer;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("ClientID", "client_id", &ConfigOIDC::client_id),
-                        json::Field("ClientSecret", "client_secret", &ConfigOIDC::client_secret).Secret(),
-                        json::Field("Issuer", "issuer", &ConfigOIDC::issuer));
+    return json::Fields(
+        json::Field("ClientID", "client_id", &ConfigOIDC::client_id),
+        json::Field("ClientSecret", "client_secret", &ConfigOIDC::client_secret).Secret(),
+        json::Field("Issuer", "issuer", &ConfigOIDC::issuer));
   }
 };
 
@@ -38,7 +39,8 @@ struct ConfigSAML {
   static constexpr auto Describe() {
     using C = ConfigSAML;
     return json::Fields(
-        json::Field("IdentityProviderMetadataURL", "idp_metadata_url", &C::identity_provider_metadata_url),
+        json::Field("IdentityProviderMetadataURL", "idp_metadata_url",
+                    &C::identity_provider_metadata_url),
         json::Field("SignatureAlgorithm", "signature_algorithm", &C::signature_algorithm),
         json::Field("NameIDFormat", "name_id_format", &C::name_id_format),
         json::Field("PrivateKey", "private_key", &C::private_key).Secret(),
@@ -73,9 +75,10 @@ struct ConfigOAuthGitHub {
   std::string client_secret;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("BaseURL", "base_url", &ConfigOAuthGitHub::base_url),
-                        json::Field("ClientID", "client_id", &ConfigOAuthGitHub::client_id),
-                        json::Field("ClientSecret", "client_secret", &ConfigOAuthGitHub::client_secret).Secret());
+    return json::Fields(
+        json::Field("BaseURL", "base_url", &ConfigOAuthGitHub::base_url),
+        json::Field("ClientID", "client_id", &ConfigOAuthGitHub::client_id),
+        json::Field("ClientSecret", "client_secret", &ConfigOAuthGitHub::client_secret).Secret());
   }
 };
 
@@ -85,9 +88,10 @@ struct ConfigOAuthGitLab {
   std::string client_secret;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("BaseURL", "base_url", &ConfigOAuthGitLab::base_url),
-                        json::Field("ClientID", "client_id", &ConfigOAuthGitLab::client_id),
-                        json::Field("ClientSecret", "client_secret", &ConfigOAuthGitLab::client_secret).Secret());
+    return json::Fields(
+        json::Field("BaseURL", "base_url", &ConfigOAuthGitLab::base_url),
+        json::Field("ClientID", "client_id", &ConfigOAuthGitLab::client_id),
+        json::Field("ClientSecret", "client_secret", &ConfigOAuthGitLab::client_secret).Secret());
   }
 };
 
@@ -97,9 +101,10 @@ struct ConfigOAuth {
   ConfigOAuthGitLab gitlab;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("BitbucketServer", "bitbucket_server", &ConfigOAuth::bitbucket_server),
-                        json::Field("GitHub", "github", &ConfigOAuth::github),
-                        json::Field("GitLab", "gitlab", &ConfigOAuth::gitlab));
+    return json::Fields(
+        json::Field("BitbucketServer", "bitbucket_server", &ConfigOAuth::bitbucket_server),
+        json::Field("GitHub", "github", &ConfigOAuth::github),
+        json::Field("GitLab", "gitlab", &ConfigOAuth::gitlab));
   }
 };
 
@@ -119,11 +124,11 @@ struct ConfigWorkspaces {
   bool enable_workspaces_as_code = false;
 
   static constexpr auto Describe() {
-    return json::Fields(
-        json::Field("GPUVendor", "gpu_vendor", &ConfigWorkspaces::gpu_vendor),
-        json::Field("EnableContainerVMs", "enable_container_vms", &ConfigWorkspaces::enable_container_vms),
-        json::Field("EnableWorkspacesAsCode", "enable_workspaces_as_code",
-                    &ConfigWorkspaces::enable_workspaces_as_code));
+    return json::Fields(json::Field("GPUVendor", "gpu_vendor", &ConfigWorkspaces::gpu_vendor),
+                        json::Field("EnableContainerVMs", "enable_container_vms",
+                                    &ConfigWorkspaces::enable_container_vms),
+                        json::Field("EnableWorkspacesAsCode", "enable_workspaces_as_code",
+                                    &ConfigWorkspaces::enable_workspaces_as_code));
   }
 };
 
@@ -155,7 +160,8 @@ struct ConfigSSHSettings {
   std::string keygen_algorithm;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("KeygenAlgorithm", "keygen_algorithm", &ConfigSSHSettings::keygen_algorithm));
+    return json::Fields(
+        json::Field("KeygenAlgorithm", "keygen_algorithm", &ConfigSSHSettings::keygen_algorithm));
   }
 };
 

@@ -19,7 +19,8 @@ namespace {
 template <class T>
 std::string Table(const std::vector<T>& rows) {
   std::ostringstream out;
-  Error err = tablewriter::WriteTable(out, static_cast<int>(rows.size()), [&](int i) -> const T& { return rows[i]; });
+  Error err = tablewriter::WriteTable(out, static_cast<int>(rows.size()),
+                                      [&](int i) -> const T& { return rows[i]; });
   EXPECT_TRUE(err.ok());
   return out.str();
 }
@@ -33,7 +34,8 @@ std::string Expect(const std::vector<std::vector<std::string>>& rows) {
   }
   std::string out;
   for (const auto& r : rows) {
-    for (size_t i = 0; i < r.size(); ++i) out += r[i] + std::string(widths[i] + 4 - r[i].size(), ' ');
+    for (size_t i = 0; i < r.size(); ++i)
+      out += r[i] + std::string(widths[i] + 4 - r[i].size(), ' ');
     out += '\n';
   }
   return out;
@@ -51,14 +53,15 @@ GenericProviderFields Common(std::string name, std::string type, std::string sta
 
 TEST(RecordsTableTest, ProvidersFlattenCommonFieldsThenConfig) {
   std::vector<KubernetesProvider> kube = {
-      {Common("kube", "kubernetes", "ready"), {"https://k", "default", "standard", ".cluster.local", true}},
+      {Common("kube", "kubernetes", "ready"),
+       {"https://k", "default", "standard", ".cluster.local", true}},
       {Common("k8s-east", "kubernetes", "cordoned"), {}},
   };
   EXPECT_EQ(Table(kube), Expect({
-                             {"Name", "Type", "Status", "Cluster Address", "Namespace", "Storage Class",
-                              "Cluster Domain Suffix", "External Connect"},
-                             {"kube", "kubernetes", "ready", "https://k", "default", "standard", ".cluster.local",
-                              "true"},
+                             {"Name", "Type", "Status", "Cluster Address", "Namespace",
+                              "Storage Class", "Cluster Domain Suffix", "External Connect"},
+                             {"kube", "kubernetes", "ready", "https://k", "default", "standard",
+                              ".cluster.local", "true"},
                              {"k8s-east", "kubernetes", "cordoned", "", "", "", "", "false"},
                          }));
 
@@ -73,12 +76,14 @@ TEST(RecordsTableTest, ProvidersFlattenCommonFieldsThenConfig) {
   ec2.config.privileged = true;
   EXPECT_EQ(Table(std::vector<EC2Provider>{ec2}),
             Expect({
-                {"Name", "Type", "Status", "Region", "AZ", "VPC ID", "Subnet ID", "Root Volume Size",
-                 "Docker Volume Size", "Privileged", "External Connect"},
-                {"aws", "ec2", "ready", "us-east-1", "us-east-1a", "vpc-1", "subnet-1", "30", "100", "true", "false"},
+                {"Name", "Type", "Status", "Region", "AZ", "VPC ID", "Subnet ID",
+                 "Root Volume Size", "Docker Volume Size", "Privileged", "External Connect"},
+                {"aws", "ec2", "ready", "us-east-1", "us-east-1a", "vpc-1", "subnet-1", "30", "100",
+                 "true", "false"},
             }));
 
-  GenericProvider generic{Common("docker-host", "docker", "ready"), json::RawMessage{R"({"ssh_enabled":true})"}};
+  GenericProvider generic{Common("docker-host", "docker", "ready"),
+                          json::RawMessage{R"({"ssh_enabled":true})"}};
   EXPECT_EQ(Table(std::vector<GenericProvider>{generic}), Expect({
                                                               {"Name", "Type", "Status"},
                                                               {"docker-host", "docker", "ready"},
@@ -130,7 +135,9 @@ TEST(RecordsTableTest, ImagesTagsUsersAndDevURLs) {
   tagged.os_release = OSRelease{"ubuntu", "Ubuntu 22.04 LTS", ""};
   tagged.updated_at = *platform::time::ParseRFC3339("2022-05-06T07:08:09.5+02:00");
   ImageTag bare;
-  ASSERT_TRUE(json::Unmarshal(R"({"tag":"edge","os_release":null,"updated_at":"2020-01-01T00:00:00Z"})", bare).ok());
+  ASSERT_TRUE(json::Unmarshal(
+                  R"({"tag":"edge","os_release":null,"updated_at":"2020-01-01T00:00:00Z"})", bare)
+                  .ok());
   EXPECT_EQ(Table(std::vector<ImageTag>{tagged, bare}),
             Expect({
                 {"Tag", "OS", "UpdatedAt"},
@@ -144,16 +151,18 @@ TEST(RecordsTableTest, ImagesTagsUsersAndDevURLs) {
   u.username = "ann";
   u.name = "Ann";
   u.created_at = *platform::time::ParseRFC3339("2021-01-02T03:04:05Z");
-  EXPECT_EQ(Table(std::vector<User>{u}), Expect({
-                                             {"Email", "Username", "Name", "CreatedAt"},
-                                             {"ann@example.com", "ann", "Ann", "2021-01-02 03:04:05 +0000 UTC"},
-                                         }));
+  EXPECT_EQ(Table(std::vector<User>{u}),
+            Expect({
+                {"Email", "Username", "Name", "CreatedAt"},
+                {"ann@example.com", "ann", "Ann", "2021-01-02 03:04:05 +0000 UTC"},
+            }));
 
   DevURL d{"hidden", "https://web.example", 8080, "PRIVATE", "web", "https"};
-  EXPECT_EQ(Table(std::vector<DevURL>{d}), Expect({
-                                               {"URL", "Port", "Access", "Name", "Scheme"},
-                                               {"https://web.example", "8080", "PRIVATE", "web", "https"},
-                                           }));
+  EXPECT_EQ(Table(std::vector<DevURL>{d}),
+            Expect({
+                {"URL", "Port", "Access", "Name", "Scheme"},
+                {"https://web.example", "8080", "PRIVATE", "web", "https"},
+            }));
 }
 
 }  // namespace

@@ -52,15 +52,20 @@ std::string WorkspaceTemplateMergeConflicts::Summary() const {
     if (!c->current_template_warnings.empty()) ++current_warnings;
     if (!c->latest_template_warnings.empty()) ++latest_warnings;
   }
-  if (current_errors + latest_errors + current_warnings + latest_warnings == 0) return "No workspace conflicts\n";
+  if (current_errors + latest_errors + current_warnings + latest_warnings == 0)
+    return "No workspace conflicts\n";
   std::string out;
-  if (current_errors > 0) out += std::to_string(current_errors) + " workspaces will not be able to be rebuilt\n";
+  if (current_errors > 0)
+    out += std::to_string(current_errors) + " workspaces will not be able to be rebuilt\n";
   if (latest_errors > 0) {
-    out += std::to_string(latest_errors) + " workspaces will not be able to be rebuilt if updated to the latest version\n";
+    out += std::to_string(latest_errors) +
+           " workspaces will not be able to be rebuilt if updated to the latest version\n";
   }
-  if (current_warnings > 0) out += std::to_string(current_warnings) + " workspaces will be impacted\n";
+  if (current_warnings > 0)
+    out += std::to_string(current_warnings) + " workspaces will be impacted\n";
   if (latest_warnings > 0) {
-    out += std::to_string(latest_warnings) + " workspaces will be impacted if updated to the latest version\n";
+    out += std::to_string(latest_warnings) +
+           " workspaces will be impacted if updated to the latest version\n";
   }
   return out;
 }

@@ -30,12 +30,13 @@ struct TemplateVersion {
   platform::time::Time created_at;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("ID", "id", &TemplateVersion::id),
-                        json::Field("TemplateID", "template_id", &TemplateVersion::template_id),
-                        json::Field("FileHash", "file_hash", &TemplateVersion::file_hash),
-                        json::Field("Commit", "commit", &TemplateVersion::commit),
-                        json::Field("CommitMessage", "commit_message", &TemplateVersion::commit_message),
-                        json::Field("CreatedAt", "created_at", &TemplateVersion::created_at));
+    return json::Fields(
+        json::Field("ID", "id", &TemplateVersion::id),
+        json::Field("TemplateID", "template_id", &TemplateVersion::template_id),
+        json::Field("FileHash", "file_hash", &TemplateVersion::file_hash),
+        json::Field("Commit", "commit", &TemplateVersion::commit),
+        json::Field("CommitMessage", "commit_message", &TemplateVersion::commit_message),
+        json::Field("CreatedAt", "created_at", &TemplateVersion::created_at));
   }
 };
 
@@ -60,8 +61,9 @@ struct SetPolicyTemplateRequest {
   TemplateScope type;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("TemplateID", "template_id", &SetPolicyTemplateRequest::template_id),
-                        json::Field("Type", "type", &SetPolicyTemplateRequest::type));
+    return json::Fields(
+        json::Field("TemplateID", "template_id", &SetPolicyTemplateRequest::template_id),
+        json::Field("Type", "type", &SetPolicyTemplateRequest::type));
   }
 };
 
@@ -69,7 +71,9 @@ struct SetPolicyTemplateRequest {
 struct TplError {
   json::List<std::string> msgs;
 
-  static constexpr auto Describe() { return json::Fields(json::Field("Msgs", "messages", &TplError::msgs)); }
+  static constexpr auto Describe() {
+    return json::Fields(json::Field("Msgs", "messages", &TplError::msgs));
+  }
 };
 
 // What the policy template would do to one workspace.
@@ -90,18 +94,22 @@ struct WorkspaceTemplateMergeConflict {
     using C = WorkspaceTemplateMergeConflict;
     return json::Fields(
         json::Field("WorkspaceID", "workspace_id", &C::workspace_id),
-        json::Field("CurrentTemplateWarnings", "current_template_warnings", &C::current_template_warnings),
+        json::Field("CurrentTemplateWarnings", "current_template_warnings",
+                    &C::current_template_warnings),
         json::Field("CurrentTemplateError", "current_template_errors", &C::current_template_error),
-        json::Field("LatestTemplateWarnings", "latest_template_warnings", &C::latest_template_warnings),
+        json::Field("LatestTemplateWarnings", "latest_template_warnings",
+                    &C::latest_template_warnings),
         json::Field("LatestTemplateError", "latest_template_errors", &C::latest_template_error),
-        json::Field("CurrentTemplateIsLatest", "current_template_is_latest", &C::current_template_is_latest),
+        json::Field("CurrentTemplateIsLatest", "current_template_is_latest",
+                    &C::current_template_is_latest),
         json::Field("Message", "message", &C::message));
   }
 };
 
 // The conflicts of one policy change; the deployment may send null entries,
 // which count for nothing.
-class WorkspaceTemplateMergeConflicts : public json::List<std::optional<WorkspaceTemplateMergeConflict>> {
+class WorkspaceTemplateMergeConflicts
+    : public json::List<std::optional<WorkspaceTemplateMergeConflict>> {
  public:
   using json::List<std::optional<WorkspaceTemplateMergeConflict>>::List;
 
@@ -113,7 +121,8 @@ struct SetPolicyTemplateResponse {
   WorkspaceTemplateMergeConflicts merge_conflicts;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("MergeConflicts", "merge_conflicts", &SetPolicyTemplateResponse::merge_conflicts));
+    return json::Fields(json::Field("MergeConflicts", "merge_conflicts",
+                                    &SetPolicyTemplateResponse::merge_conflicts));
   }
 };
 

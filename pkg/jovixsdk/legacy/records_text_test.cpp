@@ -23,8 +23,9 @@ namespace {
 
 using Conflict = WorkspaceTemplateMergeConflict;
 
-Conflict Make(std::string message, std::vector<std::string> cur_warn, std::optional<TplError> cur_err,
-              std::vector<std::string> latest_warn, std::optional<TplError> latest_err, bool is_latest) {
+Conflict Make(std::string message, std::vector<std::string> cur_warn,
+              std::optional<TplError> cur_err, std::vector<std::string> latest_warn,
+              std::optional<TplError> latest_err, bool is_latest) {
   Conflict c;
   c.message = std::move(message);
   c.current_template_warnings = cur_warn;
@@ -35,7 +36,9 @@ Conflict Make(std::string message, std::vector<std::string> cur_warn, std::optio
   return c;
 }
 
-TplError Errs(std::vector<std::string> msgs) { return TplError{json::List<std::string>(std::move(msgs))}; }
+TplError Errs(std::vector<std::string> msgs) {
+  return TplError{json::List<std::string>(std::move(msgs))};
+}
 
 TEST(MergeConflictTest, String) {
   struct Case {
@@ -45,27 +48,35 @@ TEST(MergeConflictTest, String) {
   };
   const std::vector<Case> cases = {
       {"no findings, no message", Make("", {}, {}, {}, {}, false), "No workspace conflicts\n"},
-      {"message then the no-conflict line", Make("M", {}, {}, {}, {}, true), "MNo workspace conflicts\n"},
-      {"only latest warnings while on the latest: the message alone", Make("M", {}, {}, {"w"}, {}, true), "M"},
-      {"only latest warnings while on the latest, no message", Make("", {}, {}, {"w"}, {}, true), ""},
-      {"current warnings joined by line feeds", Make("", {"a", "b"}, {}, {}, {}, true), "Warnings: \na\nb\n"},
+      {"message then the no-conflict line", Make("M", {}, {}, {}, {}, true),
+       "MNo workspace conflicts\n"},
+      {"only latest warnings while on the latest: the message alone",
+       Make("M", {}, {}, {"w"}, {}, true), "M"},
+      {"only latest warnings while on the latest, no message", Make("", {}, {}, {"w"}, {}, true),
+       ""},
+      {"current warnings joined by line feeds", Make("", {"a", "b"}, {}, {}, {}, true),
+       "Warnings: \na\nb\n"},
       {"current errors", Make("", {}, Errs({"x", "y"}), {}, {}, true), "Errors: \nx\ny\n"},
-      {"an error record without messages still counts", Make("", {}, Errs({}), {}, {}, true), "Errors: \n\n"},
-      {"warnings before errors", Make("m\n", {"w"}, Errs({"e"}), {}, {}, false), "m\nWarnings: \nw\nErrors: \ne\n"},
+      {"an error record without messages still counts", Make("", {}, Errs({}), {}, {}, true),
+       "Errors: \n\n"},
+      {"warnings before errors", Make("m\n", {"w"}, Errs({"e"}), {}, {}, false),
+       "m\nWarnings: \nw\nErrors: \ne\n"},
       {"latest findings when not on the latest", Make("", {}, {}, {"lw"}, Errs({"le"}), false),
        "If workspace is updated to the latest template:\nWarnings: \nlw\nErrors: \nle\n"},
       {"both templates", Make("", {"cw"}, {}, {}, Errs({"le1", "le2"}), false),
        "Warnings: \ncw\nIf workspace is updated to the latest template:\nErrors: \nle1\nle2\n"},
-      {"latest findings hidden when on the latest", Make("", {"cw"}, {}, {"lw"}, Errs({"le"}), true),
-       "Warnings: \ncw\n"},
+      {"latest findings hidden when on the latest",
+       Make("", {"cw"}, {}, {"lw"}, Errs({"le"}), true), "Warnings: \ncw\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.conflict.String(), c.want) << c.name;
 }
 
 TEST(MergeConflictTest, Summary) {
   EXPECT_EQ(WorkspaceTemplateMergeConflicts{}.Summary(), "No workspace conflicts\n");
-  EXPECT_EQ((WorkspaceTemplateMergeConflicts{std::nullopt, std::nullopt}.Summary()), "No workspace conflicts\n");
-  EXPECT_EQ(WorkspaceTemplateMergeConflicts{Make("M", {}, {}, {}, {}, false)}.Summary(), "No workspace conflicts\n");
+  EXPECT_EQ((WorkspaceTemplateMergeConflicts{std::nullopt, std::nullopt}.Summary()),
+            "No workspace conflicts\n");
+  EXPECT_EQ(WorkspaceTemplateMergeConflicts{Make("M", {}, {}, {}, {}, false)}.Summary(),
+            "No workspace conflicts\n");
   EXPECT_EQ(WorkspaceTemplateMergeConflicts{Make("", {}, Errs({"e"}), {}, {}, false)}.Summary(),
             "1 workspaces will not be able to be rebuilt\n");
 
@@ -85,18 +96,23 @@ TEST(MergeConflictTest, Summary) {
             "2 workspaces will be impacted if updated to the latest version\n");
 
   WorkspaceTemplateMergeConflicts latest_only{Make("", {}, {}, {"w"}, {}, true)};
-  EXPECT_EQ(latest_only.Summary(), "1 workspaces will be impacted if updated to the latest version\n");
+  EXPECT_EQ(latest_only.Summary(),
+            "1 workspaces will be impacted if updated to the latest version\n");
 }
 
 TEST(MergeConflictTest, DecodedNullEntriesAreSkipped) {
   SetPolicyTemplateResponse resp;
-  ASSERT_TRUE(json::Unmarshal(
-      R"({"merge_conflicts":[null,{"workspace_id":"w","latest_template_errors":{"messages":null}},null]})", resp).ok());
+  ASSERT_TRUE(
+      json::Unmarshal(
+          R"({"merge_conflicts":[null,{"workspace_id":"w","latest_template_errors":{"messages":null}},null]})",
+          resp)
+          .ok());
   ASSERT_EQ(resp.merge_conflicts.size(), 3u);
   EXPECT_FALSE(resp.merge_conflicts[0].has_value());
   EXPECT_EQ(resp.merge_conflicts.Summary(),
             "1 workspaces will not be able to be rebuilt if updated to the latest version\n");
-  EXPECT_EQ(resp.merge_conflicts[1]->String(), "If workspace is updated to the latest template:\nErrors: \n\n");
+  EXPECT_EQ(resp.merge_conflicts[1]->String(),
+            "If workspace is updated to the latest template:\nErrors: \n\n");
 }
 
 TEST(RecordTextTest, CellTexts) {
@@ -142,26 +158,30 @@ TEST(RecordTextTest, DetailedTextMasksKeys) {
     std::string secret;
   };
   const Case cases[] = {
-      {"API token key", [&] { return json::FormatDetailed(token); }, [&] { return json::Marshal(token); },
-       "{Key:********}", "api-secret"},
-      {"SSH private key", [&] { return json::FormatDetailed(ssh); }, [&] { return json::Marshal(ssh); },
-       "{PublicKey:ssh-ed25519 AAAA PrivateKey:********}", "ssh-private"},
-      {"SAML private key", [&] { return json::FormatDetailed(saml); }, [&] { return json::Marshal(saml); },
+      {"API token key", [&] { return json::FormatDetailed(token); },
+       [&] { return json::Marshal(token); }, "{Key:********}", "api-secret"},
+      {"SSH private key", [&] { return json::FormatDetailed(ssh); },
+       [&] { return json::Marshal(ssh); }, "{PublicKey:ssh-ed25519 AAAA PrivateKey:********}",
+       "ssh-private"},
+      {"SAML private key", [&] { return json::FormatDetailed(saml); },
+       [&] { return json::Marshal(saml); },
        "NameIDFormat:email PrivateKey:******** PublicKeyCertificate:<nil>", "saml-private"},
-      {"OIDC client secret", [&] { return json::FormatDetailed(oidc); }, [&] { return json::Marshal(oidc); },
-       "ClientSecret:********", "oidc-secret"},
-      {"login password", [&] { return json::FormatDetailed(login); }, [&] { return json::Marshal(login); },
-       "{Email:ann@example.com Password:********}", "login-secret"},
-      {"new user password", [&] { return json::FormatDetailed(user); }, [&] { return json::Marshal(user); },
-       "Password:********", "user-secret"},
-      {"old password", [&] { return json::FormatDetailed(change); }, [&] { return json::Marshal(change); },
-       "OldPassword:********", "old-secret"},
-      {"changed password", [&] { return json::FormatDetailed(change); }, [&] { return json::Marshal(change); },
-       "Password:********", "new-secret"},
-      {"registry password", [&] { return json::FormatDetailed(registry); }, [&] { return json::Marshal(registry); },
-       "Password:********", "registry-secret"},
+      {"OIDC client secret", [&] { return json::FormatDetailed(oidc); },
+       [&] { return json::Marshal(oidc); }, "ClientSecret:********", "oidc-secret"},
+      {"login password", [&] { return json::FormatDetailed(login); },
+       [&] { return json::Marshal(login); }, "{Email:ann@example.com Password:********}",
+       "login-secret"},
+      {"new user password", [&] { return json::FormatDetailed(user); },
+       [&] { return json::Marshal(user); }, "Password:********", "user-secret"},
+      {"old password", [&] { return json::FormatDetailed(change); },
+       [&] { return json::Marshal(change); }, "OldPassword:********", "old-secret"},
+      {"changed password", [&] { return json::FormatDetailed(change); },
+       [&] { return json::Marshal(change); }, "Password:********", "new-secret"},
+      {"registry password", [&] { return json::FormatDetailed(registry); },
+       [&] { return json::Marshal(registry); }, "Password:********", "registry-secret"},
       {"registry update password", [&] { return json::FormatDetailed(registryUpdate); },
-       [&] { return json::Marshal(registryUpdate); }, "Password:********", "registry-update-secret"},
+       [&] { return json::Marshal(registryUpdate); }, "Password:********",
+       "registry-update-secret"},
   };
   for (const auto& c : cases) {
     std::string text = c.text();
@@ -187,14 +207,16 @@ GenericProviderFields Fields(std::string id, std::string name) {
 
 TEST(ProvidersTest, ToGenericKeepsOrderAndReplacesDockerConfig) {
   WorkspaceProviders providers;
-  ASSERT_TRUE(json::Unmarshal(
-      R"({"kubernetes":[{"id":"k1","name":"kube","type":"kubernetes","config":{"cluster_address":"https://k",)"
-      R"("default_namespace":"ns","storage_class":"sc","cluster_domain_suffix":".local","ssh_enabled":true,"x":1}},)"
-      R"({"id":"k2","name":"kube2"}],)"
-      R"("ec2":[{"id":"e1","name":"ec2","config":{"region":"eu","availability_zone":"eu-1a","access_key_id":"AK",)"
-      R"("root_volume_size":10,"privileged":true}}],)"
-      R"("docker":[{"id":"d1","name":"dock","config":{"ssh_enabled":false,"host":"tcp://x"}},{"id":"d2","name":"d2"}]})",
-      providers).ok());
+  ASSERT_TRUE(
+      json::Unmarshal(
+          R"({"kubernetes":[{"id":"k1","name":"kube","type":"kubernetes","config":{"cluster_address":"https://k",)"
+          R"("default_namespace":"ns","storage_class":"sc","cluster_domain_suffix":".local","ssh_enabled":true,"x":1}},)"
+          R"({"id":"k2","name":"kube2"}],)"
+          R"("ec2":[{"id":"e1","name":"ec2","config":{"region":"eu","availability_zone":"eu-1a","access_key_id":"AK",)"
+          R"("root_volume_size":10,"privileged":true}}],)"
+          R"("docker":[{"id":"d1","name":"dock","config":{"ssh_enabled":false,"host":"tcp://x"}},{"id":"d2","name":"d2"}]})",
+          providers)
+          .ok());
   auto generic = providers.ToGeneric();
   ASSERT_TRUE(generic.ok()) << generic.error().text();
   ASSERT_EQ(generic->size(), 5u);
@@ -207,22 +229,25 @@ TEST(ProvidersTest, ToGenericKeepsOrderAndReplacesDockerConfig) {
   EXPECT_EQ(configs[0],
             R"({"cluster_address":"https://k","default_namespace":"ns","storage_class":"sc",)"
             R"("cluster_domain_suffix":".local","ssh_enabled":true})");
-  EXPECT_EQ(configs[1],
-            R"({"cluster_address":"","default_namespace":"","storage_class":"","cluster_domain_suffix":"",)"
-            R"("ssh_enabled":false})");
-  EXPECT_EQ(configs[2],
-            R"({"region":"eu","availability_zone":"eu-1a","access_key_id":"AK","ami_id":"","ami_username":"",)"
-            R"("vpc_id":"","subnet_id":"","root_volume_size":10,"docker_volume_size":0,"privileged":true,)"
-            R"("ssh_enabled":false})");
+  EXPECT_EQ(
+      configs[1],
+      R"({"cluster_address":"","default_namespace":"","storage_class":"","cluster_domain_suffix":"",)"
+      R"("ssh_enabled":false})");
+  EXPECT_EQ(
+      configs[2],
+      R"({"region":"eu","availability_zone":"eu-1a","access_key_id":"AK","ami_id":"","ami_username":"",)"
+      R"("vpc_id":"","subnet_id":"","root_volume_size":10,"docker_volume_size":0,"privileged":true,)"
+      R"("ssh_enabled":false})");
   EXPECT_EQ(configs[3], R"({"ssh_enabled":true})");
   EXPECT_EQ(configs[4], R"({"ssh_enabled":true})");
   EXPECT_EQ((*generic)[0].fields.name, "kube");
   EXPECT_EQ((*generic)[3].fields.name, "dock");
 
   // The generic form writes the configuration it holds.
-  EXPECT_EQ(*json::Marshal((*generic)[3]),
-            R"({"id":"d1","name":"dock","type":"","status":"","built_in":false,"org_whitelist":null,)"
-            R"("error_message":"","cordon_reason":"","description":"","avatar_hash":"","config":{"ssh_enabled":true}})");
+  EXPECT_EQ(
+      *json::Marshal((*generic)[3]),
+      R"({"id":"d1","name":"dock","type":"","status":"","built_in":false,"org_whitelist":null,)"
+      R"("error_message":"","cordon_reason":"","description":"","avatar_hash":"","config":{"ssh_enabled":true}})");
 }
 
 TEST(ProvidersTest, ToGenericOfOneProvider) {
@@ -231,15 +256,17 @@ TEST(ProvidersTest, ToGenericOfOneProvider) {
   ASSERT_TRUE(g.ok());
   EXPECT_EQ(g->fields.name, "kube");
   EXPECT_EQ(g->fields.org_whitelist, (std::vector<std::string>{"o1"}));
-  EXPECT_EQ(g->config.text,
-            R"({"cluster_address":"a","default_namespace":"b","storage_class":"c","cluster_domain_suffix":"d",)"
-            R"("ssh_enabled":true})");
+  EXPECT_EQ(
+      g->config.text,
+      R"({"cluster_address":"a","default_namespace":"b","storage_class":"c","cluster_domain_suffix":"d",)"
+      R"("ssh_enabled":true})");
 
   EC2Provider e{Fields("e", "ec2"), {}};
   e.config.vpc_id = "<vpc>";
   auto ge = e.ToGeneric();
   ASSERT_TRUE(ge.ok());
-  EXPECT_NE(ge->config.text.find(R"("vpc_id":"\u003cvpc\u003e")"), std::string::npos) << ge->config.text;
+  EXPECT_NE(ge->config.text.find(R"("vpc_id":"\u003cvpc\u003e")"), std::string::npos)
+      << ge->config.text;
 }
 
 TEST(ProvidersTest, EmptyListsGiveAnEmptyList) {

@@ -19,7 +19,8 @@ struct APIToken {
   platform::time::Time last_used;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("ID", "id", &APIToken::id), json::Field("Name", "name", &APIToken::name),
+    return json::Fields(json::Field("ID", "id", &APIToken::id),
+                        json::Field("Name", "name", &APIToken::name),
                         json::Field("Application", "application", &APIToken::application),
                         json::Field("UserID", "user_id", &APIToken::user_id),
                         json::Field("LastUsed", "last_used", &APIToken::last_used));
@@ -29,7 +30,9 @@ struct APIToken {
 struct CreateAPITokenReq {
   std::string name;
 
-  static constexpr auto Describe() { return json::Fields(json::Field("Name", "name", &CreateAPITokenReq::name)); }
+  static constexpr auto Describe() {
+    return json::Fields(json::Field("Name", "name", &CreateAPITokenReq::name));
+  }
 };
 
 struct createAPITokenResp {

@@ -28,7 +28,8 @@ struct OrganizationUser {
   static constexpr auto Describe() {
     return json::Fields(
         json::Embed("User", &OrganizationUser::user),
-        json::Field("OrganizationRoles", "organization_roles", &OrganizationUser::organization_roles),
+        json::Field("OrganizationRoles", "organization_roles",
+                    &OrganizationUser::organization_roles),
         json::Field("RolesUpdatedAt", "roles_updated_at", &OrganizationUser::roles_updated_at));
   }
 };
@@ -73,9 +74,12 @@ struct UserPasswordSettings {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("OldPassword", "old_password", &UserPasswordSettings::old_password).OmitEmpty().Secret(),
+        json::Field("OldPassword", "old_password", &UserPasswordSettings::old_password)
+            .OmitEmpty()
+            .Secret(),
         json::Field("Password", "password", &UserPasswordSettings::password).OmitEmpty().Secret(),
-        json::Field("Temporary", "temporary_password", &UserPasswordSettings::temporary).OmitEmpty());
+        json::Field("Temporary", "temporary_password", &UserPasswordSettings::temporary)
+            .OmitEmpty());
   }
 };
 
@@ -99,7 +103,8 @@ struct UpdateUserReq {
         json::Field("Name", "name", &UpdateUserReq::name).OmitEmpty(),
         json::Field("Username", "username", &UpdateUserReq::username).OmitEmpty(),
         json::Field("Email", "email", &UpdateUserReq::email).OmitEmpty(),
-        json::Field("DotfilesGitURL", "dotfiles_git_uri", &UpdateUserReq::dotfiles_git_url).OmitEmpty());
+        json::Field("DotfilesGitURL", "dotfiles_git_uri", &UpdateUserReq::dotfiles_git_url)
+            .OmitEmpty());
   }
 };
 
@@ -131,7 +136,8 @@ struct Organization {
         json::Field("CreatedAt", "created_at", &Organization::created_at),
         json::Field("UpdatedAt", "updated_at", &Organization::updated_at),
         json::Field("AutoOffThreshold", "auto_off_threshold", &Organization::auto_off_threshold),
-        json::Field("CPUProvisioningRate", "cpu_provisioning_rate", &Organization::cpu_provisioning_rate),
+        json::Field("CPUProvisioningRate", "cpu_provisioning_rate",
+                    &Organization::cpu_provisioning_rate),
         json::Field("MemoryProvisioningRate", "memory_provisioning_rate",
                     &Organization::memory_provisioning_rate));
   }
@@ -151,8 +157,10 @@ struct CreateOrganizationReq {
         json::Field("Name", "name", &CreateOrganizationReq::name),
         json::Field("Description", "description", &CreateOrganizationReq::description),
         json::Field("Default", "default", &CreateOrganizationReq::default_),
-        json::Field("ResourceNamespace", "resource_namespace", &CreateOrganizationReq::resource_namespace),
-        json::Field("AutoOffThreshold", "auto_off_threshold", &CreateOrganizationReq::auto_off_threshold),
+        json::Field("ResourceNamespace", "resource_namespace",
+                    &CreateOrganizationReq::resource_namespace),
+        json::Field("AutoOffThreshold", "auto_off_threshold",
+                    &CreateOrganizationReq::auto_off_threshold),
         json::Field("CPUProvisioningRate", "cpu_provisioning_rate",
                     &CreateOrganizationReq::cpu_provisioning_rate),
         json::Field("MemoryProvisioningRate", "memory_provisioning_rate",
@@ -175,7 +183,8 @@ struct UpdateOrganizationReq {
         json::Field("Name", "name", &UpdateOrganizationReq::name),
         json::Field("Description", "description", &UpdateOrganizationReq::description),
         json::Field("Default", "default", &UpdateOrganizationReq::default_),
-        json::Field("AutoOffThreshold", "auto_off_threshold", &UpdateOrganizationReq::auto_off_threshold),
+        json::Field("AutoOffThreshold", "auto_off_threshold",
+                    &UpdateOrganizationReq::auto_off_threshold),
         json::Field("CPUProvisioningRate", "cpu_provisioning_rate",
                     &UpdateOrganizationReq::cpu_provisioning_rate),
         json::Field("MemoryProvisioningRate", "memory_provisioning_rate",

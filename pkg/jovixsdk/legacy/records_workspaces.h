@@ -32,15 +32,16 @@ struct WorkspaceStat {
   std::string String() const { return container_status; }
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Time", "time", &WorkspaceStat::time),
-                        json::Field("LastOnline", "last_online", &WorkspaceStat::last_online),
-                        json::Field("ContainerStatus", "container_status", &WorkspaceStat::container_status),
-                        json::Field("StatError", "stat_error", &WorkspaceStat::stat_error),
-                        json::Field("CPUUsage", "cpu_usage", &WorkspaceStat::cpu_usage),
-                        json::Field("MemoryTotal", "memory_total", &WorkspaceStat::memory_total),
-                        json::Field("MemoryUsage", "memory_usage", &WorkspaceStat::memory_usage),
-                        json::Field("DiskTotal", "disk_total", &WorkspaceStat::disk_total),
-                        json::Field("DiskUsed", "disk_used", &WorkspaceStat::disk_used));
+    return json::Fields(
+        json::Field("Time", "time", &WorkspaceStat::time),
+        json::Field("LastOnline", "last_online", &WorkspaceStat::last_online),
+        json::Field("ContainerStatus", "container_status", &WorkspaceStat::container_status),
+        json::Field("StatError", "stat_error", &WorkspaceStat::stat_error),
+        json::Field("CPUUsage", "cpu_usage", &WorkspaceStat::cpu_usage),
+        json::Field("MemoryTotal", "memory_total", &WorkspaceStat::memory_total),
+        json::Field("MemoryUsage", "memory_usage", &WorkspaceStat::memory_usage),
+        json::Field("DiskTotal", "disk_total", &WorkspaceStat::disk_total),
+        json::Field("DiskUsed", "disk_used", &WorkspaceStat::disk_used));
   }
 };
 
@@ -51,9 +52,10 @@ struct RebuildMessage {
   Duration auto_off_threshold;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Text", "text", &RebuildMessage::text),
-                        json::Field("Required", "required", &RebuildMessage::required),
-                        json::Field("AutoOffThreshold", "auto_off_threshold", &RebuildMessage::auto_off_threshold));
+    return json::Fields(
+        json::Field("Text", "text", &RebuildMessage::text),
+        json::Field("Required", "required", &RebuildMessage::required),
+        json::Field("AutoOffThreshold", "auto_off_threshold", &RebuildMessage::auto_off_threshold));
   }
 };
 
@@ -99,9 +101,12 @@ struct Workspace {
         json::Field("CreatedAt", "created_at", &Workspace::created_at).Table("-"),
         json::Field("UpdatedAt", "updated_at", &Workspace::updated_at).Table("-"),
         json::Field("LastOpenedAt", "last_opened_at", &Workspace::last_opened_at).Table("-"),
-        json::Field("LastConnectionAt", "last_connection_at", &Workspace::last_connection_at).Table("-"),
-        json::Field("AutoOffThreshold", "auto_off_threshold", &Workspace::auto_off_threshold).Table("-"),
-        json::Field("UseContainerVM", "use_container_vm", &Workspace::use_container_vm).Table("CVM"),
+        json::Field("LastConnectionAt", "last_connection_at", &Workspace::last_connection_at)
+            .Table("-"),
+        json::Field("AutoOffThreshold", "auto_off_threshold", &Workspace::auto_off_threshold)
+            .Table("-"),
+        json::Field("UseContainerVM", "use_container_vm", &Workspace::use_container_vm)
+            .Table("CVM"),
         json::Field("ResourcePoolID", "resource_pool_id", &Workspace::resource_pool_id).Table("-"));
   }
 };
@@ -132,9 +137,12 @@ struct CreateWorkspaceRequest {
         json::Field("MemoryGB", "memory_gb", &CreateWorkspaceRequest::memory_gb),
         json::Field("DiskGB", "disk_gb", &CreateWorkspaceRequest::disk_gb),
         json::Field("GPUs", "gpus", &CreateWorkspaceRequest::gpus),
-        json::Field("UseContainerVM", "use_container_vm", &CreateWorkspaceRequest::use_container_vm),
-        json::Field("ResourcePoolID", "resource_pool_id", &CreateWorkspaceRequest::resource_pool_id),
-        json::Field("EnableAutoStart", "autostart_enabled", &CreateWorkspaceRequest::enable_auto_start),
+        json::Field("UseContainerVM", "use_container_vm",
+                    &CreateWorkspaceRequest::use_container_vm),
+        json::Field("ResourcePoolID", "resource_pool_id",
+                    &CreateWorkspaceRequest::resource_pool_id),
+        json::Field("EnableAutoStart", "autostart_enabled",
+                    &CreateWorkspaceRequest::enable_auto_start),
         json::Field("WorkspaceAutoOffThreshold", "workspace_auto_off_threshold",
                     &CreateWorkspaceRequest::workspace_auto_off_threshold),
         json::Field("ForUserID", "for_user_id", &CreateWorkspaceRequest::for_user_id).OmitEmpty(),
@@ -155,16 +163,15 @@ struct UpdateWorkspaceReq {
   std::optional<Duration> workspace_auto_off_threshold;
 
   static constexpr auto Describe() {
-    return json::Fields(
-        json::Field("ImageID", "image_id", &UpdateWorkspaceReq::image_id),
-        json::Field("ImageTag", "image_tag", &UpdateWorkspaceReq::image_tag),
-        json::Field("CPUCores", "cpu_cores", &UpdateWorkspaceReq::cpu_cores),
-        json::Field("MemoryGB", "memory_gb", &UpdateWorkspaceReq::memory_gb),
-        json::Field("DiskGB", "disk_gb", &UpdateWorkspaceReq::disk_gb),
-        json::Field("GPUs", "gpus", &UpdateWorkspaceReq::gpus),
-        json::Field("TemplateID", "template_id", &UpdateWorkspaceReq::template_id),
-        json::Field("WorkspaceAutoOffThreshold", "workspace_auto_off_threshold",
-                    &UpdateWorkspaceReq::workspace_auto_off_threshold));
+    return json::Fields(json::Field("ImageID", "image_id", &UpdateWorkspaceReq::image_id),
+                        json::Field("ImageTag", "image_tag", &UpdateWorkspaceReq::image_tag),
+                        json::Field("CPUCores", "cpu_cores", &UpdateWorkspaceReq::cpu_cores),
+                        json::Field("MemoryGB", "memory_gb", &UpdateWorkspaceReq::memory_gb),
+                        json::Field("DiskGB", "disk_gb", &UpdateWorkspaceReq::disk_gb),
+                        json::Field("GPUs", "gpus", &UpdateWorkspaceReq::gpus),
+                        json::Field("TemplateID", "template_id", &UpdateWorkspaceReq::template_id),
+                        json::Field("WorkspaceAutoOffThreshold", "workspace_auto_off_threshold",
+                                    &UpdateWorkspaceReq::workspace_auto_off_threshold));
   }
 };
 

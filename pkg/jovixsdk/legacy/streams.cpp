@@ -18,13 +18,15 @@ requestOptionList baseOverride(const BaseURLArg& base) {
 
 }  // namespace
 
-Result<websocket::Conn> DefaultClient::DialWsep(const Context& ctx, const BaseURLArg& baseURL, sv workspace) const {
+Result<websocket::Conn> DefaultClient::DialWsep(const Context& ctx, const BaseURLArg& baseURL,
+                                                sv workspace) const {
   auto path = opPath("/api/v0/workspaces/{}/proxy/wsep", {workspace});
   if (!path.ok()) return path.error();
   return dialWebsocket(ctx, *path, baseOverride(baseURL));
 }
 
-Result<std::unique_ptr<wsep::Execer>> DefaultClient::DialExecutor(const Context& ctx, const BaseURLArg& baseURL,
+Result<std::unique_ptr<wsep::Execer>> DefaultClient::DialExecutor(const Context& ctx,
+                                                                  const BaseURLArg& baseURL,
                                                                   sv workspace) const {
   auto conn = DialWsep(ctx, baseURL, workspace);
   if (!conn.ok()) return conn.error();
@@ -38,7 +40,8 @@ Result<websocket::Conn> DefaultClient::DialIDEStatus(const Context& ctx, const B
   return dialWebsocket(ctx, *path, baseOverride(baseURL));
 }
 
-Result<websocket::Conn> DefaultClient::DialWorkspaceBuildLog(const Context& ctx, sv workspace) const {
+Result<websocket::Conn> DefaultClient::DialWorkspaceBuildLog(const Context& ctx,
+                                                             sv workspace) const {
   auto path = opPath("/api/private/workspaces/{}/watch-update", {workspace});
   if (!path.ok()) return path.error();
   return dialWebsocket(ctx, *path);
@@ -56,8 +59,8 @@ Result<websocket::Conn> DefaultClient::DialResourceLoad(const Context& ctx, sv w
   return dialWebsocket(ctx, *path);
 }
 
-Result<std::unique_ptr<BuildLogFollower>> DefaultClient::FollowWorkspaceBuildLog(const Context& ctx,
-                                                                                 sv workspace) const {
+Result<std::unique_ptr<BuildLogFollower>> DefaultClient::FollowWorkspaceBuildLog(
+    const Context& ctx, sv workspace) const {
   auto conn = DialWorkspaceBuildLog(ctx, workspace);
   if (!conn.ok()) return conn.error();
   return std::make_unique<BuildLogFollower>(ctx, std::move(conn).value());

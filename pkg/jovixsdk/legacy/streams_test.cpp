@@ -23,7 +23,8 @@ constexpr const char* kSample = "60a1b2c3d4e5f60718293a03";
 constexpr const char* kOversize = "60a1b2c3d4e5f60718293a04";
 
 std::string streamState() {
-  auto sample = platform::fsutil::ReadFile(std::string(JOVIX_SOURCE_DIR) + "/tests/fakedeploy/sample-state.json");
+  auto sample = platform::fsutil::ReadFile(std::string(JOVIX_SOURCE_DIR) +
+                                           "/tests/fakedeploy/sample-state.json");
   EXPECT_TRUE(sample.ok());
   auto v = json::Parse(*sample);
   EXPECT_TRUE(v.ok());
@@ -34,10 +35,12 @@ std::string streamState() {
     EXPECT_TRUE(s.ok()) << script;
     logs->Set(id, *s);
   };
-  add(kBadJSON, R"([{"msg": {"type": "start", "msg": "one"}}, {"raw": "{not json"}, {"msg": {"type": "stage"}}, {"hold": true}])");
+  add(kBadJSON,
+      R"([{"msg": {"type": "start", "msg": "one"}}, {"raw": "{not json"}, {"msg": {"type": "stage"}}, {"hold": true}])");
   add(kHolds, R"([{"msg": {"type": "start"}}, {"msg": {"type": "error"}}, {"msg": {"type": "DONE"}},
                   {"msg": {"type": "done", "msg": "ready"}}, {"msg": {"type": "stage"}}, {"hold": true}])");
-  add(kOversize, R"([{"msg": {"type": "stage", "msg": ")" + std::string(40000, 'x') + R"("}}, {"hold": true}])");
+  add(kOversize, R"([{"msg": {"type": "stage", "msg": ")" + std::string(40000, 'x') +
+                     R"("}}, {"hold": true}])");
   return *json::Marshal(*v);
 }
 
@@ -61,7 +64,9 @@ class StreamsTest : public FakeClientTest {
   }
 };
 
-std::string buildLogPath(const char* id) { return std::string("/api/private/workspaces/") + id + "/watch-update"; }
+std::string buildLogPath(const char* id) {
+  return std::string("/api/private/workspaces/") + id + "/watch-update";
+}
 
 TEST_F(StreamsTest, FollowDeliversEntriesThenTheCloseThenTheEnd) {
   auto f = client_->FollowWorkspaceBuildLog(ctx_, kSample);
@@ -152,7 +157,9 @@ TEST_F(StreamsTest, WaitForWorkspaceReady) {
 
   Error bad = client_->WaitForWorkspaceReady(ctx_, kBadJSON);
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.text().rfind(std::string(kBadJSON) + ": reading build log msg: failed to unmarshal JSON: ", 0), 0u)
+  EXPECT_EQ(bad.text().rfind(
+                std::string(kBadJSON) + ": reading build log msg: failed to unmarshal JSON: ", 0),
+            0u)
       << bad.text();
 
   Error refused = client_->WaitForWorkspaceReady(ctx_, "nope");
@@ -165,8 +172,10 @@ TEST_F(StreamsTest, WorkspaceStreamsSendJSON) {
   using Dial = std::function<Result<platform::websocket::Conn>()>;
   const std::string ws = kSample;
   std::vector<std::pair<std::string, Dial>> dials = {
-      {"/api/private/workspaces/" + ws + "/watch-stats", [&] { return client_->DialWorkspaceStats(ctx_, ws); }},
-      {"/api/private/workspaces/" + ws + "/watch-resource-load", [&] { return client_->DialResourceLoad(ctx_, ws); }},
+      {"/api/private/workspaces/" + ws + "/watch-stats",
+       [&] { return client_->DialWorkspaceStats(ctx_, ws); }},
+      {"/api/private/workspaces/" + ws + "/watch-resource-load",
+       [&] { return client_->DialResourceLoad(ctx_, ws); }},
       {"/api/v0/workspaces/" + ws + "/proxy/ide/api/status",
        [&] { return client_->DialIDEStatus(ctx_, std::nullopt, ws); }},
   };
@@ -218,7 +227,11 @@ TEST_F(StreamsTest, TavpackIsHandedOverWhateverTheStatus) {
   EXPECT_GT(bytes->size(), 0u);
   EXPECT_EQ(ok->length, static_cast<int64_t>(bytes->size()));
 
-  ASSERT_TRUE(fake_->AddOverride(R"({"path": "/downloads/tavpack", "status": 404, "body_text": "nope", "count": 1})").ok());
+  ASSERT_TRUE(
+      fake_
+          ->AddOverride(
+              R"({"path": "/downloads/tavpack", "status": 404, "body_text": "nope", "count": 1})")
+          .ok());
   auto missing = client_->Tavpack(ctx_);
   ASSERT_TRUE(missing.ok()) << missing.error().text();
   EXPECT_EQ(missing->length, 4);

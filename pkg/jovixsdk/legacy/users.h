@@ -34,8 +34,7 @@ struct User {
         json::Field("TemporaryPassword", "temporary_password", &User::temporary_password)
             .Table("-"),
         json::Field("LoginType", "login_type", &User::login_type).Table("-"),
-        json::Field("KeyRegeneratedAt", "key_regenerated_at", &User::key_regenerated_at)
-            .Table("-"),
+        json::Field("KeyRegeneratedAt", "key_regenerated_at", &User::key_regenerated_at).Table("-"),
         json::Field("CreatedAt", "created_at", &User::created_at).Table("CreatedAt"),
         json::Field("UpdatedAt", "updated_at", &User::updated_at).Table("-"));
   }

@@ -26,14 +26,15 @@ struct AuditLogUser {
   std::string username;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("AvatarHash", "avatar_hash", &AuditLogUser::avatar_hash).OmitEmpty(),
-                        json::Field("CreatedAt", "created_at", &AuditLogUser::created_at).OmitEmpty(),
-                        json::Field("Email", "email", &AuditLogUser::email).OmitEmpty(),
-                        json::Field("ID", "id", &AuditLogUser::id).OmitEmpty(),
-                        json::Field("Name", "name", &AuditLogUser::name).OmitEmpty(),
-                        json::Field("Roles", "roles", &AuditLogUser::roles),
-                        json::Field("UpdatedAt", "updated_at", &AuditLogUser::updated_at).OmitEmpty(),
-                        json::Field("Username", "username", &AuditLogUser::username).OmitEmpty());
+    return json::Fields(
+        json::Field("AvatarHash", "avatar_hash", &AuditLogUser::avatar_hash).OmitEmpty(),
+        json::Field("CreatedAt", "created_at", &AuditLogUser::created_at).OmitEmpty(),
+        json::Field("Email", "email", &AuditLogUser::email).OmitEmpty(),
+        json::Field("ID", "id", &AuditLogUser::id).OmitEmpty(),
+        json::Field("Name", "name", &AuditLogUser::name).OmitEmpty(),
+        json::Field("Roles", "roles", &AuditLogUser::roles),
+        json::Field("UpdatedAt", "updated_at", &AuditLogUser::updated_at).OmitEmpty(),
+        json::Field("Username", "username", &AuditLogUser::username).OmitEmpty());
   }
 };
 
@@ -126,8 +127,9 @@ struct UserActivityResponse {
   std::optional<UsageMetricResources> resources;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Activity", "activity", &UserActivityResponse::activity),
-                        json::Field("Resources", "resources", &UserActivityResponse::resources).OmitEmpty());
+    return json::Fields(
+        json::Field("Activity", "activity", &UserActivityResponse::activity),
+        json::Field("Resources", "resources", &UserActivityResponse::resources).OmitEmpty());
   }
 };
 
@@ -154,9 +156,12 @@ struct AmplitudeEventResponse {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("RejectReasons", "reject_reasons", &AmplitudeEventResponse::reject_reasons).OmitEmpty(),
-        json::Field("RejectedCount", "rejected_count", &AmplitudeEventResponse::rejected_count).OmitEmpty(),
-        json::Field("UploadedCount", "uploaded_count", &AmplitudeEventResponse::uploaded_count).OmitEmpty());
+        json::Field("RejectReasons", "reject_reasons", &AmplitudeEventResponse::reject_reasons)
+            .OmitEmpty(),
+        json::Field("RejectedCount", "rejected_count", &AmplitudeEventResponse::rejected_count)
+            .OmitEmpty(),
+        json::Field("UploadedCount", "uploaded_count", &AmplitudeEventResponse::uploaded_count)
+            .OmitEmpty());
   }
 };
 
@@ -174,7 +179,8 @@ struct GetChangelogResponse {
   std::optional<Changelog> changelog;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Changelog", "changelog", &GetChangelogResponse::changelog).OmitEmpty());
+    return json::Fields(
+        json::Field("Changelog", "changelog", &GetChangelogResponse::changelog).OmitEmpty());
   }
 };
 
@@ -183,8 +189,9 @@ struct ListChangelogVersionsResponse {
   json::List<std::string> versions;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Latest", "latest", &ListChangelogVersionsResponse::latest).OmitEmpty(),
-                        json::Field("Versions", "versions", &ListChangelogVersionsResponse::versions));
+    return json::Fields(
+        json::Field("Latest", "latest", &ListChangelogVersionsResponse::latest).OmitEmpty(),
+        json::Field("Versions", "versions", &ListChangelogVersionsResponse::versions));
   }
 };
 

@@ -22,10 +22,11 @@ struct ConfigServiceBanner {
   int64_t version = 0;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Body", "body", &ConfigServiceBanner::body).OmitEmpty(),
-                        json::Field("ColorBg", "color_bg", &ConfigServiceBanner::color_bg).OmitEmpty(),
-                        json::Field("Enabled", "enabled", &ConfigServiceBanner::enabled).OmitEmpty(),
-                        json::Field("Version", "version", &ConfigServiceBanner::version).OmitEmpty());
+    return json::Fields(
+        json::Field("Body", "body", &ConfigServiceBanner::body).OmitEmpty(),
+        json::Field("ColorBg", "color_bg", &ConfigServiceBanner::color_bg).OmitEmpty(),
+        json::Field("Enabled", "enabled", &ConfigServiceBanner::enabled).OmitEmpty(),
+        json::Field("Version", "version", &ConfigServiceBanner::version).OmitEmpty());
   }
 };
 
@@ -34,8 +35,9 @@ struct ConfigTermsOfService {
   bool enabled = false;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Body", "body", &ConfigTermsOfService::body).OmitEmpty(),
-                        json::Field("Enabled", "enabled", &ConfigTermsOfService::enabled).OmitEmpty());
+    return json::Fields(
+        json::Field("Body", "body", &ConfigTermsOfService::body).OmitEmpty(),
+        json::Field("Enabled", "enabled", &ConfigTermsOfService::enabled).OmitEmpty());
   }
 };
 
@@ -47,8 +49,10 @@ struct ConfigAppearance {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("ServiceBanner", "service_banner", &ConfigAppearance::service_banner).OmitEmpty(),
-        json::Field("TermsOfService", "terms_of_service", &ConfigAppearance::terms_of_service).OmitEmpty(),
+        json::Field("ServiceBanner", "service_banner", &ConfigAppearance::service_banner)
+            .OmitEmpty(),
+        json::Field("TermsOfService", "terms_of_service", &ConfigAppearance::terms_of_service)
+            .OmitEmpty(),
         json::Field("TosBody", "tos_body", &ConfigAppearance::tos_body).OmitEmpty(),
         json::Field("TosEnabled", "tos_enabled", &ConfigAppearance::tos_enabled).OmitEmpty());
   }
@@ -59,7 +63,8 @@ struct ConfigSSHSettings {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("KeygenAlgorithm", "keygen_algorithm", &ConfigSSHSettings::keygen_algorithm).OmitEmpty());
+        json::Field("KeygenAlgorithm", "keygen_algorithm", &ConfigSSHSettings::keygen_algorithm)
+            .OmitEmpty());
   }
 };
 
@@ -75,7 +80,8 @@ struct ConfigHSTSSettings {
   bool enabled = false;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Enabled", "enabled", &ConfigHSTSSettings::enabled).OmitEmpty());
+    return json::Fields(
+        json::Field("Enabled", "enabled", &ConfigHSTSSettings::enabled).OmitEmpty());
   }
 };
 
@@ -124,7 +130,8 @@ struct ServerCert {
   static constexpr auto Describe() {
     return json::Fields(
         json::Field("Certificate", "certificate", &ServerCert::certificate),
-        json::Field("CertificateSource", "certificate_source", &ServerCert::certificate_source).OmitEmpty(),
+        json::Field("CertificateSource", "certificate_source", &ServerCert::certificate_source)
+            .OmitEmpty(),
         json::Field("Hosts", "hosts", &ServerCert::hosts),
         json::Field("PrivateKey", "private_key", &ServerCert::private_key).Secret());
   }
@@ -135,7 +142,8 @@ struct GetCertificatesResponse {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("ServerCert", "server_cert", &GetCertificatesResponse::server_cert).OmitEmpty());
+        json::Field("ServerCert", "server_cert", &GetCertificatesResponse::server_cert)
+            .OmitEmpty());
   }
 };
 
@@ -170,7 +178,8 @@ struct CreateLetsEncryptCertificateArgs {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("Credentials", "credentials", &CreateLetsEncryptCertificateArgs::credentials).OmitEmpty(),
+        json::Field("Credentials", "credentials", &CreateLetsEncryptCertificateArgs::credentials)
+            .OmitEmpty(),
         json::Field("DNSProvider", "dns_provider", &CreateLetsEncryptCertificateArgs::dns_provider)
             .OmitEmpty(),
         json::Field("Domains", "domains", &CreateLetsEncryptCertificateArgs::domains),
@@ -184,10 +193,10 @@ struct ProviderInfo {
   json::List<json::List<std::string>> required_credentials;
 
   static constexpr auto Describe() {
-    return json::Fields(
-        json::Field("Code", "code", &ProviderInfo::code).OmitEmpty(),
-        json::Field("Name", "name", &ProviderInfo::name).OmitEmpty(),
-        json::Field("RequiredCredentials", "required_credentials", &ProviderInfo::required_credentials));
+    return json::Fields(json::Field("Code", "code", &ProviderInfo::code).OmitEmpty(),
+                        json::Field("Name", "name", &ProviderInfo::name).OmitEmpty(),
+                        json::Field("RequiredCredentials", "required_credentials",
+                                    &ProviderInfo::required_credentials));
   }
 };
 
@@ -195,7 +204,8 @@ struct LetsEncryptSupportedDNSProviders {
   json::List<std::optional<ProviderInfo>> providers;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Providers", "providers", &LetsEncryptSupportedDNSProviders::providers));
+    return json::Fields(
+        json::Field("Providers", "providers", &LetsEncryptSupportedDNSProviders::providers));
   }
 };
 

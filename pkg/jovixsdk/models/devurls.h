@@ -69,14 +69,15 @@ struct Status {
   std::string workspace_id;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Access", "access", &Status::access).OmitEmpty(),
-                        json::Field("ID", "id", &Status::id).OmitEmpty(),
-                        json::Field("Name", "name", &Status::name).OmitEmpty(),
-                        json::Field("Port", "port", &Status::port).OmitEmpty(),
-                        json::Field("Scheme", "scheme", &Status::scheme).OmitEmpty(),
-                        json::Field("Status", "status", &Status::status).OmitEmpty(),
-                        json::Field("UserID", "user_id", &Status::user_id).OmitEmpty(),
-                        json::Field("WorkspaceID", "workspace_id", &Status::workspace_id).OmitEmpty());
+    return json::Fields(
+        json::Field("Access", "access", &Status::access).OmitEmpty(),
+        json::Field("ID", "id", &Status::id).OmitEmpty(),
+        json::Field("Name", "name", &Status::name).OmitEmpty(),
+        json::Field("Port", "port", &Status::port).OmitEmpty(),
+        json::Field("Scheme", "scheme", &Status::scheme).OmitEmpty(),
+        json::Field("Status", "status", &Status::status).OmitEmpty(),
+        json::Field("UserID", "user_id", &Status::user_id).OmitEmpty(),
+        json::Field("WorkspaceID", "workspace_id", &Status::workspace_id).OmitEmpty());
   }
 };
 

@@ -20,9 +20,10 @@ struct Release {
   std::string pretty_name;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("HomeURL", "home_url", &Release::home_url).OmitEmpty(),
-                        json::Field("ID", "id", &Release::id).OmitEmpty(),
-                        json::Field("PrettyName", "pretty_name", &Release::pretty_name).OmitEmpty());
+    return json::Fields(
+        json::Field("HomeURL", "home_url", &Release::home_url).OmitEmpty(),
+        json::Field("ID", "id", &Release::id).OmitEmpty(),
+        json::Field("PrettyName", "pretty_name", &Release::pretty_name).OmitEmpty());
   }
 };
 
@@ -39,7 +40,8 @@ struct ImageTag {
   static constexpr auto Describe() {
     return json::Fields(
         json::Field("CreatedAt", "created_at", &ImageTag::created_at).OmitEmpty(),
-        json::Field("HashLastUpdatedAt", "hash_last_updated_at", &ImageTag::hash_last_updated_at).OmitEmpty(),
+        json::Field("HashLastUpdatedAt", "hash_last_updated_at", &ImageTag::hash_last_updated_at)
+            .OmitEmpty(),
         json::Field("ImageID", "image_id", &ImageTag::image_id).OmitEmpty(),
         json::Field("LatestHash", "latest_hash", &ImageTag::latest_hash).OmitEmpty(),
         json::Field("OsRelease", "os_release", &ImageTag::os_release).OmitEmpty(),
@@ -117,7 +119,8 @@ struct NewRegistryRequest {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("FriendlyName", "friendly_name", &NewRegistryRequest::friendly_name).OmitEmpty(),
+        json::Field("FriendlyName", "friendly_name", &NewRegistryRequest::friendly_name)
+            .OmitEmpty(),
         json::Field("Kind", "kind", &NewRegistryRequest::kind).OmitEmpty(),
         json::Field("OrgID", "org_id", &NewRegistryRequest::org_id).OmitEmpty(),
         json::Field("Password", "password", &NewRegistryRequest::password).OmitEmpty().Secret(),
@@ -142,7 +145,8 @@ struct ImportImageRequest {
     return json::Fields(
         json::Field("DefaultCPUCores", "default_cpu_cores", &ImportImageRequest::default_cpu_cores)
             .OmitEmpty(),
-        json::Field("DefaultDiskGb", "default_disk_gb", &ImportImageRequest::default_disk_gb).OmitEmpty(),
+        json::Field("DefaultDiskGb", "default_disk_gb", &ImportImageRequest::default_disk_gb)
+            .OmitEmpty(),
         json::Field("DefaultMemoryGb", "default_memory_gb", &ImportImageRequest::default_memory_gb)
             .OmitEmpty(),
         json::Field("Description", "description", &ImportImageRequest::description).OmitEmpty(),
@@ -160,8 +164,9 @@ struct ImportImageTagRequest {
   std::string tag;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Default", "default", &ImportImageTagRequest::default_).OmitEmpty(),
-                        json::Field("Tag", "tag", &ImportImageTagRequest::tag).OmitEmpty());
+    return json::Fields(
+        json::Field("Default", "default", &ImportImageTagRequest::default_).OmitEmpty(),
+        json::Field("Tag", "tag", &ImportImageTagRequest::tag).OmitEmpty());
   }
 };
 
@@ -178,7 +183,8 @@ struct UpdateImageRequest {
     return json::Fields(
         json::Field("DefaultCPUCores", "default_cpu_cores", &UpdateImageRequest::default_cpu_cores)
             .OmitEmpty(),
-        json::Field("DefaultDiskGb", "default_disk_gb", &UpdateImageRequest::default_disk_gb).OmitEmpty(),
+        json::Field("DefaultDiskGb", "default_disk_gb", &UpdateImageRequest::default_disk_gb)
+            .OmitEmpty(),
         json::Field("DefaultMemoryGb", "default_memory_gb", &UpdateImageRequest::default_memory_gb)
             .OmitEmpty(),
         json::Field("DefaultTag", "default_tag", &UpdateImageRequest::default_tag).OmitEmpty(),
@@ -197,7 +203,8 @@ struct UpdateRegistryRequest {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("FriendlyName", "friendly_name", &UpdateRegistryRequest::friendly_name).OmitEmpty(),
+        json::Field("FriendlyName", "friendly_name", &UpdateRegistryRequest::friendly_name)
+            .OmitEmpty(),
         json::Field("Kind", "kind", &UpdateRegistryRequest::kind).OmitEmpty(),
         json::Field("Password", "password", &UpdateRegistryRequest::password).OmitEmpty().Secret(),
         json::Field("Registry", "registry", &UpdateRegistryRequest::registry).OmitEmpty(),

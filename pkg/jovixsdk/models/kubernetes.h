@@ -34,7 +34,8 @@ struct CoreV1NodeSelectorTerm {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("MatchExpressions", "matchExpressions", &CoreV1NodeSelectorTerm::match_expressions),
+        json::Field("MatchExpressions", "matchExpressions",
+                    &CoreV1NodeSelectorTerm::match_expressions),
         json::Field("MatchFields", "matchFields", &CoreV1NodeSelectorTerm::match_fields));
   }
 };
@@ -45,7 +46,8 @@ struct CoreV1PreferredSchedulingTerm {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("Preference", "preference", &CoreV1PreferredSchedulingTerm::preference).OmitEmpty(),
+        json::Field("Preference", "preference", &CoreV1PreferredSchedulingTerm::preference)
+            .OmitEmpty(),
         json::Field("Weight", "weight", &CoreV1PreferredSchedulingTerm::weight).OmitEmpty());
   }
 };
@@ -54,8 +56,8 @@ struct CoreV1NodeSelector {
   json::List<std::optional<CoreV1NodeSelectorTerm>> node_selector_terms;
 
   static constexpr auto Describe() {
-    return json::Fields(
-        json::Field("NodeSelectorTerms", "nodeSelectorTerms", &CoreV1NodeSelector::node_selector_terms));
+    return json::Fields(json::Field("NodeSelectorTerms", "nodeSelectorTerms",
+                                    &CoreV1NodeSelector::node_selector_terms));
   }
 };
 
@@ -95,7 +97,8 @@ struct CoreV1LabelSelector {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("MatchExpressions", "matchExpressions", &CoreV1LabelSelector::match_expressions),
+        json::Field("MatchExpressions", "matchExpressions",
+                    &CoreV1LabelSelector::match_expressions),
         json::Field("MatchLabels", "matchLabels", &CoreV1LabelSelector::match_labels).OmitEmpty());
   }
 };
@@ -107,9 +110,11 @@ struct CoreV1PodAffinityTerm {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("LabelSelector", "labelSelector", &CoreV1PodAffinityTerm::label_selector).OmitEmpty(),
+        json::Field("LabelSelector", "labelSelector", &CoreV1PodAffinityTerm::label_selector)
+            .OmitEmpty(),
         json::Field("Namespaces", "namespaces", &CoreV1PodAffinityTerm::namespaces),
-        json::Field("TopologyKey", "topologyKey", &CoreV1PodAffinityTerm::topology_key).OmitEmpty());
+        json::Field("TopologyKey", "topologyKey", &CoreV1PodAffinityTerm::topology_key)
+            .OmitEmpty());
   }
 };
 
@@ -119,7 +124,8 @@ struct CoreV1WeightedPodAffinityTerm {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("PodAffinityTerm", "podAffinityTerm", &CoreV1WeightedPodAffinityTerm::pod_affinity_term)
+        json::Field("PodAffinityTerm", "podAffinityTerm",
+                    &CoreV1WeightedPodAffinityTerm::pod_affinity_term)
             .OmitEmpty(),
         json::Field("Weight", "weight", &CoreV1WeightedPodAffinityTerm::weight).OmitEmpty());
   }
@@ -128,22 +134,25 @@ struct CoreV1WeightedPodAffinityTerm {
 struct CoreV1PodAffinity {
   json::List<std::optional<CoreV1WeightedPodAffinityTerm>>
       preferred_during_scheduling_ignored_during_execution;
-  json::List<std::optional<CoreV1PodAffinityTerm>> required_during_scheduling_ignored_during_execution;
+  json::List<std::optional<CoreV1PodAffinityTerm>>
+      required_during_scheduling_ignored_during_execution;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("PreferredDuringSchedulingIgnoredDuringExecution",
-                                    "preferredDuringSchedulingIgnoredDuringExecution",
-                                    &CoreV1PodAffinity::preferred_during_scheduling_ignored_during_execution),
-                        json::Field("RequiredDuringSchedulingIgnoredDuringExecution",
-                                    "requiredDuringSchedulingIgnoredDuringExecution",
-                                    &CoreV1PodAffinity::required_during_scheduling_ignored_during_execution));
+    return json::Fields(
+        json::Field("PreferredDuringSchedulingIgnoredDuringExecution",
+                    "preferredDuringSchedulingIgnoredDuringExecution",
+                    &CoreV1PodAffinity::preferred_during_scheduling_ignored_during_execution),
+        json::Field("RequiredDuringSchedulingIgnoredDuringExecution",
+                    "requiredDuringSchedulingIgnoredDuringExecution",
+                    &CoreV1PodAffinity::required_during_scheduling_ignored_during_execution));
   }
 };
 
 struct CoreV1PodAntiAffinity {
   json::List<std::optional<CoreV1WeightedPodAffinityTerm>>
       preferred_during_scheduling_ignored_during_execution;
-  json::List<std::optional<CoreV1PodAffinityTerm>> required_during_scheduling_ignored_during_execution;
+  json::List<std::optional<CoreV1PodAffinityTerm>>
+      required_during_scheduling_ignored_during_execution;
 
   static constexpr auto Describe() {
     return json::Fields(
@@ -165,7 +174,8 @@ struct CoreV1Affinity {
     return json::Fields(
         json::Field("NodeAffinity", "nodeAffinity", &CoreV1Affinity::node_affinity).OmitEmpty(),
         json::Field("PodAffinity", "podAffinity", &CoreV1Affinity::pod_affinity).OmitEmpty(),
-        json::Field("PodAntiAffinity", "podAntiAffinity", &CoreV1Affinity::pod_anti_affinity).OmitEmpty());
+        json::Field("PodAntiAffinity", "podAntiAffinity", &CoreV1Affinity::pod_anti_affinity)
+            .OmitEmpty());
   }
 };
 

@@ -68,8 +68,8 @@ TEST(ModelsJSONTest, WrittenFormsFollowTheOmitAndNullRules) {
        R"("latest_stat":{"container_status":"ON"},"name":"dev","namespace":"jovix-dev",)"
        R"("rebuild_messages":[{"required":true,"text":"new image"},null],"resource_pool_id":"pool",)"
        R"("use_container_vm":true,"workspace_auto_off":true})"},
-      {"satellite request writes empty name and key", [] { return Write(CreateSatelliteRequest{}); },
-       R"({"name":"","public_key":""})"},
+      {"satellite request writes empty name and key",
+       [] { return Write(CreateSatelliteRequest{}); }, R"({"name":"","public_key":""})"},
       {"EC2 provider without a configuration writes config as null",
        [] { return Write(WorkspaceProviderEC2VM{}); },
        R"({"config":null,"id":null,"name":null,"org_allowlist":null})"},
@@ -77,7 +77,8 @@ TEST(ModelsJSONTest, WrittenFormsFollowTheOmitAndNullRules) {
        [] { return Write(WorkspaceProviderKubernetes{}); },
        R"({"config":null,"id":null,"name":null,"org_allowlist":null})"},
       {"generic provider without a configuration leaves config out",
-       [] { return Write(WorkspaceProviderGeneric{}); }, R"({"id":null,"name":null,"org_allowlist":null})"},
+       [] { return Write(WorkspaceProviderGeneric{}); },
+       R"({"id":null,"name":null,"org_allowlist":null})"},
       {"provider with an empty configuration",
        [] {
          WorkspaceProviderGeneric p;
@@ -139,10 +140,12 @@ TEST(ModelsJSONTest, WrittenFormsFollowTheOmitAndNullRules) {
        [] {
          CoreV1Affinity a;
          a.node_affinity = CoreV1NodeAffinity{};
-         a.node_affinity->required_during_scheduling_ignored_during_execution = CoreV1NodeSelector{};
+         a.node_affinity->required_during_scheduling_ignored_during_execution =
+             CoreV1NodeSelector{};
          CoreV1NodeSelectorTerm term;
          term.match_expressions = {CoreV1NodeSelectorRequirement{"zone", "In", {"a", "b"}}};
-         a.node_affinity->required_during_scheduling_ignored_during_execution->node_selector_terms = {term};
+         a.node_affinity->required_during_scheduling_ignored_during_execution
+             ->node_selector_terms = {term};
          return Write(a);
        },
        R"({"nodeAffinity":{"preferredDuringSchedulingIgnoredDuringExecution":null,)"
@@ -171,7 +174,8 @@ TEST(ModelsJSONTest, WrittenFormsFollowTheOmitAndNullRules) {
        [] {
          ProviderInfo p;
          p.code = "route53";
-         p.required_credentials = {json::List<std::string>{"AWS_ACCESS_KEY_ID"}, json::List<std::string>{}};
+         p.required_credentials = {json::List<std::string>{"AWS_ACCESS_KEY_ID"},
+                                   json::List<std::string>{}};
          return Write(p);
        },
        R"({"code":"route53","required_credentials":[["AWS_ACCESS_KEY_ID"],null]})"},
@@ -213,7 +217,8 @@ TEST(ModelsJSONTest, WrittenFormsFollowTheOmitAndNullRules) {
        R"("tag":"latest","workspaces":null},"registry":{"registry":"index.example"},"user_ids":null,)"
        R"("workspaces":null})"},
       {"empty message records write an empty object",
-       [] { return Write(SuccessMsg{}) + Write(ConfigTLSSettings{}) + Write(Version{}); }, "{}{}{}"},
+       [] { return Write(SuccessMsg{}) + Write(ConfigTLSSettings{}) + Write(Version{}); },
+       "{}{}{}"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.write(), c.want) << c.name;
 }
@@ -239,9 +244,11 @@ TEST(ModelsJSONTest, ReadAndWrittenAgain) {
       {"unknown keys are ignored, missing keys stay unset", As<Workspace>(),
        R"({"id":"w1","surprise":{"deep":[1,2]},"latest_stat":null})",
        R"({"features":null,"id":"w1","rebuild_messages":null,"resource_pool_id":null})"},
-      {"null and empty lists stay apart", As<Workspace>(), R"({"features":[],"rebuild_messages":null})",
+      {"null and empty lists stay apart", As<Workspace>(),
+       R"({"features":[],"rebuild_messages":null})",
        R"({"features":[],"rebuild_messages":null,"resource_pool_id":null})"},
-      {"null elements of a record list stay null", As<Organization>(), R"({"members":[null,{"id":"u"}]})",
+      {"null elements of a record list stay null", As<Organization>(),
+       R"({"members":[null,{"id":"u"}]})",
        R"({"members":[null,{"id":"u","organization_roles":null,"roles":null}]})"},
       {"keys put back in their order", As<DevURL>(),
        R"({"url":"https://dev.example","port":8080,"name":"web","access":"PRIVATE"})",
@@ -249,7 +256,8 @@ TEST(ModelsJSONTest, ReadAndWrittenAgain) {
       {"a key in other letter case still matches", As<DevURL>(), R"({"Name":"web","PORT":1})",
        R"({"name":"web","port":1})"},
       {"optional text read as null stays unset", As<WorkspaceProviderGeneric>(),
-       R"({"id":null,"name":"","org_allowlist":[]})", R"({"id":null,"name":"","org_allowlist":[]})"},
+       R"({"id":null,"name":"","org_allowlist":[]})",
+       R"({"id":null,"name":"","org_allowlist":[]})"},
       {"nested provider configuration", As<WorkspaceProviders>(),
        R"({"ec2":[{"config":{"access_key_id":null,"ami_id":"ami-1","ami_username":null,)"
        R"("availability_zone":null,"docker_volume_size":20,"instance_types":["t3.large"],"region":null,)"
@@ -282,7 +290,8 @@ TEST(ModelsJSONTest, ReadAndWrittenAgain) {
        R"({"event_properties":{"n":1.0e2,"list":[true,null,"x"]}})"},
       {"a satellite wrapped in data", As<GetSatelliteResponse>(),
        R"({"data":{"fingerprint":"ab:cd","id":"s"}})", ""},
-      {"floats in their shortest form", As<WorkspaceLimits>(), R"({"max_mem_gb":64.50,"min_cpu_cores":1e-1})",
+      {"floats in their shortest form", As<WorkspaceLimits>(),
+       R"({"max_mem_gb":64.50,"min_cpu_cores":1e-1})",
        R"({"max_mem_gb":64.5,"min_cpu_cores":0.1})"},
       {"texts with markup characters are escaped", As<ConfigServiceBanner>(),
        R"({"body":"<b>down</b> & out","enabled":true,"version":2})",
@@ -318,22 +327,25 @@ TEST(ModelsJSONTest, InputThatDoesNotFitFails) {
       {"an array for a record", As<Workspace>(), "[]", "Workspace"},
       {"a text for an integer", As<Workspace>(), R"({"disk_gb":"10"})", R"("disk_gb")"},
       {"a fraction for an integer", As<Workspace>(), R"({"gpus":1.5})", R"("gpus")"},
-      {"an integer out of range", As<Workspace>(), R"({"disk_gb":99999999999999999999})", R"("disk_gb")"},
+      {"an integer out of range", As<Workspace>(), R"({"disk_gb":99999999999999999999})",
+       R"("disk_gb")"},
       {"a flag for a number", As<Workspace>(), R"({"cpu_cores":true})", R"("cpu_cores")"},
       {"a number out of range", As<Workspace>(), R"({"memory_gb":1e400})", R"("memory_gb")"},
       {"a number for a text", As<Workspace>(), R"({"name":7})", R"("name")"},
       {"a text for a flag", As<Workspace>(), R"({"updating":"true"})", R"("updating")"},
       {"an object for a list", As<Workspace>(), R"({"features":{}})", R"("features")"},
       {"a wrong list element", As<Workspace>(), R"({"features":["a",1]})", R"("features[1]")"},
-      {"an array for a nested record", As<Workspace>(), R"({"latest_stat":[]})", R"("latest_stat")"},
+      {"an array for a nested record", As<Workspace>(), R"({"latest_stat":[]})",
+       R"("latest_stat")"},
       {"a wrong member deep inside", As<WorkspaceProviderKubernetes>(),
        R"({"config":{"pod_tolerations":[{"tolerationSeconds":"30"}]}})",
        R"("config.pod_tolerations[0].tolerationSeconds")"},
       {"a number in a map of texts", As<GenericApplicationStatus>(), R"({"headers":{"a":1}})",
        R"("headers.a")"},
-      {"a flag for an optional integer", As<WorkspaceProviderEC2VMConfig>(), R"({"docker_volume_size":true})",
-       R"("docker_volume_size")"},
-      {"a text in a byte list", As<UploadCertificateRequest>(), R"({"cert":["a"]})", R"("cert[0]")"},
+      {"a flag for an optional integer", As<WorkspaceProviderEC2VMConfig>(),
+       R"({"docker_volume_size":true})", R"("docker_volume_size")"},
+      {"a text in a byte list", As<UploadCertificateRequest>(), R"({"cert":["a"]})",
+       R"("cert[0]")"},
       {"a text for an inner list", As<ProviderInfo>(), R"({"required_credentials":["a"]})",
        R"("required_credentials[0]")"},
   };
@@ -408,27 +420,29 @@ TEST(ModelsJSONTest, DetailedTextMasksSecrets) {
   const Case cases[] = {
       {"agent token", [&] { return json::FormatDetailed(ws); }, [&] { return json::Marshal(ws); },
        "AgentToken:********", "agent-secret"},
-      {"in an optional", [&] { return json::FormatDetailed(nested); }, [&] { return json::Marshal(nested); },
-       "AgentToken:********", "agent-secret"},
-      {"access token", [&] { return json::FormatDetailed(tok); }, [&] { return json::Marshal(tok); },
-       "{AccessToken:********}", "oidc-secret"},
+      {"in an optional", [&] { return json::FormatDetailed(nested); },
+       [&] { return json::Marshal(nested); }, "AgentToken:********", "agent-secret"},
+      {"access token", [&] { return json::FormatDetailed(tok); },
+       [&] { return json::Marshal(tok); }, "{AccessToken:********}", "oidc-secret"},
       {"API key", [&] { return json::FormatDetailed(key); }, [&] { return json::Marshal(key); },
        "{Key:********}", "api-secret"},
-      {"secret access key", [&] { return json::FormatDetailed(ec2); }, [&] { return json::Marshal(ec2); },
-       "SecretAccessKey:********", "aws-secret"},
-      {"private key", [&] { return json::FormatDetailed(cert); }, [&] { return json::Marshal(cert); },
-       "PrivateKey:********", "[77]"},
+      {"secret access key", [&] { return json::FormatDetailed(ec2); },
+       [&] { return json::Marshal(ec2); }, "SecretAccessKey:********", "aws-secret"},
+      {"private key", [&] { return json::FormatDetailed(cert); },
+       [&] { return json::Marshal(cert); }, "PrivateKey:********", "[77]"},
       {"new user's password", [&] { return json::FormatDetailed(new_user); },
-       [&] { return json::Marshal(new_user); }, "Password:******** Shell: TemporaryPassword:true Username:ann",
-       "create-pass"},
-      {"old password", [&] { return json::FormatDetailed(upd_user); }, [&] { return json::Marshal(upd_user); },
-       "OldPassword:********", "old-pass"},
+       [&] { return json::Marshal(new_user); },
+       "Password:******** Shell: TemporaryPassword:true Username:ann", "create-pass"},
+      {"old password", [&] { return json::FormatDetailed(upd_user); },
+       [&] { return json::Marshal(upd_user); }, "OldPassword:********", "old-pass"},
       {"changed password", [&] { return json::FormatDetailed(upd_user); },
-       [&] { return json::Marshal(upd_user); }, "OldPassword:******** Password:********", "new-pass"},
+       [&] { return json::Marshal(upd_user); }, "OldPassword:******** Password:********",
+       "new-pass"},
       {"new registry's password", [&] { return json::FormatDetailed(import); },
        [&] { return json::Marshal(import); }, "Password:********", "registry-pass"},
-      {"registry password", [&] { return json::FormatDetailed(upd_reg); }, [&] { return json::Marshal(upd_reg); },
-       "Password:******** Registry: Username:bob", "registry-pass2"},
+      {"registry password", [&] { return json::FormatDetailed(upd_reg); },
+       [&] { return json::Marshal(upd_reg); }, "Password:******** Registry: Username:bob",
+       "registry-pass2"},
       {"new EC2 secret access key", [&] { return json::FormatDetailed(ec2_new); },
        [&] { return json::Marshal(ec2_new); }, "SecretAccessKey:********", "aws-create-secret"},
       {"changed EC2 secret access key", [&] { return json::FormatDetailed(ec2_upd); },
@@ -437,8 +451,8 @@ TEST(ModelsJSONTest, DetailedTextMasksSecrets) {
        [&] { return json::Marshal(kube_new); }, "SaToken:********", "sa-create-secret"},
       {"changed service account token", [&] { return json::FormatDetailed(kube_upd); },
        [&] { return json::Marshal(kube_upd); }, "SaToken:********", "sa-update-secret"},
-      {"uploaded key", [&] { return json::FormatDetailed(upload); }, [&] { return json::Marshal(upload); },
-       "{Cert:[11] Key:********}", "[77]"},
+      {"uploaded key", [&] { return json::FormatDetailed(upload); },
+       [&] { return json::Marshal(upload); }, "{Cert:[11] Key:********}", "[77]"},
   };
   for (const auto& c : cases) {
     std::string text = c.text();
@@ -452,9 +466,11 @@ TEST(ModelsJSONTest, DetailedTextMasksSecrets) {
 
   // Nothing set, nothing masked.
   EXPECT_EQ(json::FormatDetailed(OIDCAccessToken{}), "{AccessToken:}");
-  EXPECT_NE(json::FormatDetailed(WorkspaceProviderEC2VMConfig{}).find("SecretAccessKey:<nil>"), std::string::npos);
+  EXPECT_NE(json::FormatDetailed(WorkspaceProviderEC2VMConfig{}).find("SecretAccessKey:<nil>"),
+            std::string::npos);
   EXPECT_NE(json::FormatDetailed(ServerCert{}).find("PrivateKey:[]"), std::string::npos);
-  EXPECT_NE(json::FormatDetailed(UpdateUserRequest{}).find("OldPassword: Password: "), std::string::npos);
+  EXPECT_NE(json::FormatDetailed(UpdateUserRequest{}).find("OldPassword: Password: "),
+            std::string::npos);
   EXPECT_NE(json::FormatDetailed(WorkspaceProviderKubernetesCreateRequest{}).find("SaToken:<nil>"),
             std::string::npos);
   EXPECT_EQ(json::FormatDetailed(UploadCertificateRequest{}), "{Cert:[] Key:[]}");

@@ -71,8 +71,9 @@ struct GetImageWorkspacesOKBody {
   Result<std::string> MarshalJSON() const;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Embed("PagedResponse", &GetImageWorkspacesOKBody::paged_response),
-                        json::Embed("GetImageWorkspacesOKBodyAllOf1", &GetImageWorkspacesOKBody::all_of1));
+    return json::Fields(
+        json::Embed("PagedResponse", &GetImageWorkspacesOKBody::paged_response),
+        json::Embed("GetImageWorkspacesOKBodyAllOf1", &GetImageWorkspacesOKBody::all_of1));
   }
 };
 
@@ -159,7 +160,8 @@ struct PagedBodyCodec {
 }  // namespace internal
 
 template <>
-struct Codec<models::GetImageWorkspacesOKBody> : internal::PagedBodyCodec<models::GetImageWorkspacesOKBody> {
+struct Codec<models::GetImageWorkspacesOKBody>
+    : internal::PagedBodyCodec<models::GetImageWorkspacesOKBody> {
   static std::string_view Name() { return "GetImageWorkspacesOKBody"; }
 };
 template <>

@@ -22,8 +22,8 @@ struct Kind {
 template <class K>
 class PagedBodyTest : public testing::Test {};
 
-using Kinds = testing::Types<Kind<GetImageWorkspacesOKBody, Workspace>, Kind<GetWorkspacesOKBody, Workspace>,
-                             Kind<ListUsersOKBody, User>>;
+using Kinds = testing::Types<Kind<GetImageWorkspacesOKBody, Workspace>,
+                             Kind<GetWorkspacesOKBody, Workspace>, Kind<ListUsersOKBody, User>>;
 TYPED_TEST_SUITE(PagedBodyTest, Kinds);
 
 // One item in its written form, for either item record.
@@ -59,7 +59,8 @@ TYPED_TEST(PagedBodyTest, AnswerIsReadIntoBothHalvesAndWrittenWithDataTwice) {
 
   auto out = body.MarshalJSON();
   ASSERT_TRUE(out.ok()) << out.error().text();
-  EXPECT_EQ(*out, R"({"data":[)" + item + R"(],"pager":{"cursor":{"after":"c2"},"next":"/next","total":3},)" +
+  EXPECT_EQ(*out, R"({"data":[)" + item +
+                      R"(],"pager":{"cursor":{"after":"c2"},"next":"/next","total":3},)" +
                       R"("data":[)" + item + "]}");
   EXPECT_EQ(*json::Marshal(body), *out);
 }
@@ -166,10 +167,12 @@ TEST(PagedBodyTextTest, DetailedTextShowsBothHalves) {
   GetWorkspacesOKBody body;
   ASSERT_TRUE(json::Unmarshal(R"({"data":[{"id":"w"}],"pager":{"total":1}})", body).ok());
   std::string text = json::FormatDetailed(body);
-  EXPECT_EQ(text.rfind("{PagedResponse:{Data:[{\"id\":\"w\"}] Pager:{Cursor:<nil> Next: Previous: Total:1}} "
-                       "GetWorkspacesOKBodyAllOf1:{Data:[{",
-                       0),
-            0u)
+  EXPECT_EQ(
+      text.rfind(
+          "{PagedResponse:{Data:[{\"id\":\"w\"}] Pager:{Cursor:<nil> Next: Previous: Total:1}} "
+          "GetWorkspacesOKBodyAllOf1:{Data:[{",
+          0),
+      0u)
       << text;
 }
 

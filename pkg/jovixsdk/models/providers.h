@@ -41,13 +41,18 @@ struct WorkspaceProviderEC2VMConfig {
                     &WorkspaceProviderEC2VMConfig::availability_zone),
         json::Field("DockerVolumeSize", "docker_volume_size",
                     &WorkspaceProviderEC2VMConfig::docker_volume_size),
-        json::Field("InstanceTypes", "instance_types", &WorkspaceProviderEC2VMConfig::instance_types),
-        json::Field("Privileged", "privileged", &WorkspaceProviderEC2VMConfig::privileged).OmitEmpty(),
+        json::Field("InstanceTypes", "instance_types",
+                    &WorkspaceProviderEC2VMConfig::instance_types),
+        json::Field("Privileged", "privileged", &WorkspaceProviderEC2VMConfig::privileged)
+            .OmitEmpty(),
         json::Field("Region", "region", &WorkspaceProviderEC2VMConfig::region),
-        json::Field("RootVolumeSize", "root_volume_size", &WorkspaceProviderEC2VMConfig::root_volume_size),
-        json::Field("SecretAccessKey", "secret_access_key", &WorkspaceProviderEC2VMConfig::secret_access_key)
+        json::Field("RootVolumeSize", "root_volume_size",
+                    &WorkspaceProviderEC2VMConfig::root_volume_size),
+        json::Field("SecretAccessKey", "secret_access_key",
+                    &WorkspaceProviderEC2VMConfig::secret_access_key)
             .Secret(),
-        json::Field("SSHEnabled", "ssh_enabled", &WorkspaceProviderEC2VMConfig::ssh_enabled).OmitEmpty(),
+        json::Field("SSHEnabled", "ssh_enabled", &WorkspaceProviderEC2VMConfig::ssh_enabled)
+            .OmitEmpty(),
         json::Field("SubnetID", "subnet_id", &WorkspaceProviderEC2VMConfig::subnet_id).OmitEmpty(),
         json::Field("VpcID", "vpc_id", &WorkspaceProviderEC2VMConfig::vpc_id).OmitEmpty());
   }
@@ -72,9 +77,11 @@ struct WorkspaceProviderEC2VM {
         json::Field("AvatarHash", "avatar_hash", &WorkspaceProviderEC2VM::avatar_hash).OmitEmpty(),
         json::Field("BuiltIn", "built_in", &WorkspaceProviderEC2VM::built_in).OmitEmpty(),
         json::Field("Config", "config", &WorkspaceProviderEC2VM::config),
-        json::Field("CordonReason", "cordon_reason", &WorkspaceProviderEC2VM::cordon_reason).OmitEmpty(),
+        json::Field("CordonReason", "cordon_reason", &WorkspaceProviderEC2VM::cordon_reason)
+            .OmitEmpty(),
         json::Field("Description", "description", &WorkspaceProviderEC2VM::description).OmitEmpty(),
-        json::Field("ErrorMessage", "error_message", &WorkspaceProviderEC2VM::error_message).OmitEmpty(),
+        json::Field("ErrorMessage", "error_message", &WorkspaceProviderEC2VM::error_message)
+            .OmitEmpty(),
         json::Field("ID", "id", &WorkspaceProviderEC2VM::id),
         json::Field("Name", "name", &WorkspaceProviderEC2VM::name),
         json::Field("OrgAllowlist", "org_allowlist", &WorkspaceProviderEC2VM::org_allowlist),
@@ -100,17 +107,21 @@ struct WorkspaceProviderKubeConfig {
         json::Field("ClusterDomainSuffix", "cluster_domain_suffix",
                     &WorkspaceProviderKubeConfig::cluster_domain_suffix)
             .OmitEmpty(),
-        json::Field("DefaultNamespace", "default_namespace", &WorkspaceProviderKubeConfig::default_namespace)
+        json::Field("DefaultNamespace", "default_namespace",
+                    &WorkspaceProviderKubeConfig::default_namespace)
             .OmitEmpty(),
         json::Field("EnvironmentSa", "environment_sa", &WorkspaceProviderKubeConfig::environment_sa)
             .OmitEmpty(),
-        json::Field("PodNodeSelector", "pod_node_selector", &WorkspaceProviderKubeConfig::pod_node_selector)
+        json::Field("PodNodeSelector", "pod_node_selector",
+                    &WorkspaceProviderKubeConfig::pod_node_selector)
             .OmitEmpty(),
-        json::Field("PodTolerations", "pod_tolerations", &WorkspaceProviderKubeConfig::pod_tolerations),
+        json::Field("PodTolerations", "pod_tolerations",
+                    &WorkspaceProviderKubeConfig::pod_tolerations),
         json::Field("ServiceAccountAnnotations", "service_account_annotations",
                     &WorkspaceProviderKubeConfig::service_account_annotations)
             .OmitEmpty(),
-        json::Field("SSHEnabled", "ssh_enabled", &WorkspaceProviderKubeConfig::ssh_enabled).OmitEmpty(),
+        json::Field("SSHEnabled", "ssh_enabled", &WorkspaceProviderKubeConfig::ssh_enabled)
+            .OmitEmpty(),
         json::Field("StorageClass", "storage_class", &WorkspaceProviderKubeConfig::storage_class)
             .OmitEmpty());
   }
@@ -132,12 +143,16 @@ struct WorkspaceProviderKubernetes {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("AvatarHash", "avatar_hash", &WorkspaceProviderKubernetes::avatar_hash).OmitEmpty(),
+        json::Field("AvatarHash", "avatar_hash", &WorkspaceProviderKubernetes::avatar_hash)
+            .OmitEmpty(),
         json::Field("BuiltIn", "built_in", &WorkspaceProviderKubernetes::built_in).OmitEmpty(),
         json::Field("Config", "config", &WorkspaceProviderKubernetes::config),
-        json::Field("CordonReason", "cordon_reason", &WorkspaceProviderKubernetes::cordon_reason).OmitEmpty(),
-        json::Field("Description", "description", &WorkspaceProviderKubernetes::description).OmitEmpty(),
-        json::Field("ErrorMessage", "error_message", &WorkspaceProviderKubernetes::error_message).OmitEmpty(),
+        json::Field("CordonReason", "cordon_reason", &WorkspaceProviderKubernetes::cordon_reason)
+            .OmitEmpty(),
+        json::Field("Description", "description", &WorkspaceProviderKubernetes::description)
+            .OmitEmpty(),
+        json::Field("ErrorMessage", "error_message", &WorkspaceProviderKubernetes::error_message)
+            .OmitEmpty(),
         json::Field("ID", "id", &WorkspaceProviderKubernetes::id),
         json::Field("Name", "name", &WorkspaceProviderKubernetes::name),
         json::Field("OrgAllowlist", "org_allowlist", &WorkspaceProviderKubernetes::org_allowlist),
@@ -182,12 +197,16 @@ struct WorkspaceProviderGeneric {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("AvatarHash", "avatar_hash", &WorkspaceProviderGeneric::avatar_hash).OmitEmpty(),
+        json::Field("AvatarHash", "avatar_hash", &WorkspaceProviderGeneric::avatar_hash)
+            .OmitEmpty(),
         json::Field("BuiltIn", "built_in", &WorkspaceProviderGeneric::built_in).OmitEmpty(),
         json::Field("Config", "config", &WorkspaceProviderGeneric::config).OmitEmpty(),
-        json::Field("CordonReason", "cordon_reason", &WorkspaceProviderGeneric::cordon_reason).OmitEmpty(),
-        json::Field("Description", "description", &WorkspaceProviderGeneric::description).OmitEmpty(),
-        json::Field("ErrorMessage", "error_message", &WorkspaceProviderGeneric::error_message).OmitEmpty(),
+        json::Field("CordonReason", "cordon_reason", &WorkspaceProviderGeneric::cordon_reason)
+            .OmitEmpty(),
+        json::Field("Description", "description", &WorkspaceProviderGeneric::description)
+            .OmitEmpty(),
+        json::Field("ErrorMessage", "error_message", &WorkspaceProviderGeneric::error_message)
+            .OmitEmpty(),
         json::Field("ID", "id", &WorkspaceProviderGeneric::id),
         json::Field("Name", "name", &WorkspaceProviderGeneric::name),
         json::Field("OrgAllowlist", "org_allowlist", &WorkspaceProviderGeneric::org_allowlist),
@@ -212,23 +231,28 @@ struct WorkspaceProviderEC2VMCreateRequest {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("AccessKeyID", "access_key_id", &WorkspaceProviderEC2VMCreateRequest::access_key_id),
+        json::Field("AccessKeyID", "access_key_id",
+                    &WorkspaceProviderEC2VMCreateRequest::access_key_id),
         json::Field("AmiID", "ami_id", &WorkspaceProviderEC2VMCreateRequest::ami_id),
-        json::Field("AmiUsername", "ami_username", &WorkspaceProviderEC2VMCreateRequest::ami_username)
+        json::Field("AmiUsername", "ami_username",
+                    &WorkspaceProviderEC2VMCreateRequest::ami_username)
             .OmitEmpty(),
         json::Field("AvailabilityZone", "availability_zone",
                     &WorkspaceProviderEC2VMCreateRequest::availability_zone),
         json::Field("DockerVolumeSize", "docker_volume_size",
                     &WorkspaceProviderEC2VMCreateRequest::docker_volume_size),
-        json::Field("InstanceTypes", "instance_types", &WorkspaceProviderEC2VMCreateRequest::instance_types),
-        json::Field("Privileged", "privileged", &WorkspaceProviderEC2VMCreateRequest::privileged).OmitEmpty(),
+        json::Field("InstanceTypes", "instance_types",
+                    &WorkspaceProviderEC2VMCreateRequest::instance_types),
+        json::Field("Privileged", "privileged", &WorkspaceProviderEC2VMCreateRequest::privileged)
+            .OmitEmpty(),
         json::Field("Region", "region", &WorkspaceProviderEC2VMCreateRequest::region),
         json::Field("RootVolumeSize", "root_volume_size",
                     &WorkspaceProviderEC2VMCreateRequest::root_volume_size),
         json::Field("SecretAccessKey", "secret_access_key",
                     &WorkspaceProviderEC2VMCreateRequest::secret_access_key)
             .Secret(),
-        json::Field("SubnetID", "subnet_id", &WorkspaceProviderEC2VMCreateRequest::subnet_id).OmitEmpty(),
+        json::Field("SubnetID", "subnet_id", &WorkspaceProviderEC2VMCreateRequest::subnet_id)
+            .OmitEmpty(),
         json::Field("VpcID", "vpc_id", &WorkspaceProviderEC2VMCreateRequest::vpc_id).OmitEmpty());
   }
 };
@@ -248,10 +272,12 @@ struct WorkspaceProviderKubernetesCreateRequest {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("Affinity", "affinity", &WorkspaceProviderKubernetesCreateRequest::affinity).OmitEmpty(),
+        json::Field("Affinity", "affinity", &WorkspaceProviderKubernetesCreateRequest::affinity)
+            .OmitEmpty(),
         json::Field("ClusterAddress", "cluster_address",
                     &WorkspaceProviderKubernetesCreateRequest::cluster_address),
-        json::Field("ClusterCa", "cluster_ca", &WorkspaceProviderKubernetesCreateRequest::cluster_ca),
+        json::Field("ClusterCa", "cluster_ca",
+                    &WorkspaceProviderKubernetesCreateRequest::cluster_ca),
         json::Field("ClusterDomainSuffix", "cluster_domain_suffix",
                     &WorkspaceProviderKubernetesCreateRequest::cluster_domain_suffix)
             .OmitEmpty(),
@@ -266,11 +292,13 @@ struct WorkspaceProviderKubernetesCreateRequest {
             .OmitEmpty(),
         json::Field("PodTolerations", "pod_tolerations",
                     &WorkspaceProviderKubernetesCreateRequest::pod_tolerations),
-        json::Field("SaToken", "sa_token", &WorkspaceProviderKubernetesCreateRequest::sa_token).Secret(),
+        json::Field("SaToken", "sa_token", &WorkspaceProviderKubernetesCreateRequest::sa_token)
+            .Secret(),
         json::Field("ServiceAccountAnnotations", "service_account_annotations",
                     &WorkspaceProviderKubernetesCreateRequest::service_account_annotations)
             .OmitEmpty(),
-        json::Field("StorageClass", "storage_class", &WorkspaceProviderKubernetesCreateRequest::storage_class)
+        json::Field("StorageClass", "storage_class",
+                    &WorkspaceProviderKubernetesCreateRequest::storage_class)
             .OmitEmpty());
   }
 };
@@ -285,14 +313,16 @@ struct WorkspaceProviderCreateRequest {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("Description", "description", &WorkspaceProviderCreateRequest::description).OmitEmpty(),
+        json::Field("Description", "description", &WorkspaceProviderCreateRequest::description)
+            .OmitEmpty(),
         json::Field("Ec2", "ec2", &WorkspaceProviderCreateRequest::ec2).OmitEmpty(),
         json::Field("ExternalConnectEnabled", "external_connect_enabled",
                     &WorkspaceProviderCreateRequest::external_connect_enabled)
             .OmitEmpty(),
         json::Field("Kube", "kube", &WorkspaceProviderCreateRequest::kube).OmitEmpty(),
         json::Field("Name", "name", &WorkspaceProviderCreateRequest::name),
-        json::Field("OrgAllowlist", "org_allowlist", &WorkspaceProviderCreateRequest::org_allowlist));
+        json::Field("OrgAllowlist", "org_allowlist",
+                    &WorkspaceProviderCreateRequest::org_allowlist));
   }
 };
 
@@ -310,16 +340,20 @@ struct WorkspaceProviderEC2VMUpdateRequest {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("AccessKeyID", "access_key_id", &WorkspaceProviderEC2VMUpdateRequest::access_key_id)
+        json::Field("AccessKeyID", "access_key_id",
+                    &WorkspaceProviderEC2VMUpdateRequest::access_key_id)
             .OmitEmpty(),
         json::Field("AmiID", "ami_id", &WorkspaceProviderEC2VMUpdateRequest::ami_id).OmitEmpty(),
-        json::Field("AmiUsername", "ami_username", &WorkspaceProviderEC2VMUpdateRequest::ami_username)
+        json::Field("AmiUsername", "ami_username",
+                    &WorkspaceProviderEC2VMUpdateRequest::ami_username)
             .OmitEmpty(),
         json::Field("DockerVolumeSize", "docker_volume_size",
                     &WorkspaceProviderEC2VMUpdateRequest::docker_volume_size)
             .OmitEmpty(),
-        json::Field("InstanceTypes", "instance_types", &WorkspaceProviderEC2VMUpdateRequest::instance_types),
-        json::Field("Privileged", "privileged", &WorkspaceProviderEC2VMUpdateRequest::privileged).OmitEmpty(),
+        json::Field("InstanceTypes", "instance_types",
+                    &WorkspaceProviderEC2VMUpdateRequest::instance_types),
+        json::Field("Privileged", "privileged", &WorkspaceProviderEC2VMUpdateRequest::privileged)
+            .OmitEmpty(),
         json::Field("RootVolumeSize", "root_volume_size",
                     &WorkspaceProviderEC2VMUpdateRequest::root_volume_size)
             .OmitEmpty(),
@@ -327,7 +361,8 @@ struct WorkspaceProviderEC2VMUpdateRequest {
                     &WorkspaceProviderEC2VMUpdateRequest::secret_access_key)
             .OmitEmpty()
             .Secret(),
-        json::Field("SubnetID", "subnet_id", &WorkspaceProviderEC2VMUpdateRequest::subnet_id).OmitEmpty(),
+        json::Field("SubnetID", "subnet_id", &WorkspaceProviderEC2VMUpdateRequest::subnet_id)
+            .OmitEmpty(),
         json::Field("VpcID", "vpc_id", &WorkspaceProviderEC2VMUpdateRequest::vpc_id).OmitEmpty());
   }
 };
@@ -347,11 +382,13 @@ struct WorkspaceProviderKubernetesUpdateRequest {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("Affinity", "affinity", &WorkspaceProviderKubernetesUpdateRequest::affinity).OmitEmpty(),
+        json::Field("Affinity", "affinity", &WorkspaceProviderKubernetesUpdateRequest::affinity)
+            .OmitEmpty(),
         json::Field("ClusterAddress", "cluster_address",
                     &WorkspaceProviderKubernetesUpdateRequest::cluster_address)
             .OmitEmpty(),
-        json::Field("ClusterCa", "cluster_ca", &WorkspaceProviderKubernetesUpdateRequest::cluster_ca)
+        json::Field("ClusterCa", "cluster_ca",
+                    &WorkspaceProviderKubernetesUpdateRequest::cluster_ca)
             .OmitEmpty(),
         json::Field("ClusterDomainSuffix", "cluster_domain_suffix",
                     &WorkspaceProviderKubernetesUpdateRequest::cluster_domain_suffix)
@@ -373,7 +410,8 @@ struct WorkspaceProviderKubernetesUpdateRequest {
         json::Field("ServiceAccountAnnotations", "service_account_annotations",
                     &WorkspaceProviderKubernetesUpdateRequest::service_account_annotations)
             .OmitEmpty(),
-        json::Field("StorageClass", "storage_class", &WorkspaceProviderKubernetesUpdateRequest::storage_class)
+        json::Field("StorageClass", "storage_class",
+                    &WorkspaceProviderKubernetesUpdateRequest::storage_class)
             .OmitEmpty());
   }
 };
@@ -389,14 +427,16 @@ struct WorkspaceProviderUpdateRequest {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("Description", "description", &WorkspaceProviderUpdateRequest::description).OmitEmpty(),
+        json::Field("Description", "description", &WorkspaceProviderUpdateRequest::description)
+            .OmitEmpty(),
         json::Field("Ec2", "ec2", &WorkspaceProviderUpdateRequest::ec2).OmitEmpty(),
         json::Field("ExternalConnectEnabled", "external_connect_enabled",
                     &WorkspaceProviderUpdateRequest::external_connect_enabled)
             .OmitEmpty(),
         json::Field("Kube", "kube", &WorkspaceProviderUpdateRequest::kube).OmitEmpty(),
         json::Field("Name", "name", &WorkspaceProviderUpdateRequest::name).OmitEmpty(),
-        json::Field("OrgWhitelist", "org_whitelist", &WorkspaceProviderUpdateRequest::org_whitelist));
+        json::Field("OrgWhitelist", "org_whitelist",
+                    &WorkspaceProviderUpdateRequest::org_whitelist));
   }
 };
 
@@ -405,7 +445,8 @@ struct UpdateWorkspaceProviderIconResponse {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("NewHash", "new_hash", &UpdateWorkspaceProviderIconResponse::new_hash).OmitEmpty());
+        json::Field("NewHash", "new_hash", &UpdateWorkspaceProviderIconResponse::new_hash)
+            .OmitEmpty());
   }
 };
 
@@ -418,7 +459,8 @@ struct KubernetesProviderConfiguration {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("ClusterAddress", "cluster_address", &KubernetesProviderConfiguration::cluster_address)
+        json::Field("ClusterAddress", "cluster_address",
+                    &KubernetesProviderConfiguration::cluster_address)
             .OmitEmpty(),
         json::Field("ClusterDomainSuffix", "cluster_domain_suffix",
                     &KubernetesProviderConfiguration::cluster_domain_suffix)
@@ -426,8 +468,10 @@ struct KubernetesProviderConfiguration {
         json::Field("DefaultNamespace", "default_namespace",
                     &KubernetesProviderConfiguration::default_namespace)
             .OmitEmpty(),
-        json::Field("SSHEnabled", "ssh_enabled", &KubernetesProviderConfiguration::ssh_enabled).OmitEmpty(),
-        json::Field("StorageClass", "storage_class", &KubernetesProviderConfiguration::storage_class)
+        json::Field("SSHEnabled", "ssh_enabled", &KubernetesProviderConfiguration::ssh_enabled)
+            .OmitEmpty(),
+        json::Field("StorageClass", "storage_class",
+                    &KubernetesProviderConfiguration::storage_class)
             .OmitEmpty());
   }
 };
@@ -451,9 +495,11 @@ struct ResourcePoolKubernetes {
         json::Field("AvatarHash", "avatar_hash", &ResourcePoolKubernetes::avatar_hash).OmitEmpty(),
         json::Field("BuiltIn", "built_in", &ResourcePoolKubernetes::built_in).OmitEmpty(),
         json::Field("Config", "config", &ResourcePoolKubernetes::config).OmitEmpty(),
-        json::Field("CordonReason", "cordon_reason", &ResourcePoolKubernetes::cordon_reason).OmitEmpty(),
+        json::Field("CordonReason", "cordon_reason", &ResourcePoolKubernetes::cordon_reason)
+            .OmitEmpty(),
         json::Field("Description", "description", &ResourcePoolKubernetes::description).OmitEmpty(),
-        json::Field("ErrorMessage", "error_message", &ResourcePoolKubernetes::error_message).OmitEmpty(),
+        json::Field("ErrorMessage", "error_message", &ResourcePoolKubernetes::error_message)
+            .OmitEmpty(),
         json::Field("ID", "id", &ResourcePoolKubernetes::id).OmitEmpty(),
         json::Field("Name", "name", &ResourcePoolKubernetes::name).OmitEmpty(),
         json::Field("OrgWhitelist", "org_whitelist", &ResourcePoolKubernetes::org_whitelist),
@@ -468,9 +514,10 @@ struct VMInstanceType {
   int64_t memory_mb = 0;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("CPUCores", "cpu_cores", &VMInstanceType::cpu_cores).OmitEmpty(),
-                        json::Field("ID", "id", &VMInstanceType::id).OmitEmpty(),
-                        json::Field("MemoryMb", "memory_mb", &VMInstanceType::memory_mb).OmitEmpty());
+    return json::Fields(
+        json::Field("CPUCores", "cpu_cores", &VMInstanceType::cpu_cores).OmitEmpty(),
+        json::Field("ID", "id", &VMInstanceType::id).OmitEmpty(),
+        json::Field("MemoryMb", "memory_mb", &VMInstanceType::memory_mb).OmitEmpty());
   }
 };
 

@@ -22,34 +22,36 @@ struct TypeList {};
 
 using AllRecords = TypeList<
     PagedResponse, Pager, Cursor, GetImageWorkspacesOKBodyAllOf1, GetWorkspacesOKBodyAllOf1,
-    ListUsersOKBodyAllOf1, User, OrganizationUser, DBUser, CreateUserRequest, UpdateUserRequest, SSHKeyPair,
-    OIDCAccessToken, DeleteUserAvatarResponse, UpdateUserAvatarResponse, Organization,
+    ListUsersOKBodyAllOf1, User, OrganizationUser, DBUser, CreateUserRequest, UpdateUserRequest,
+    SSHKeyPair, OIDCAccessToken, DeleteUserAvatarResponse, UpdateUserAvatarResponse, Organization,
     CreateOrganizationRequest, UpdateOrganizationSpec, AddOrganizationMemberRequest,
     UpdateOrganizationMemberRequest, APIKey, GenerateApplicationAPIKeyRequest,
-    GenerateApplicationAPIKeyResponse, FeatureFlag, FeatureFlagsResponse, SetFeatureFlagRequest, SuccessMsg,
-    Image, ImageTag, Release, ImportImageRequest, ImportImageTagRequest, UpdateImageRequest, Registry,
-    NewRegistryRequest, UpdateRegistryRequest, Workspace, WorkspaceStat, RebuildMessage, DBWorkspace,
-    DBWorkspaceStat, CreateWorkspaceRequest, UpdateWorkspaceRequest, WorkspaceLimits, ConfigWorkspaces,
-    TemplateRequest, TemplateVersion, ListApplicationsResponse, GenericApplicationStatus,
-    GenericApplicationHealthCheck, GenericApplicationExecHealthCheck, GenericApplicationHTTPHealthCheck,
-    DevURL, CreateDevURLRequest, UpdateDevURLRequest, Status, DevURLHostResponse, WorkspaceProviders,
+    GenerateApplicationAPIKeyResponse, FeatureFlag, FeatureFlagsResponse, SetFeatureFlagRequest,
+    SuccessMsg, Image, ImageTag, Release, ImportImageRequest, ImportImageTagRequest,
+    UpdateImageRequest, Registry, NewRegistryRequest, UpdateRegistryRequest, Workspace,
+    WorkspaceStat, RebuildMessage, DBWorkspace, DBWorkspaceStat, CreateWorkspaceRequest,
+    UpdateWorkspaceRequest, WorkspaceLimits, ConfigWorkspaces, TemplateRequest, TemplateVersion,
+    ListApplicationsResponse, GenericApplicationStatus, GenericApplicationHealthCheck,
+    GenericApplicationExecHealthCheck, GenericApplicationHTTPHealthCheck, DevURL,
+    CreateDevURLRequest, UpdateDevURLRequest, Status, DevURLHostResponse, WorkspaceProviders,
     WorkspaceProviderGeneric, WorkspaceProviderConfig, WorkspaceProviderKubernetes,
     WorkspaceProviderKubeConfig, WorkspaceProviderEC2VM, WorkspaceProviderEC2VMConfig,
     WorkspaceProviderCreateRequest, WorkspaceProviderKubernetesCreateRequest,
     WorkspaceProviderEC2VMCreateRequest, WorkspaceProviderUpdateRequest,
     WorkspaceProviderKubernetesUpdateRequest, WorkspaceProviderEC2VMUpdateRequest,
     UpdateWorkspaceProviderIconResponse, ResourcePoolKubernetes, KubernetesProviderConfiguration,
-    ResourcePoolInstanceTypes, VMInstanceType, CoreV1Affinity, CoreV1NodeAffinity, CoreV1PodAffinity,
-    CoreV1PodAntiAffinity, CoreV1NodeSelector, CoreV1NodeSelectorTerm, CoreV1NodeSelectorRequirement,
-    CoreV1PreferredSchedulingTerm, CoreV1WeightedPodAffinityTerm, CoreV1PodAffinityTerm, CoreV1LabelSelector,
-    CoreV1LabelSelectorRequirement, CoreV1Toleration, Satellite, GetSatelliteResponse, CreateSatelliteRequest,
-    SatellitePreflightRequest, SatellitePreflightResponse, ConfigAppearance, ConfigServiceBanner,
-    ConfigTermsOfService, ConfigSSHSettings, ConfigTLSSettings, ConfigCookieSettings, ConfigHSTSSettings,
-    ConfigWebRTC, ICEServerConfig, ICEServer, GetCertificatesResponse, ServerCert, UploadCertificateRequest,
-    TLSCertificateResponse, CreateLetsEncryptCertificateArgs, LetsEncryptSupportedDNSProviders, ProviderInfo,
-    AuditLog, AuditLogUser, UserAgent, AuditCountResponse, UserActivityResponse, UsageMetric,
-    UsageMetricResources, AmplitudeEventRequest, AmplitudeEventResponse, Changelog, GetChangelogResponse,
-    ListChangelogVersionsResponse, Version>;
+    ResourcePoolInstanceTypes, VMInstanceType, CoreV1Affinity, CoreV1NodeAffinity,
+    CoreV1PodAffinity, CoreV1PodAntiAffinity, CoreV1NodeSelector, CoreV1NodeSelectorTerm,
+    CoreV1NodeSelectorRequirement, CoreV1PreferredSchedulingTerm, CoreV1WeightedPodAffinityTerm,
+    CoreV1PodAffinityTerm, CoreV1LabelSelector, CoreV1LabelSelectorRequirement, CoreV1Toleration,
+    Satellite, GetSatelliteResponse, CreateSatelliteRequest, SatellitePreflightRequest,
+    SatellitePreflightResponse, ConfigAppearance, ConfigServiceBanner, ConfigTermsOfService,
+    ConfigSSHSettings, ConfigTLSSettings, ConfigCookieSettings, ConfigHSTSSettings, ConfigWebRTC,
+    ICEServerConfig, ICEServer, GetCertificatesResponse, ServerCert, UploadCertificateRequest,
+    TLSCertificateResponse, CreateLetsEncryptCertificateArgs, LetsEncryptSupportedDNSProviders,
+    ProviderInfo, AuditLog, AuditLogUser, UserAgent, AuditCountResponse, UserActivityResponse,
+    UsageMetric, UsageMetricResources, AmplitudeEventRequest, AmplitudeEventResponse, Changelog,
+    GetChangelogResponse, ListChangelogVersionsResponse, Version>;
 
 // Keys that a zero record writes although they are neither lists nor optional
 // texts or integers.
@@ -67,7 +69,8 @@ std::string NameFromKey(std::string_view key) {
                                                   "http", "ip",  "dns", "vm"};
   bool camel = key.find('_') == std::string_view::npos &&
                key.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string_view::npos;
-  if (camel) return std::string(1, static_cast<char>(std::toupper(key[0]))) + std::string(key.substr(1));
+  if (camel)
+    return std::string(1, static_cast<char>(std::toupper(key[0]))) + std::string(key.substr(1));
   std::string out;
   size_t start = 0;
   while (start <= key.size()) {

@@ -21,10 +21,11 @@ struct Satellite {
   std::string name;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("CreatedAt", "created_at", &Satellite::created_at).OmitEmpty(),
-                        json::Field("Fingerprint", "fingerprint", &Satellite::fingerprint).OmitEmpty(),
-                        json::Field("ID", "id", &Satellite::id).OmitEmpty(),
-                        json::Field("Name", "name", &Satellite::name).OmitEmpty());
+    return json::Fields(
+        json::Field("CreatedAt", "created_at", &Satellite::created_at).OmitEmpty(),
+        json::Field("Fingerprint", "fingerprint", &Satellite::fingerprint).OmitEmpty(),
+        json::Field("ID", "id", &Satellite::id).OmitEmpty(),
+        json::Field("Name", "name", &Satellite::name).OmitEmpty());
   }
 };
 
@@ -42,8 +43,9 @@ struct CreateSatelliteRequest {
   std::string public_key;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Name", "name", &CreateSatelliteRequest::name),
-                        json::Field("PublicKey", "public_key", &CreateSatelliteRequest::public_key));
+    return json::Fields(
+        json::Field("Name", "name", &CreateSatelliteRequest::name),
+        json::Field("PublicKey", "public_key", &CreateSatelliteRequest::public_key));
   }
 };
 
@@ -56,7 +58,8 @@ struct SatellitePreflightRequest {
     return json::Fields(
         json::Field("Action", "action", &SatellitePreflightRequest::action).OmitEmpty(),
         json::Field("ProxyPath", "proxy_path", &SatellitePreflightRequest::proxy_path).OmitEmpty(),
-        json::Field("WorkspaceID", "workspace_id", &SatellitePreflightRequest::workspace_id).OmitEmpty());
+        json::Field("WorkspaceID", "workspace_id", &SatellitePreflightRequest::workspace_id)
+            .OmitEmpty());
   }
 };
 

@@ -40,13 +40,16 @@ struct User {
         json::Field("DotfilesGitURI", "dotfiles_git_uri", &User::dotfiles_git_uri).OmitEmpty(),
         json::Field("Email", "email", &User::email).OmitEmpty(),
         json::Field("ID", "id", &User::id).OmitEmpty(),
-        json::Field("KeyRegeneratedAt", "key_regenerated_at", &User::key_regenerated_at).OmitEmpty(),
+        json::Field("KeyRegeneratedAt", "key_regenerated_at", &User::key_regenerated_at)
+            .OmitEmpty(),
         json::Field("LoginType", "login_type", &User::login_type).OmitEmpty(),
         json::Field("Name", "name", &User::name).OmitEmpty(),
         json::Field("Relatime", "relatime", &User::relatime).OmitEmpty(),
-        json::Field("Roles", "roles", &User::roles), json::Field("Shell", "shell", &User::shell).OmitEmpty(),
+        json::Field("Roles", "roles", &User::roles),
+        json::Field("Shell", "shell", &User::shell).OmitEmpty(),
         json::Field("Status", "status", &User::status).OmitEmpty(),
-        json::Field("TemporaryPassword", "temporary_password", &User::temporary_password).OmitEmpty(),
+        json::Field("TemporaryPassword", "temporary_password", &User::temporary_password)
+            .OmitEmpty(),
         json::Field("UpdatedAt", "updated_at", &User::updated_at).OmitEmpty(),
         json::Field("Username", "username", &User::username).OmitEmpty());
   }
@@ -79,9 +82,11 @@ struct OrganizationUser {
         json::Field("AvatarHash", "avatar_hash", &OrganizationUser::avatar_hash).OmitEmpty(),
         json::Field("CreatedAt", "created_at", &OrganizationUser::created_at).OmitEmpty(),
         json::Field("Decomissioned", "decomissioned", &OrganizationUser::decomissioned).OmitEmpty(),
-        json::Field("DotfilesGitURI", "dotfiles_git_uri", &OrganizationUser::dotfiles_git_uri).OmitEmpty(),
+        json::Field("DotfilesGitURI", "dotfiles_git_uri", &OrganizationUser::dotfiles_git_uri)
+            .OmitEmpty(),
         json::Field("Email", "email", &OrganizationUser::email).OmitEmpty(),
-        json::Field("HasActiveWorkspaces", "has_active_workspaces", &OrganizationUser::has_active_workspaces)
+        json::Field("HasActiveWorkspaces", "has_active_workspaces",
+                    &OrganizationUser::has_active_workspaces)
             .OmitEmpty(),
         json::Field("ID", "id", &OrganizationUser::id).OmitEmpty(),
         json::Field("JoinedAt", "joined_at", &OrganizationUser::joined_at).OmitEmpty(),
@@ -89,13 +94,16 @@ struct OrganizationUser {
             .OmitEmpty(),
         json::Field("LoginType", "login_type", &OrganizationUser::login_type).OmitEmpty(),
         json::Field("Name", "name", &OrganizationUser::name).OmitEmpty(),
-        json::Field("OrganizationRoles", "organization_roles", &OrganizationUser::organization_roles),
+        json::Field("OrganizationRoles", "organization_roles",
+                    &OrganizationUser::organization_roles),
         json::Field("Relatime", "relatime", &OrganizationUser::relatime).OmitEmpty(),
         json::Field("Roles", "roles", &OrganizationUser::roles),
-        json::Field("RolesUpdatedAt", "roles_updated_at", &OrganizationUser::roles_updated_at).OmitEmpty(),
+        json::Field("RolesUpdatedAt", "roles_updated_at", &OrganizationUser::roles_updated_at)
+            .OmitEmpty(),
         json::Field("Shell", "shell", &OrganizationUser::shell).OmitEmpty(),
         json::Field("Status", "status", &OrganizationUser::status).OmitEmpty(),
-        json::Field("TemporaryPassword", "temporary_password", &OrganizationUser::temporary_password)
+        json::Field("TemporaryPassword", "temporary_password",
+                    &OrganizationUser::temporary_password)
             .OmitEmpty(),
         json::Field("UpdatedAt", "updated_at", &OrganizationUser::updated_at).OmitEmpty(),
         json::Field("Username", "username", &OrganizationUser::username).OmitEmpty());
@@ -126,7 +134,8 @@ struct DBUser {
         json::Field("CreatedAt", "created_at", &DBUser::created_at).OmitEmpty(),
         json::Field("DotfilesGitURI", "dotfiles_git_uri", &DBUser::dotfiles_git_uri).OmitEmpty(),
         json::Field("Email", "email", &DBUser::email).OmitEmpty(),
-        json::Field("GpgKeyRegeneratedAt", "gpg_key_regenerated_at", &DBUser::gpg_key_regenerated_at)
+        json::Field("GpgKeyRegeneratedAt", "gpg_key_regenerated_at",
+                    &DBUser::gpg_key_regenerated_at)
             .OmitEmpty(),
         json::Field("ID", "id", &DBUser::id).OmitEmpty(),
         json::Field("LoginType", "login_type", &DBUser::login_type).OmitEmpty(),
@@ -134,10 +143,12 @@ struct DBUser {
         json::Field("Relatime", "relatime", &DBUser::relatime).OmitEmpty(),
         json::Field("Roles", "roles", &DBUser::roles),
         json::Field("Shell", "shell", &DBUser::shell).OmitEmpty(),
-        json::Field("SSHKeyRegeneratedAt", "ssh_key_regenerated_at", &DBUser::ssh_key_regenerated_at)
+        json::Field("SSHKeyRegeneratedAt", "ssh_key_regenerated_at",
+                    &DBUser::ssh_key_regenerated_at)
             .OmitEmpty(),
         json::Field("Status", "status", &DBUser::status).OmitEmpty(),
-        json::Field("TemporaryPassword", "temporary_password", &DBUser::temporary_password).OmitEmpty(),
+        json::Field("TemporaryPassword", "temporary_password", &DBUser::temporary_password)
+            .OmitEmpty(),
         json::Field("UpdatedAt", "updated_at", &DBUser::updated_at).OmitEmpty(),
         json::Field("Username", "username", &DBUser::username).OmitEmpty());
   }
@@ -161,7 +172,8 @@ struct CreateUserRequest {
         json::Field("Organizations", "organizations", &CreateUserRequest::organizations),
         json::Field("Password", "password", &CreateUserRequest::password).OmitEmpty().Secret(),
         json::Field("Shell", "shell", &CreateUserRequest::shell).OmitEmpty(),
-        json::Field("TemporaryPassword", "temporary_password", &CreateUserRequest::temporary_password)
+        json::Field("TemporaryPassword", "temporary_password",
+                    &CreateUserRequest::temporary_password)
             .OmitEmpty(),
         json::Field("Username", "username", &CreateUserRequest::username).OmitEmpty());
   }
@@ -183,17 +195,22 @@ struct UpdateUserRequest {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("Decomissioned", "decomissioned", &UpdateUserRequest::decomissioned).OmitEmpty(),
-        json::Field("DotfilesGitURI", "dotfiles_git_uri", &UpdateUserRequest::dotfiles_git_uri).OmitEmpty(),
+        json::Field("Decomissioned", "decomissioned", &UpdateUserRequest::decomissioned)
+            .OmitEmpty(),
+        json::Field("DotfilesGitURI", "dotfiles_git_uri", &UpdateUserRequest::dotfiles_git_uri)
+            .OmitEmpty(),
         json::Field("Email", "email", &UpdateUserRequest::email).OmitEmpty(),
         json::Field("LoginType", "login_type", &UpdateUserRequest::login_type).OmitEmpty(),
         json::Field("Name", "name", &UpdateUserRequest::name).OmitEmpty(),
-        json::Field("OldPassword", "old_password", &UpdateUserRequest::old_password).OmitEmpty().Secret(),
+        json::Field("OldPassword", "old_password", &UpdateUserRequest::old_password)
+            .OmitEmpty()
+            .Secret(),
         json::Field("Password", "password", &UpdateUserRequest::password).OmitEmpty().Secret(),
         json::Field("Revoked", "revoked", &UpdateUserRequest::revoked).OmitEmpty(),
         json::Field("Roles", "roles", &UpdateUserRequest::roles),
         json::Field("Shell", "shell", &UpdateUserRequest::shell).OmitEmpty(),
-        json::Field("TemporaryPassword", "temporary_password", &UpdateUserRequest::temporary_password)
+        json::Field("TemporaryPassword", "temporary_password",
+                    &UpdateUserRequest::temporary_password)
             .OmitEmpty(),
         json::Field("Username", "username", &UpdateUserRequest::username).OmitEmpty());
   }
@@ -203,7 +220,8 @@ struct SSHKeyPair {
   std::string public_key;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("PublicKey", "public_key", &SSHKeyPair::public_key).OmitEmpty());
+    return json::Fields(
+        json::Field("PublicKey", "public_key", &SSHKeyPair::public_key).OmitEmpty());
   }
 };
 
@@ -211,8 +229,9 @@ struct OIDCAccessToken {
   std::string access_token;
 
   static constexpr auto Describe() {
-    return json::Fields(
-        json::Field("AccessToken", "access_token", &OIDCAccessToken::access_token).OmitEmpty().Secret());
+    return json::Fields(json::Field("AccessToken", "access_token", &OIDCAccessToken::access_token)
+                            .OmitEmpty()
+                            .Secret());
   }
 };
 
@@ -220,7 +239,8 @@ struct DeleteUserAvatarResponse {
   std::string new_hash;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("NewHash", "new_hash", &DeleteUserAvatarResponse::new_hash).OmitEmpty());
+    return json::Fields(
+        json::Field("NewHash", "new_hash", &DeleteUserAvatarResponse::new_hash).OmitEmpty());
   }
 };
 
@@ -228,7 +248,8 @@ struct UpdateUserAvatarResponse {
   std::string new_hash;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("NewHash", "new_hash", &UpdateUserAvatarResponse::new_hash).OmitEmpty());
+    return json::Fields(
+        json::Field("NewHash", "new_hash", &UpdateUserAvatarResponse::new_hash).OmitEmpty());
   }
 };
 
@@ -248,8 +269,10 @@ struct Organization {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("AutoOffThreshold", "auto_off_threshold", &Organization::auto_off_threshold).OmitEmpty(),
-        json::Field("CPUProvisioningRate", "cpu_provisioning_rate", &Organization::cpu_provisioning_rate)
+        json::Field("AutoOffThreshold", "auto_off_threshold", &Organization::auto_off_threshold)
+            .OmitEmpty(),
+        json::Field("CPUProvisioningRate", "cpu_provisioning_rate",
+                    &Organization::cpu_provisioning_rate)
             .OmitEmpty(),
         json::Field("CreatedAt", "created_at", &Organization::created_at).OmitEmpty(),
         json::Field("Default", "default", &Organization::default_).OmitEmpty(),
@@ -261,8 +284,10 @@ struct Organization {
             .OmitEmpty(),
         json::Field("Name", "name", &Organization::name).OmitEmpty(),
         json::Field("UpdatedAt", "updated_at", &Organization::updated_at).OmitEmpty(),
-        json::Field("WorkspaceAutoOff", "workspace_auto_off", &Organization::workspace_auto_off).OmitEmpty(),
-        json::Field("WorkspaceCount", "workspace_count", &Organization::workspace_count).OmitEmpty());
+        json::Field("WorkspaceAutoOff", "workspace_auto_off", &Organization::workspace_auto_off)
+            .OmitEmpty(),
+        json::Field("WorkspaceCount", "workspace_count", &Organization::workspace_count)
+            .OmitEmpty());
   }
 };
 
@@ -277,18 +302,21 @@ struct CreateOrganizationRequest {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("AutoOffThreshold", "auto_off_threshold", &CreateOrganizationRequest::auto_off_threshold)
+        json::Field("AutoOffThreshold", "auto_off_threshold",
+                    &CreateOrganizationRequest::auto_off_threshold)
             .OmitEmpty(),
         json::Field("CPUProvisioningRate", "cpu_provisioning_rate",
                     &CreateOrganizationRequest::cpu_provisioning_rate)
             .OmitEmpty(),
         json::Field("Default", "default", &CreateOrganizationRequest::default_).OmitEmpty(),
-        json::Field("Description", "description", &CreateOrganizationRequest::description).OmitEmpty(),
+        json::Field("Description", "description", &CreateOrganizationRequest::description)
+            .OmitEmpty(),
         json::Field("MemoryProvisioningRate", "memory_provisioning_rate",
                     &CreateOrganizationRequest::memory_provisioning_rate)
             .OmitEmpty(),
         json::Field("Name", "name", &CreateOrganizationRequest::name).OmitEmpty(),
-        json::Field("WorkspaceAutoOff", "workspace_auto_off", &CreateOrganizationRequest::workspace_auto_off)
+        json::Field("WorkspaceAutoOff", "workspace_auto_off",
+                    &CreateOrganizationRequest::workspace_auto_off)
             .OmitEmpty());
   }
 };
@@ -304,7 +332,8 @@ struct UpdateOrganizationSpec {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("AutoOffThreshold", "auto_off_threshold", &UpdateOrganizationSpec::auto_off_threshold)
+        json::Field("AutoOffThreshold", "auto_off_threshold",
+                    &UpdateOrganizationSpec::auto_off_threshold)
             .OmitEmpty(),
         json::Field("CPUProvisioningRate", "cpu_provisioning_rate",
                     &UpdateOrganizationSpec::cpu_provisioning_rate)
@@ -315,7 +344,8 @@ struct UpdateOrganizationSpec {
                     &UpdateOrganizationSpec::memory_provisioning_rate)
             .OmitEmpty(),
         json::Field("Name", "name", &UpdateOrganizationSpec::name).OmitEmpty(),
-        json::Field("WorkspaceAutoOff", "workspace_auto_off", &UpdateOrganizationSpec::workspace_auto_off)
+        json::Field("WorkspaceAutoOff", "workspace_auto_off",
+                    &UpdateOrganizationSpec::workspace_auto_off)
             .OmitEmpty());
   }
 };
@@ -325,8 +355,9 @@ struct AddOrganizationMemberRequest {
   std::string user_id;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Roles", "roles", &AddOrganizationMemberRequest::roles),
-                        json::Field("UserID", "user_id", &AddOrganizationMemberRequest::user_id).OmitEmpty());
+    return json::Fields(
+        json::Field("Roles", "roles", &AddOrganizationMemberRequest::roles),
+        json::Field("UserID", "user_id", &AddOrganizationMemberRequest::user_id).OmitEmpty());
   }
 };
 
@@ -358,7 +389,8 @@ struct GenerateApplicationAPIKeyRequest {
   std::string name;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Name", "name", &GenerateApplicationAPIKeyRequest::name).OmitEmpty());
+    return json::Fields(
+        json::Field("Name", "name", &GenerateApplicationAPIKeyRequest::name).OmitEmpty());
   }
 };
 
@@ -366,7 +398,8 @@ struct GenerateApplicationAPIKeyResponse {
   std::string key;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Key", "key", &GenerateApplicationAPIKeyResponse::key).OmitEmpty().Secret());
+    return json::Fields(
+        json::Field("Key", "key", &GenerateApplicationAPIKeyResponse::key).OmitEmpty().Secret());
   }
 };
 
@@ -384,7 +417,8 @@ struct FeatureFlag {
   static constexpr auto Describe() {
     return json::Fields(
         json::Field("Description", "description", &FeatureFlag::description).OmitEmpty(),
-        json::Field("DocumentationLink", "documentation_link", &FeatureFlag::documentation_link).OmitEmpty(),
+        json::Field("DocumentationLink", "documentation_link", &FeatureFlag::documentation_link)
+            .OmitEmpty(),
         json::Field("Enabled", "enabled", &FeatureFlag::enabled).OmitEmpty(),
         json::Field("Feature", "feature", &FeatureFlag::feature).OmitEmpty(),
         json::Field("FeedbackLink", "feedback_link", &FeatureFlag::feedback_link).OmitEmpty(),
@@ -399,7 +433,8 @@ struct FeatureFlagsResponse {
   json::List<std::optional<FeatureFlag>> feature_flags;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("FeatureFlags", "feature_flags", &FeatureFlagsResponse::feature_flags));
+    return json::Fields(
+        json::Field("FeatureFlags", "feature_flags", &FeatureFlagsResponse::feature_flags));
   }
 };
 
@@ -407,7 +442,8 @@ struct SetFeatureFlagRequest {
   json::List<std::optional<FeatureFlag>> feature_flags;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("FeatureFlags", "feature_flags", &SetFeatureFlagRequest::feature_flags));
+    return json::Fields(
+        json::Field("FeatureFlags", "feature_flags", &SetFeatureFlagRequest::feature_flags));
   }
 };
 

@@ -30,7 +30,8 @@ struct WorkspaceStat {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("ContainerStatus", "container_status", &WorkspaceStat::container_status).OmitEmpty(),
+        json::Field("ContainerStatus", "container_status", &WorkspaceStat::container_status)
+            .OmitEmpty(),
         json::Field("CPUTotal", "cpu_total", &WorkspaceStat::cpu_total).OmitEmpty(),
         json::Field("CPUUsage", "cpu_usage", &WorkspaceStat::cpu_usage).OmitEmpty(),
         json::Field("DiskTotal", "disk_total", &WorkspaceStat::disk_total).OmitEmpty(),
@@ -90,8 +91,10 @@ struct Workspace {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("AutoOffThreshold", "auto_off_threshold", &Workspace::auto_off_threshold).OmitEmpty(),
-        json::Field("AutostartEnabled", "autostart_enabled", &Workspace::autostart_enabled).OmitEmpty(),
+        json::Field("AutoOffThreshold", "auto_off_threshold", &Workspace::auto_off_threshold)
+            .OmitEmpty(),
+        json::Field("AutostartEnabled", "autostart_enabled", &Workspace::autostart_enabled)
+            .OmitEmpty(),
         json::Field("CPUCores", "cpu_cores", &Workspace::cpu_cores).OmitEmpty(),
         json::Field("CreatedAt", "created_at", &Workspace::created_at).OmitEmpty(),
         json::Field("DiskGb", "disk_gb", &Workspace::disk_gb).OmitEmpty(),
@@ -103,7 +106,8 @@ struct Workspace {
         json::Field("ImageTag", "image_tag", &Workspace::image_tag).OmitEmpty(),
         json::Field("InstanceType", "instance_type", &Workspace::instance_type).OmitEmpty(),
         json::Field("LastBuiltAt", "last_built_at", &Workspace::last_built_at).OmitEmpty(),
-        json::Field("LastConnectionAt", "last_connection_at", &Workspace::last_connection_at).OmitEmpty(),
+        json::Field("LastConnectionAt", "last_connection_at", &Workspace::last_connection_at)
+            .OmitEmpty(),
         json::Field("LastOpenedAt", "last_opened_at", &Workspace::last_opened_at).OmitEmpty(),
         json::Field("LatestStat", "latest_stat", &Workspace::latest_stat).OmitEmpty(),
         json::Field("MemoryGb", "memory_gb", &Workspace::memory_gb).OmitEmpty(),
@@ -113,13 +117,15 @@ struct Workspace {
         json::Field("RebuildMessages", "rebuild_messages", &Workspace::rebuild_messages),
         json::Field("ResourcePoolID", "resource_pool_id", &Workspace::resource_pool_id),
         json::Field("State", "state", &Workspace::state).OmitEmpty(),
-        json::Field("TemplateVersionID", "template_version_id", &Workspace::template_version_id).OmitEmpty(),
+        json::Field("TemplateVersionID", "template_version_id", &Workspace::template_version_id)
+            .OmitEmpty(),
         json::Field("UpdatedAt", "updated_at", &Workspace::updated_at).OmitEmpty(),
         json::Field("Updating", "updating", &Workspace::updating).OmitEmpty(),
         json::Field("UseContainerVM", "use_container_vm", &Workspace::use_container_vm).OmitEmpty(),
         json::Field("UserID", "user_id", &Workspace::user_id).OmitEmpty(),
         json::Field("Username", "username", &Workspace::username).OmitEmpty(),
-        json::Field("WorkspaceAutoOff", "workspace_auto_off", &Workspace::workspace_auto_off).OmitEmpty());
+        json::Field("WorkspaceAutoOff", "workspace_auto_off", &Workspace::workspace_auto_off)
+            .OmitEmpty());
   }
 };
 
@@ -143,7 +149,8 @@ struct DBWorkspaceStat {
         json::Field("CPUUsage", "cpu_usage", &DBWorkspaceStat::cpu_usage).OmitEmpty(),
         json::Field("DiskTotal", "disk_total", &DBWorkspaceStat::disk_total).OmitEmpty(),
         json::Field("DiskUsed", "disk_used", &DBWorkspaceStat::disk_used).OmitEmpty(),
-        json::Field("EnvironmentID", "environment_id", &DBWorkspaceStat::environment_id).OmitEmpty(),
+        json::Field("EnvironmentID", "environment_id", &DBWorkspaceStat::environment_id)
+            .OmitEmpty(),
         json::Field("LastOnline", "last_online", &DBWorkspaceStat::last_online).OmitEmpty(),
         json::Field("MemoryLimit", "memory_limit", &DBWorkspaceStat::memory_limit).OmitEmpty(),
         json::Field("MemoryUsage", "memory_usage", &DBWorkspaceStat::memory_usage).OmitEmpty(),
@@ -184,8 +191,10 @@ struct DBWorkspace {
   static constexpr auto Describe() {
     return json::Fields(
         json::Field("AgentToken", "agent_token", &DBWorkspace::agent_token).OmitEmpty().Secret(),
-        json::Field("AutostartEnabled", "autostart_enabled", &DBWorkspace::autostart_enabled).OmitEmpty(),
-        json::Field("BuildCancelledAt", "build_cancelled_at", &DBWorkspace::build_cancelled_at).OmitEmpty(),
+        json::Field("AutostartEnabled", "autostart_enabled", &DBWorkspace::autostart_enabled)
+            .OmitEmpty(),
+        json::Field("BuildCancelledAt", "build_cancelled_at", &DBWorkspace::build_cancelled_at)
+            .OmitEmpty(),
         json::Field("CreatedAt", "created_at", &DBWorkspace::created_at).OmitEmpty(),
         json::Field("ID", "id", &DBWorkspace::id).OmitEmpty(),
         json::Field("ImageVersionID", "imageVersionID", &DBWorkspace::image_version_id).OmitEmpty(),
@@ -194,12 +203,15 @@ struct DBWorkspace {
         json::Field("ImageTag", "image_tag", &DBWorkspace::image_tag).OmitEmpty(),
         json::Field("InvalidMessage", "invalid_message", &DBWorkspace::invalid_message).OmitEmpty(),
         json::Field("LastBuildAt", "last_build_at", &DBWorkspace::last_build_at).OmitEmpty(),
-        json::Field("LastConnectionAt", "last_connection_at", &DBWorkspace::last_connection_at).OmitEmpty(),
+        json::Field("LastConnectionAt", "last_connection_at", &DBWorkspace::last_connection_at)
+            .OmitEmpty(),
         json::Field("LatestStat", "latest_stat", &DBWorkspace::latest_stat).OmitEmpty(),
         json::Field("Name", "name", &DBWorkspace::name).OmitEmpty(),
         json::Field("OrganizationID", "organization_id", &DBWorkspace::organization_id).OmitEmpty(),
-        json::Field("ResourceNamespace", "resource_namespace", &DBWorkspace::resource_namespace).OmitEmpty(),
-        json::Field("ResourcePoolID", "resource_pool_id", &DBWorkspace::resource_pool_id).OmitEmpty(),
+        json::Field("ResourceNamespace", "resource_namespace", &DBWorkspace::resource_namespace)
+            .OmitEmpty(),
+        json::Field("ResourcePoolID", "resource_pool_id", &DBWorkspace::resource_pool_id)
+            .OmitEmpty(),
         json::Field("State", "state", &DBWorkspace::state).OmitEmpty(),
         json::Field("TemplateVersionID", "template_version_id", &DBWorkspace::template_version_id)
             .OmitEmpty(),
@@ -231,11 +243,13 @@ struct CreateWorkspaceRequest {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("AutostartEnabled", "autostart_enabled", &CreateWorkspaceRequest::autostart_enabled)
+        json::Field("AutostartEnabled", "autostart_enabled",
+                    &CreateWorkspaceRequest::autostart_enabled)
             .OmitEmpty(),
         json::Field("CPUCores", "cpu_cores", &CreateWorkspaceRequest::cpu_cores).OmitEmpty(),
         json::Field("DiskGb", "disk_gb", &CreateWorkspaceRequest::disk_gb).OmitEmpty(),
-        json::Field("Ec2InstanceType", "ec2_instance_type", &CreateWorkspaceRequest::ec2_instance_type)
+        json::Field("Ec2InstanceType", "ec2_instance_type",
+                    &CreateWorkspaceRequest::ec2_instance_type)
             .OmitEmpty(),
         json::Field("ForUserID", "for_user_id", &CreateWorkspaceRequest::for_user_id).OmitEmpty(),
         json::Field("Gpus", "gpus", &CreateWorkspaceRequest::gpus).OmitEmpty(),
@@ -269,11 +283,13 @@ struct UpdateWorkspaceRequest {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("AutostartEnabled", "autostart_enabled", &UpdateWorkspaceRequest::autostart_enabled)
+        json::Field("AutostartEnabled", "autostart_enabled",
+                    &UpdateWorkspaceRequest::autostart_enabled)
             .OmitEmpty(),
         json::Field("CPUCores", "cpu_cores", &UpdateWorkspaceRequest::cpu_cores).OmitEmpty(),
         json::Field("DiskGb", "disk_gb", &UpdateWorkspaceRequest::disk_gb).OmitEmpty(),
-        json::Field("Ec2InstanceType", "ec2_instance_type", &UpdateWorkspaceRequest::ec2_instance_type)
+        json::Field("Ec2InstanceType", "ec2_instance_type",
+                    &UpdateWorkspaceRequest::ec2_instance_type)
             .OmitEmpty(),
         json::Field("Gpus", "gpus", &UpdateWorkspaceRequest::gpus).OmitEmpty(),
         json::Field("ImageID", "image_id", &UpdateWorkspaceRequest::image_id).OmitEmpty(),
@@ -303,7 +319,8 @@ struct WorkspaceLimits {
         json::Field("MaxDiskGb", "max_disk_gb", &WorkspaceLimits::max_disk_gb).OmitEmpty(),
         json::Field("MaxGpus", "max_gpus", &WorkspaceLimits::max_gpus).OmitEmpty(),
         json::Field("MaxMemGb", "max_mem_gb", &WorkspaceLimits::max_mem_gb).OmitEmpty(),
-        json::Field("MaxWorkspaces", "max_workspaces", &WorkspaceLimits::max_workspaces).OmitEmpty(),
+        json::Field("MaxWorkspaces", "max_workspaces", &WorkspaceLimits::max_workspaces)
+            .OmitEmpty(),
         json::Field("MinCPUCores", "min_cpu_cores", &WorkspaceLimits::min_cpu_cores).OmitEmpty(),
         json::Field("MinDiskGb", "min_disk_gb", &WorkspaceLimits::min_disk_gb).OmitEmpty(),
         json::Field("MinGpus", "min_gpus", &WorkspaceLimits::min_gpus).OmitEmpty(),
@@ -318,7 +335,8 @@ struct ConfigWorkspaces {
 
   static constexpr auto Describe() {
     return json::Fields(
-        json::Field("EnableContainerVms", "enable_container_vms", &ConfigWorkspaces::enable_container_vms)
+        json::Field("EnableContainerVms", "enable_container_vms",
+                    &ConfigWorkspaces::enable_container_vms)
             .OmitEmpty(),
         json::Field("EnableWorkspacesAsCode", "enable_workspaces_as_code",
                     &ConfigWorkspaces::enable_workspaces_as_code)
@@ -350,7 +368,8 @@ struct TemplateVersion {
   static constexpr auto Describe() {
     return json::Fields(
         json::Field("Commit", "commit", &TemplateVersion::commit).OmitEmpty(),
-        json::Field("CommitMessage", "commit_message", &TemplateVersion::commit_message).OmitEmpty(),
+        json::Field("CommitMessage", "commit_message", &TemplateVersion::commit_message)
+            .OmitEmpty(),
         json::Field("CreatedAt", "created_at", &TemplateVersion::created_at).OmitEmpty(),
         json::Field("FileHash", "file_hash", &TemplateVersion::file_hash).OmitEmpty(),
         json::Field("ID", "id", &TemplateVersion::id).OmitEmpty(),
@@ -392,8 +411,9 @@ struct GenericApplicationHealthCheck {
   std::optional<GenericApplicationHTTPHealthCheck> http;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Exec", "exec", &GenericApplicationHealthCheck::exec).OmitEmpty(),
-                        json::Field("HTTP", "http", &GenericApplicationHealthCheck::http).OmitEmpty());
+    return json::Fields(
+        json::Field("Exec", "exec", &GenericApplicationHealthCheck::exec).OmitEmpty(),
+        json::Field("HTTP", "http", &GenericApplicationHealthCheck::http).OmitEmpty());
   }
 };
 
@@ -421,7 +441,8 @@ struct GenericApplicationStatus {
         json::Field("Dir", "dir", &GenericApplicationStatus::dir).OmitEmpty(),
         json::Field("Error", "error", &GenericApplicationStatus::error).OmitEmpty(),
         json::Field("Headers", "headers", &GenericApplicationStatus::headers).OmitEmpty(),
-        json::Field("HealthCheck", "health_check", &GenericApplicationStatus::health_check).OmitEmpty(),
+        json::Field("HealthCheck", "health_check", &GenericApplicationStatus::health_check)
+            .OmitEmpty(),
         json::Field("Healthy", "healthy", &GenericApplicationStatus::healthy).OmitEmpty(),
         json::Field("Host", "host", &GenericApplicationStatus::host).OmitEmpty(),
         json::Field("IconPath", "icon_path", &GenericApplicationStatus::icon_path).OmitEmpty(),

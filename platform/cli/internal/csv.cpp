@@ -61,9 +61,8 @@ std::string WriteCSVRecord(const std::vector<std::string>& fields) {
   for (size_t k = 0; k < fields.size(); ++k) {
     if (k > 0) out += ',';
     const std::string& f = fields[k];
-    bool quote = !f.empty() &&
-                 (f == "\\." || f.find_first_of(",\"\r\n") != std::string::npos || f[0] == ' ' ||
-                  f[0] == '\t' || f[0] == '\v' || f[0] == '\f');
+    bool quote = !f.empty() && (f == "\\." || f.find_first_of(",\"\r\n") != std::string::npos ||
+                                f[0] == ' ' || f[0] == '\t' || f[0] == '\v' || f[0] == '\f');
     if (!quote) {
       out += f;
       continue;

@@ -34,7 +34,8 @@ Outcome inChild(F body) {
   ::close(p[1]);
   Outcome out;
   char buf[64];
-  for (ssize_t n; (n = ::read(p[0], buf, sizeof buf)) > 0;) out.said.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(p[0], buf, sizeof buf)) > 0;)
+    out.said.append(buf, static_cast<size_t>(n));
   ::close(p[0]);
   ::waitpid(pid, &out.status, 0);
   return out;
@@ -62,7 +63,8 @@ TEST(SignalHold, EndingSignalActsOnlyWhenTheHoldEnds) {
       other.join();
     });
     EXPECT_EQ(o.said, "held;") << sig;
-    EXPECT_TRUE(WIFSIGNALED(o.status) && WTERMSIG(o.status) == sig) << sig << " status " << o.status;
+    EXPECT_TRUE(WIFSIGNALED(o.status) && WTERMSIG(o.status) == sig)
+        << sig << " status " << o.status;
   }
 }
 

@@ -113,8 +113,7 @@ Result<std::vector<tcp::endpoint>> Resolve(const Context& ctx, const std::string
                                            const std::string& port) {
   char* end = nullptr;
   unsigned long p = std::strtoul(port.c_str(), &end, 10);
-  if (port.empty() || !end || *end != '\0' || p > 65535)
-    return errors::New("invalid port " + port);
+  if (port.empty() || !end || *end != '\0' || p > 65535) return errors::New("invalid port " + port);
   boost::system::error_code ec;
   auto addr = boost::asio::ip::make_address(host, ec);
   if (!ec) return std::vector<tcp::endpoint>{tcp::endpoint(addr, static_cast<uint16_t>(p))};

@@ -65,7 +65,8 @@ struct TestCerts {
     static long serial = 1;
     Cert c(X509_new());
     X509_set_version(c.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(c.get()), ++serial + static_cast<long>(std::time(nullptr)));
+    ASN1_INTEGER_set(X509_get_serialNumber(c.get()),
+                     ++serial + static_cast<long>(std::time(nullptr)));
     X509_gmtime_adj(X509_getm_notBefore(c.get()), -3600);
     X509_gmtime_adj(X509_getm_notAfter(c.get()), 24 * 3600);
     X509_set_pubkey(c.get(), key);

@@ -38,7 +38,8 @@ class UdpServer {
     thread_ = std::jthread([this](std::stop_token st) { Loop(st); });
   }
   explicit UdpServer(PlainHandler h)
-      : UdpServer(Handler([h = std::move(h)](const Message& m, int n, const Address&) { return h(m, n); })) {}
+      : UdpServer(Handler(
+            [h = std::move(h)](const Message& m, int n, const Address&) { return h(m, n); })) {}
   ~UdpServer() {
     thread_.request_stop();
     thread_.join();
@@ -70,7 +71,8 @@ class UdpServer {
       char ip[INET_ADDRSTRLEN];
       ::inet_ntop(AF_INET, &last_.sin_addr, ip, sizeof ip);
       auto out = handler_(*m, ++count_, Address{ip, ntohs(last_.sin_port)});
-      if (!out.empty()) ::sendto(fd_, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&last_), len);
+      if (!out.empty())
+        ::sendto(fd_, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&last_), len);
     }
   }
 

@@ -52,8 +52,8 @@ class ChannelCore : public ::webrtc::DataChannelObserver,
   std::mutex mu;
   std::condition_variable cv;
   std::deque<Received> queue;
-  bool closed = false;   // the channel reached closed
-  bool shut = false;     // our handle is gone
+  bool closed = false;  // the channel reached closed
+  bool shut = false;    // our handle is gone
   bool opened = false;
   bool open_fired = false;  // on_open runs once
   uint64_t low_threshold = 0;

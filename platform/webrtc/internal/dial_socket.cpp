@@ -164,7 +164,8 @@ namespace {
 // A bound UDP socket whose address is read once.
 class BoundUdpSocket : public rtc::AsyncSocketAdapter {
  public:
-  explicit BoundUdpSocket(rtc::Socket* s) : rtc::AsyncSocketAdapter(s), local_(s->GetLocalAddress()) {}
+  explicit BoundUdpSocket(rtc::Socket* s)
+      : rtc::AsyncSocketAdapter(s), local_(s->GetLocalAddress()) {}
   rtc::SocketAddress GetLocalAddress() const override { return local_; }
 
  private:
@@ -175,7 +176,8 @@ class BoundUdpSocket : public rtc::AsyncSocketAdapter {
 
 rtc::AsyncPacketSocket* DialSocketFactory::CreateUdpSocket(const rtc::SocketAddress& local_address,
                                                            uint16_t min_port, uint16_t max_port) {
-  std::unique_ptr<rtc::Socket> s(network_->socketserver()->CreateSocket(local_address.family(), SOCK_DGRAM));
+  std::unique_ptr<rtc::Socket> s(
+      network_->socketserver()->CreateSocket(local_address.family(), SOCK_DGRAM));
   if (!s) return nullptr;
   int bound = -1;
   if (min_port == 0 && max_port == 0) {
@@ -190,7 +192,7 @@ rtc::AsyncPacketSocket* DialSocketFactory::CreateUdpSocket(const rtc::SocketAddr
   // SACKs while the network thread is busy overflowed it, and every drop
   // halves the peer's congestion window. The system's limit caps this.
   s->SetOption(rtc::Socket::OPT_RCVBUF, kUdpReceiveBuffer);
-  auto adapter = std::make_unique<BoundUdpSocket>(s.release());  // owns the socket now
+  auto adapter = std::make_unique<BoundUdpSocket>(s.release());               // owns the socket now
   return std::make_unique<rtc::AsyncUDPSocket>(adapter.release()).release();  // the caller's
 }
 
@@ -202,9 +204,10 @@ rtc::AsyncPacketSocket* DialSocketFactory::CreateClientTcpSocket(
                        rtc::PacketSocketFactory::OPT_TLS_INSECURE;
   // Only plain TURN/TCP is carried by the dialer; TCP candidates to the peer
   // and TLS connections keep the library's sockets.
-  if (!dialer_ || !(tcp_options.opts & rtc::PacketSocketFactory::OPT_STUN) || (tcp_options.opts & kTls)) {
-    return rtc::BasicPacketSocketFactory::CreateClientTcpSocket(local_address, remote_address,
-                                                               proxy_info, user_agent, tcp_options);
+  if (!dialer_ || !(tcp_options.opts & rtc::PacketSocketFactory::OPT_STUN) ||
+      (tcp_options.opts & kTls)) {
+    return rtc::BasicPacketSocketFactory::CreateClientTcpSocket(
+        local_address, remote_address, proxy_info, user_agent, tcp_options);
   }
   return std::make_unique<DialSocket>(network_, dialer_, remote_address).release();
 }

@@ -70,11 +70,12 @@ inline constexpr int kUdpReceiveBuffer = 4 << 20;
 class DialSocketFactory : public rtc::BasicPacketSocketFactory {
  public:
   DialSocketFactory(rtc::Thread* network, TcpDialer dialer)
-      : rtc::BasicPacketSocketFactory(network->socketserver()), network_(network),
+      : rtc::BasicPacketSocketFactory(network->socketserver()),
+        network_(network),
         dialer_(std::move(dialer)) {}
 
-  rtc::AsyncPacketSocket* CreateUdpSocket(const rtc::SocketAddress& local_address, uint16_t min_port,
-                                          uint16_t max_port) override;
+  rtc::AsyncPacketSocket* CreateUdpSocket(const rtc::SocketAddress& local_address,
+                                          uint16_t min_port, uint16_t max_port) override;
   rtc::AsyncPacketSocket* CreateClientTcpSocket(
       const rtc::SocketAddress& local_address, const rtc::SocketAddress& remote_address,
       const rtc::ProxyInfo& proxy_info, const std::string& user_agent,

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/webrtc/internal/lib.h"
 #include "net/dcsctp/packet/crc32c.h"
+#include "platform/webrtc/internal/lib.h"
 
 namespace jovix::platform::webrtc::internal {
 
@@ -57,7 +57,8 @@ void ForEachSack(std::span<const uint8_t> packet, Fn fn) {
 void SetChecksum(std::span<uint8_t> packet) {
   if (Load32(&packet[kChecksumAt]) == 0) return;
   Store32(&packet[kChecksumAt], 0);
-  Store32(&packet[kChecksumAt], dcsctp::GenerateCrc32C(rtc::ArrayView<const uint8_t>(packet.data(), packet.size())));
+  Store32(&packet[kChecksumAt],
+          dcsctp::GenerateCrc32C(rtc::ArrayView<const uint8_t>(packet.data(), packet.size())));
 }
 
 }  // namespace

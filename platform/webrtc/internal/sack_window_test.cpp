@@ -2,23 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/webrtc/internal/lib.h"
 #include "net/dcsctp/packet/chunk/data_chunk.h"
 #include "net/dcsctp/packet/chunk/sack_chunk.h"
 #include "net/dcsctp/packet/sctp_packet.h"
+#include "platform/webrtc/internal/lib.h"
 
 namespace jovix::platform::webrtc::internal {
 namespace {
 
 using dcsctp::SackChunk;
 
-std::vector<uint8_t> Packet(uint32_t window, bool with_data, std::vector<SackChunk::GapAckBlock> gaps = {},
+std::vector<uint8_t> Packet(uint32_t window, bool with_data,
+                            std::vector<SackChunk::GapAckBlock> gaps = {},
                             std::set<dcsctp::TSN> dups = {}) {
   dcsctp::SctpPacket::Builder b(dcsctp::VerificationTag(0x1234), dcsctp::DcSctpOptions());
   if (with_data) {
-    dcsctp::Data d(dcsctp::StreamID(1), dcsctp::SSN(0), dcsctp::MID(0), dcsctp::FSN(0), dcsctp::PPID(53),
-                   std::vector<uint8_t>(300, 7), dcsctp::Data::IsBeginning(true), dcsctp::Data::IsEnd(true),
-                   dcsctp::IsUnordered(false));
+    dcsctp::Data d(dcsctp::StreamID(1), dcsctp::SSN(0), dcsctp::MID(0), dcsctp::FSN(0),
+                   dcsctp::PPID(53), std::vector<uint8_t>(300, 7), dcsctp::Data::IsBeginning(true),
+                   dcsctp::Data::IsEnd(true), dcsctp::IsUnordered(false));
     b.Add(dcsctp::DataChunk(dcsctp::TSN(10), std::move(d), false));
   }
   b.Add(SackChunk(dcsctp::TSN(99), window, std::move(gaps), std::move(dups)));
@@ -64,9 +65,9 @@ TEST(SackWindow, LowersTheWindowOnlyAndKeepsThePacketValid) {
 
 TEST(SackWindow, CountsDataAndLeavesOtherPacketsAndZeroChecksumsAlone) {
   dcsctp::SctpPacket::Builder b(dcsctp::VerificationTag(1), dcsctp::DcSctpOptions());
-  dcsctp::Data d(dcsctp::StreamID(1), dcsctp::SSN(0), dcsctp::MID(0), dcsctp::FSN(0), dcsctp::PPID(53),
-                 std::vector<uint8_t>(10, 1), dcsctp::Data::IsBeginning(true), dcsctp::Data::IsEnd(true),
-                 dcsctp::IsUnordered(false));
+  dcsctp::Data d(dcsctp::StreamID(1), dcsctp::SSN(0), dcsctp::MID(0), dcsctp::FSN(0),
+                 dcsctp::PPID(53), std::vector<uint8_t>(10, 1), dcsctp::Data::IsBeginning(true),
+                 dcsctp::Data::IsEnd(true), dcsctp::IsUnordered(false));
   b.Add(dcsctp::DataChunk(dcsctp::TSN(1), std::move(d), false));
   auto data_only = b.Build();
   auto before = data_only;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/webrtc/internal/sack_window.h"
 #include "net/dcsctp/tx/outstanding_data.h"
+#include "platform/webrtc/internal/sack_window.h"
 #include "system_wrappers/include/clock.h"
 
 namespace jovix::platform::webrtc::internal {
@@ -32,7 +32,8 @@ void ReceiveWindow::SendUpdates() {
 
 uint64_t ReceiveWindow::Unsent(int stream_id) const {
   uint64_t n = 0;
-  for (const FlowSocket* s : sockets_) n += s->buffered_amount(dcsctp::StreamID(static_cast<uint16_t>(stream_id)));
+  for (const FlowSocket* s : sockets_)
+    n += s->buffered_amount(dcsctp::StreamID(static_cast<uint16_t>(stream_id)));
   return n;
 }
 
@@ -41,7 +42,8 @@ uint64_t ReceiveWindow::Unsent(int stream_id) const {
 // delayed_ack_max_timeout, which lies below its least retransmission timeout.
 class AckTimeout : public dcsctp::Timeout {
  public:
-  AckTimeout(FlowSocket& socket, std::unique_ptr<dcsctp::Timeout> inner) : socket_(socket), inner_(std::move(inner)) {}
+  AckTimeout(FlowSocket& socket, std::unique_ptr<dcsctp::Timeout> inner)
+      : socket_(socket), inner_(std::move(inner)) {}
   ~AckTimeout() override { Forget(); }
 
   void Start(dcsctp::DurationMs duration, dcsctp::TimeoutID id) override {
@@ -66,7 +68,8 @@ class AckTimeout : public dcsctp::Timeout {
 };
 
 FlowSocket::FlowSocket(std::shared_ptr<ReceiveWindow> window, absl::string_view log_prefix,
-                       dcsctp::DcSctpSocketCallbacks& outer, std::unique_ptr<dcsctp::PacketObserver> observer,
+                       dcsctp::DcSctpSocketCallbacks& outer,
+                       std::unique_ptr<dcsctp::PacketObserver> observer,
                        const dcsctp::DcSctpOptions& options)
     : window_(std::move(window)), outer_(outer), ack_delay_(options.delayed_ack_max_timeout) {
   inner_ = dcsctp::DcSctpSocketFactory().Create(log_prefix, *this, std::move(observer), options);
@@ -78,7 +81,8 @@ FlowSocket::~FlowSocket() {
   inner_.reset();  // its last callbacks still find us whole
 }
 
-std::unique_ptr<dcsctp::Timeout> FlowSocket::CreateTimeout(::webrtc::TaskQueueBase::DelayPrecision p) {
+std::unique_ptr<dcsctp::Timeout> FlowSocket::CreateTimeout(
+    ::webrtc::TaskQueueBase::DelayPrecision p) {
   return std::make_unique<AckTimeout>(*this, outer_.CreateTimeout(p));
 }
 
@@ -104,7 +108,8 @@ void FlowSocket::ReceivePacket(rtc::ArrayView<const uint8_t> data) {
 uint32_t FlowSocket::NextWindow() {
   uint32_t w = window_->Open();
   if (last_window_) {
-    uint32_t least = *last_window_ - static_cast<uint32_t>(std::min<size_t>(*last_window_, arrived_));
+    uint32_t least =
+        *last_window_ - static_cast<uint32_t>(std::min<size_t>(*last_window_, arrived_));
     w = std::max(w, least);
   }
   last_window_ = w;
@@ -134,11 +139,12 @@ namespace {
 class FlowSocketFactory : public dcsctp::DcSctpSocketFactory {
  public:
   explicit FlowSocketFactory(std::shared_ptr<ReceiveWindow> window) : window_(std::move(window)) {}
-  std::unique_ptr<dcsctp::DcSctpSocketInterface> Create(absl::string_view log_prefix,
-                                                        dcsctp::DcSctpSocketCallbacks& callbacks,
-                                                        std::unique_ptr<dcsctp::PacketObserver> observer,
-                                                        const dcsctp::DcSctpOptions& options) override {
-    return std::make_unique<FlowSocket>(window_, log_prefix, callbacks, std::move(observer), options);
+  std::unique_ptr<dcsctp::DcSctpSocketInterface> Create(
+      absl::string_view log_prefix, dcsctp::DcSctpSocketCallbacks& callbacks,
+      std::unique_ptr<dcsctp::PacketObserver> observer,
+      const dcsctp::DcSctpOptions& options) override {
+    return std::make_unique<FlowSocket>(window_, log_prefix, callbacks, std::move(observer),
+                                        options);
   }
 
  private:
@@ -149,7 +155,8 @@ class FlowSocketFactory : public dcsctp::DcSctpSocketFactory {
 
 std::unique_ptr<cricket::SctpTransportInternal> FlowSctpFactory::CreateSctpTransport(
     rtc::PacketTransportInternal* t) {
-  return std::make_unique<::webrtc::DcSctpTransport>(network_, t, ::webrtc::Clock::GetRealTimeClock(),
+  return std::make_unique<::webrtc::DcSctpTransport>(network_, t,
+                                                     ::webrtc::Clock::GetRealTimeClock(),
                                                      std::make_unique<FlowSocketFactory>(window_));
 }
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/webrtc/internal/lib.h"
 #include "media/sctp/dcsctp_transport.h"
 #include "net/dcsctp/public/dcsctp_socket_factory.h"
+#include "platform/webrtc/internal/lib.h"
 
 namespace jovix::platform::webrtc::internal {
 
@@ -80,14 +80,20 @@ class FlowSocket : public dcsctp::DcSctpSocketInterface, public dcsctp::DcSctpSo
   void ReceivePacket(rtc::ArrayView<const uint8_t> data) override;
   void HandleTimeout(dcsctp::TimeoutID id) override;
   void Connect() override { inner_->Connect(); }
-  void RestoreFromState(const dcsctp::DcSctpSocketHandoverState& s) override { inner_->RestoreFromState(s); }
+  void RestoreFromState(const dcsctp::DcSctpSocketHandoverState& s) override {
+    inner_->RestoreFromState(s);
+  }
   void Shutdown() override { inner_->Shutdown(); }
   void Close() override { inner_->Close(); }
   dcsctp::SocketState state() const override { return inner_->state(); }
   const dcsctp::DcSctpOptions& options() const override { return inner_->options(); }
   void SetMaxMessageSize(size_t n) override { inner_->SetMaxMessageSize(n); }
-  void SetStreamPriority(dcsctp::StreamID id, dcsctp::StreamPriority p) override { inner_->SetStreamPriority(id, p); }
-  dcsctp::StreamPriority GetStreamPriority(dcsctp::StreamID id) const override { return inner_->GetStreamPriority(id); }
+  void SetStreamPriority(dcsctp::StreamID id, dcsctp::StreamPriority p) override {
+    inner_->SetStreamPriority(id, p);
+  }
+  dcsctp::StreamPriority GetStreamPriority(dcsctp::StreamID id) const override {
+    return inner_->GetStreamPriority(id);
+  }
   dcsctp::SendStatus Send(dcsctp::DcSctpMessage m, const dcsctp::SendOptions& o) override {
     return inner_->Send(std::move(m), o);
   }
@@ -102,7 +108,9 @@ class FlowSocket : public dcsctp::DcSctpSocketInterface, public dcsctp::DcSctpSo
     inner_->SetBufferedAmountLowThreshold(id, n);
   }
   absl::optional<dcsctp::Metrics> GetMetrics() const override { return inner_->GetMetrics(); }
-  dcsctp::HandoverReadinessStatus GetHandoverReadiness() const override { return inner_->GetHandoverReadiness(); }
+  dcsctp::HandoverReadinessStatus GetHandoverReadiness() const override {
+    return inner_->GetHandoverReadiness();
+  }
   absl::optional<dcsctp::DcSctpSocketHandoverState> GetHandoverStateAndClose() override {
     return inner_->GetHandoverStateAndClose();
   }
@@ -110,17 +118,23 @@ class FlowSocket : public dcsctp::DcSctpSocketInterface, public dcsctp::DcSctpSo
   // dcsctp::DcSctpSocketCallbacks
   void SendPacket(rtc::ArrayView<const uint8_t> data) override { (void)SendPacketWithStatus(data); }
   dcsctp::SendPacketStatus SendPacketWithStatus(rtc::ArrayView<const uint8_t> data) override;
-  std::unique_ptr<dcsctp::Timeout> CreateTimeout(::webrtc::TaskQueueBase::DelayPrecision p) override;
+  std::unique_ptr<dcsctp::Timeout> CreateTimeout(
+      ::webrtc::TaskQueueBase::DelayPrecision p) override;
   std::unique_ptr<dcsctp::Timeout> CreateTimeout() override;
   dcsctp::TimeMs TimeMillis() override { return outer_.TimeMillis(); }
-  uint32_t GetRandomInt(uint32_t low, uint32_t high) override { return outer_.GetRandomInt(low, high); }
-  void OnMessageReceived(dcsctp::DcSctpMessage m) override { outer_.OnMessageReceived(std::move(m)); }
+  uint32_t GetRandomInt(uint32_t low, uint32_t high) override {
+    return outer_.GetRandomInt(low, high);
+  }
+  void OnMessageReceived(dcsctp::DcSctpMessage m) override {
+    outer_.OnMessageReceived(std::move(m));
+  }
   void OnError(dcsctp::ErrorKind e, absl::string_view m) override { outer_.OnError(e, m); }
   void OnAborted(dcsctp::ErrorKind e, absl::string_view m) override { outer_.OnAborted(e, m); }
   void OnConnected() override { outer_.OnConnected(); }
   void OnClosed() override { outer_.OnClosed(); }
   void OnConnectionRestarted() override { outer_.OnConnectionRestarted(); }
-  void OnStreamsResetFailed(rtc::ArrayView<const dcsctp::StreamID> ids, absl::string_view reason) override {
+  void OnStreamsResetFailed(rtc::ArrayView<const dcsctp::StreamID> ids,
+                            absl::string_view reason) override {
     outer_.OnStreamsResetFailed(ids, reason);
   }
   void OnStreamsResetPerformed(rtc::ArrayView<const dcsctp::StreamID> ids) override {
@@ -131,11 +145,15 @@ class FlowSocket : public dcsctp::DcSctpSocketInterface, public dcsctp::DcSctpSo
   }
   void OnBufferedAmountLow(dcsctp::StreamID id) override { outer_.OnBufferedAmountLow(id); }
   void OnTotalBufferedAmountLow() override { outer_.OnTotalBufferedAmountLow(); }
-  void OnLifecycleMessageFullySent(dcsctp::LifecycleId id) override { outer_.OnLifecycleMessageFullySent(id); }
+  void OnLifecycleMessageFullySent(dcsctp::LifecycleId id) override {
+    outer_.OnLifecycleMessageFullySent(id);
+  }
   void OnLifecycleMessageExpired(dcsctp::LifecycleId id, bool maybe_delivered) override {
     outer_.OnLifecycleMessageExpired(id, maybe_delivered);
   }
-  void OnLifecycleMessageDelivered(dcsctp::LifecycleId id) override { outer_.OnLifecycleMessageDelivered(id); }
+  void OnLifecycleMessageDelivered(dcsctp::LifecycleId id) override {
+    outer_.OnLifecycleMessageDelivered(id);
+  }
   void OnLifecycleEnd(dcsctp::LifecycleId id) override { outer_.OnLifecycleEnd(id); }
 
  private:
@@ -162,7 +180,8 @@ class FlowSctpFactory : public ::webrtc::SctpTransportFactoryInterface {
  public:
   FlowSctpFactory(rtc::Thread* network, std::shared_ptr<ReceiveWindow> window)
       : network_(network), window_(std::move(window)) {}
-  std::unique_ptr<cricket::SctpTransportInternal> CreateSctpTransport(rtc::PacketTransportInternal* t) override;
+  std::unique_ptr<cricket::SctpTransportInternal> CreateSctpTransport(
+      rtc::PacketTransportInternal* t) override;
 
  private:
   rtc::Thread* network_;

@@ -39,7 +39,8 @@ bool TakeTurnFrames(std::string& buf, std::vector<std::string>& out) {
 }
 
 std::string PadTurnFrame(std::string packet) {
-  if (!packet.empty() && IsChannelData(packet, 0)) packet.resize((packet.size() + 3) & ~size_t{3}, '\0');
+  if (!packet.empty() && IsChannelData(packet, 0))
+    packet.resize((packet.size() + 3) & ~size_t{3}, '\0');
   return packet;
 }
 

@@ -24,7 +24,8 @@ std::string ChannelData(size_t len) {
 }
 
 TEST(TurnFraming, SplitsMessagesArrivingInPieces) {
-  std::string wire = Stun(8) + PadTurnFrame(ChannelData(5)) + PadTurnFrame(ChannelData(8)) + Stun(0);
+  std::string wire =
+      Stun(8) + PadTurnFrame(ChannelData(5)) + PadTurnFrame(ChannelData(8)) + Stun(0);
   ASSERT_EQ(wire.size(), 28u + 12u + 12u + 20u);
   // Feed one byte at a time: every frame comes out whole, once, in order.
   std::string buf;

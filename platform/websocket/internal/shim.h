@@ -52,7 +52,8 @@ class Shim {
             replay_ = reply_(written_);
             replied_ = true;
           }
-          size_t n = asio::buffer_copy(b, asio::buffer(replay_.data() + pos_, replay_.size() - pos_));
+          size_t n =
+              asio::buffer_copy(b, asio::buffer(replay_.data() + pos_, replay_.size() - pos_));
           pos_ += n;
           if (pos_ == replay_.size()) intercept_ = false;
           asio::post(s_->get_executor(),

@@ -160,8 +160,8 @@ class WsServer {
     }
     if (path == "/close-stay" || path == "/bad-frame-stay") {
       // Raw frames: Beast would wait for the answer to its own close.
-      std::string frame = path == "/close-stay" ? std::string("\x88\x02\x03\xe8", 4)
-                                                : std::string("\xa1\x01x", 3);
+      std::string frame =
+          path == "/close-stay" ? std::string("\x88\x02\x03\xe8", 4) : std::string("\xa1\x01x", 3);
       asio::write(ws.next_layer(), asio::buffer(frame), ec);
     }
     if (path == "/deaf" || path == "/close-stay" || path == "/bad-frame-stay") {

@@ -16,7 +16,8 @@ constexpr auto kGoAwayFlush = std::chrono::seconds(1);
 
 }  // namespace
 
-SessionCore::SessionCore(std::unique_ptr<ByteStream> c, Config config) : cfg(config), conn(std::move(c)) {
+SessionCore::SessionCore(std::unique_ptr<ByteStream> c, Config config)
+    : cfg(config), conn(std::move(c)) {
   auto [cx, cn] = context::WithCancel(Context());
   ctx = cx;
   cancel = cn;
@@ -66,7 +67,8 @@ Error SessionCore::QueueLocked(const Header& h, std::span<const uint8_t> payload
   return {};
 }
 
-Error SessionCore::Send(const Header& h, std::span<const uint8_t> payload, bool wait, const Context& cx) {
+Error SessionCore::Send(const Header& h, std::span<const uint8_t> payload, bool wait,
+                        const Context& cx) {
   if (!wait) {
     std::lock_guard lk(mu);
     return QueueLocked(h, payload);
@@ -200,7 +202,8 @@ void SessionCore::ReaderLoop() {
   std::array<uint8_t, kHeaderSize> hb{};
   for (;;) {
     if (auto e = ReadFull(hb); !e.ok()) {
-      Shutdown(e.same(ErrEOF) ? errors::New("connection closed by the peer") : errors::Wrap(e, "read frame"));
+      Shutdown(e.same(ErrEOF) ? errors::New("connection closed by the peer")
+                              : errors::Wrap(e, "read frame"));
       return;
     }
     auto h = Decode(hb);
@@ -236,7 +239,8 @@ SessionCore::Outcome SessionCore::HandleStreamFrame(const Header& h) {
     }
     if (auto it = streams.find(h.stream_id); it != streams.end()) s = it->second;
     if (s && h.type == FrameType::Data && h.length > s->recv_window)
-      return {errors::New("receive window exceeded on stream " + std::to_string(h.stream_id)), true};
+      return {errors::New("receive window exceeded on stream " + std::to_string(h.stream_id)),
+              true};
   }
   std::vector<uint8_t> payload;
   if (h.type == FrameType::Data && h.length > 0) {
@@ -247,7 +251,8 @@ SessionCore::Outcome SessionCore::HandleStreamFrame(const Header& h) {
     }
     payload.resize(h.length);
     if (auto e = ReadFull(payload); !e.ok()) {
-      return {e.same(ErrEOF) ? errors::New("connection closed by the peer") : errors::Wrap(e, "read frame")};
+      return {e.same(ErrEOF) ? errors::New("connection closed by the peer")
+                             : errors::Wrap(e, "read frame")};
     }
   }
   if (!s) return {};
@@ -310,8 +315,7 @@ SessionCore::Outcome SessionCore::ProcessFlagsLocked(StreamState& s, uint16_t fl
         s.close_deadline.reset();
         RemoveLocked(s.id);
         break;
-      default:
-        return {errors::New("unexpected FIN flag on stream " + std::to_string(s.id)), true};
+      default: return {errors::New("unexpected FIN flag on stream " + std::to_string(s.id)), true};
     }
   }
   if (flags & flag::RST) {
@@ -326,7 +330,8 @@ SessionCore::Outcome SessionCore::HandlePing(const Header& h) {
   std::lock_guard lk(mu);
   if (dead) return {DeadErrorLocked()};
   if (h.flags & flag::SYN) {
-    if (auto e = QueueLocked(Header{FrameType::Ping, flag::ACK, 0, h.length}, {}); !e.ok()) return {e};
+    if (auto e = QueueLocked(Header{FrameType::Ping, flag::ACK, 0, h.length}, {}); !e.ok())
+      return {e};
     return {};
   }
   if (h.flags & flag::ACK) {

@@ -31,14 +31,14 @@ struct StreamState {
   std::shared_ptr<SessionCore> owner;
   uint32_t id;
   StreamPhase phase = StreamPhase::SynReceived;
-  bool got_fin = false;  // the peer sent FIN (a clean end of its data)
+  bool got_fin = false;   // the peer sent FIN (a clean end of its data)
   bool ack_sent = false;  // the peer learns we took its stream from our first frame
   uint32_t recv_window;
   uint32_t send_window = kInitialWindow;
   std::vector<uint8_t> recv_buf;
   size_t recv_off = 0;
   std::optional<Clock::time_point> close_deadline;
-  bool writing = false;  // a Write is under way; the next one waits its turn
+  bool writing = false;        // a Write is under way; the next one waits its turn
   std::condition_variable cv;  // data, window or phase changed
   size_t buffered() const { return recv_buf.size() - recv_off; }
 };
@@ -67,7 +67,8 @@ class SessionCore : public std::enable_shared_from_this<SessionCore> {
 
   // Queues a frame; with wait, blocks until it is written (bounded by the
   // write timeout and ctx). Lock not held.
-  Error Send(const Header& h, std::span<const uint8_t> payload, bool wait, const Context& ctx = Context());
+  Error Send(const Header& h, std::span<const uint8_t> payload, bool wait,
+             const Context& ctx = Context());
   // The same with the lock held; never waits.
   Error QueueLocked(const Header& h, std::span<const uint8_t> payload);
 

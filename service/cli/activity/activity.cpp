@@ -26,9 +26,11 @@ std::unique_ptr<Limiter> NewPushLimiter(Limiter::Clock now) {
   return std::make_unique<Limiter>(1.0 / 60.0, 1.0, std::move(now));
 }
 
-Pusher::Pusher(std::string workspaceID, std::string source, std::shared_ptr<const legacy::Client> client,
-               std::unique_ptr<Limiter> rate)
-    : workspaceID(std::move(workspaceID)), source(std::move(source)), client(std::move(client)),
+Pusher::Pusher(std::string workspaceID, std::string source,
+               std::shared_ptr<const legacy::Client> client, std::unique_ptr<Limiter> rate)
+    : workspaceID(std::move(workspaceID)),
+      source(std::move(source)),
+      client(std::move(client)),
       rate(std::move(rate)) {}
 
 void Pusher::Push(const Context& ctx) {

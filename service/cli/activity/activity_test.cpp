@@ -33,10 +33,8 @@ TEST(Limiter, OneAtOnceThenOnePerMinute) {
       {0s, false},   // the token is spent
       {59s, false},  // not yet refilled
       {1s, true},    // 60 s after the last one that went out
-      {30s, false},
-      {29s, false},
-      {1s, true},
-      {600s, true},  // a long pause buys one report, not ten
+      {30s, false}, {29s, false},
+      {1s, true},   {600s, true},  // a long pause buys one report, not ten
       {0s, false},
   };
   for (const auto& s : steps) {
@@ -80,7 +78,8 @@ TEST_F(PusherTest, PushesAtOnceThenSkipsUntilAMinuteHasPassed) {
   ASSERT_EQ(pushes(), 1u);
   auto reqs = fake_->RequestsTo(kPushPath);
   ASSERT_TRUE(reqs.ok());
-  EXPECT_EQ(tests_support::Text((*reqs)[0], "body"), std::string(R"({"source":"sync","workspace_id":")") + kDev + "\"}");
+  EXPECT_EQ(tests_support::Text((*reqs)[0], "body"),
+            std::string(R"({"source":"sync","workspace_id":")") + kDev + "\"}");
 
   clock.now += 10s;
   p.Push(Context());
@@ -96,8 +95,11 @@ TEST_F(PusherTest, PushesAtOnceThenSkipsUntilAMinuteHasPassed) {
 }
 
 TEST_F(PusherTest, FailureIsPrintedNotReturned) {
-  ASSERT_TRUE(fake_->AddOverride(std::string(R"({"path": ")") + kPushPath +
-                                  R"(", "status": 500, "body": {"error": {"msg": "boom", "code": "x"}}})").ok());
+  ASSERT_TRUE(
+      fake_
+          ->AddOverride(std::string(R"({"path": ")") + kPushPath +
+                        R"(", "status": 500, "body": {"error": {"msg": "boom", "code": "x"}}})")
+          .ok());
   clog::testing::ColorScope color(false);
   clog::testing::Capture cap;
   Pusher p(kDev, "sync", client_);

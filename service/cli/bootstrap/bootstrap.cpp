@@ -25,7 +25,8 @@ class bodyReader : public xio::Reader {
 
 }  // namespace
 
-Error PullTavpack(const Context& ctx, legacy::Client& client, const std::string& dir, PullOptions opts) {
+Error PullTavpack(const Context& ctx, legacy::Client& client, const std::string& dir,
+                  PullOptions opts) {
   auto dl = client.Tavpack(ctx);
   if (!dl.ok()) return errors::Wrap(dl.error(), "download assets");
 

@@ -17,13 +17,14 @@ namespace jovix::bootstrap {
 struct PullOptions {
   // Called on a thread of its own while the archive streams in; its context
   // ends when the pull does. total is -1 when the size was not announced.
-  std::function<void(const Context& ctx, const xio::CountReader& r, xio::CountReader::Clock::time_point start,
-                     int64_t total)>
+  std::function<void(const Context& ctx, const xio::CountReader& r,
+                     xio::CountReader::Clock::time_point start, int64_t total)>
       ReportProgress;
 };
 
 // Downloads the archive and unpacks it into dir (created with its parents).
-Error PullTavpack(const Context& ctx, legacy::Client& client, const std::string& dir, PullOptions opts);
+Error PullTavpack(const Context& ctx, legacy::Client& client, const std::string& dir,
+                  PullOptions opts);
 
 struct ExtractLimits {
   int64_t max_entry = int64_t{2} << 30;  // bytes of one file

@@ -35,7 +35,8 @@ Error sysErr(const std::string& op, const std::string& path, int code) {
 // the folder. "./a//b/" gives {"a", "b"}; "." gives {}.
 Result<std::vector<std::string>> splitName(const std::string& name) {
   if (name.empty()) return errors::New("refusing an entry without a name");
-  if (name.front() == '/') return errors::New(fmt::format("refusing absolute path {}", Quote(name)));
+  if (name.front() == '/')
+    return errors::New(fmt::format("refusing absolute path {}", Quote(name)));
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= name.size()) {
@@ -50,15 +51,18 @@ Result<std::vector<std::string>> splitName(const std::string& name) {
 }
 
 // Opens (creating when missing) the folders parts[0..n) below root.
-Result<Fd> openParent(int root, const std::vector<std::string>& parts, size_t n, const std::string& name) {
+Result<Fd> openParent(int root, const std::vector<std::string>& parts, size_t n,
+                      const std::string& name) {
   Fd cur(::fcntl(root, F_DUPFD_CLOEXEC, 0));
   if (cur.get() < 0) return sysErr("dup", name, errno);
   for (size_t i = 0; i < n; ++i) {
-    if (::mkdirat(cur.get(), parts[i].c_str(), 0777) != 0 && errno != EEXIST) return sysErr("mkdir", name, errno);
+    if (::mkdirat(cur.get(), parts[i].c_str(), 0777) != 0 && errno != EEXIST)
+      return sysErr("mkdir", name, errno);
     Fd next(::openat(cur.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.get() < 0) {
       if (errno == ELOOP || errno == ENOTDIR) {
-        return errors::New(fmt::format("refusing {}: {} is not a folder", Quote(name), Quote(parts[i])));
+        return errors::New(
+            fmt::format("refusing {}: {} is not a folder", Quote(name), Quote(parts[i])));
       }
       return sysErr("open", name, errno);
     }
@@ -70,7 +74,8 @@ Result<Fd> openParent(int root, const std::vector<std::string>& parts, size_t n,
 // Removes a file or link in the way; a folder stays.
 Error clearPlace(int dir, const std::string& last, const std::string& name) {
   if (::unlinkat(dir, last.c_str(), 0) != 0 && errno != ENOENT) {
-    if (errno == EISDIR) return errors::New(fmt::format("refusing {}: a folder is in the way", Quote(name)));
+    if (errno == EISDIR)
+      return errors::New(fmt::format("refusing {}: a folder is in the way", Quote(name)));
     return sysErr("unlink", name, errno);
   }
   return {};
@@ -115,7 +120,8 @@ Error ExtractTarGz(xio::Reader& r, const std::string& dir, ExtractLimits limits)
     const char* msg = archive_error_string(a.get());
     return errors::New(msg ? msg : "unreadable archive");
   };
-  if (archive_read_open(a.get(), src.get(), nullptr, readCallback, nullptr) != ARCHIVE_OK) return failure();
+  if (archive_read_open(a.get(), src.get(), nullptr, readCallback, nullptr) != ARCHIVE_OK)
+    return failure();
   // A plain tar or an empty body is no binaries archive, however well it
   // unpacks.
   if (archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_GZIP) {
@@ -151,7 +157,8 @@ Error ExtractTarGz(xio::Reader& r, const std::string& dir, ExtractLimits limits)
       std::string target = hardlink;
       auto tparts = splitName(target);
       if (!tparts.ok()) return tparts.error();
-      if (tparts->empty()) return errors::New(fmt::format("refusing link {} to the folder", Quote(name)));
+      if (tparts->empty())
+        return errors::New(fmt::format("refusing link {} to the folder", Quote(name)));
       auto tparent = openParent(root.get(), *tparts, tparts->size() - 1, target);
       if (!tparent.ok()) return tparent.error();
       // A hard link to a symbolic link would copy the link's text to another
@@ -161,7 +168,8 @@ Error ExtractTarGz(xio::Reader& r, const std::string& dir, ExtractLimits limits)
         return sysErr("stat", target, errno);
       }
       if (!S_ISREG(tst.st_mode)) {
-        return errors::New(fmt::format("refusing link {} to {}: not a plain file", Quote(name), Quote(target)));
+        return errors::New(
+            fmt::format("refusing link {} to {}: not a plain file", Quote(name), Quote(target)));
       }
       if (Error err = clearPlace(pfd, last, name); !err.ok()) return err;
       if (::linkat(tparent->get(), tparts->back().c_str(), pfd, last.c_str(), 0) != 0) {
@@ -172,11 +180,14 @@ Error ExtractTarGz(xio::Reader& r, const std::string& dir, ExtractLimits limits)
 
     switch (type) {
       case AE_IFDIR: {
-        if (::mkdirat(pfd, last.c_str(), perm | 0700) != 0 && errno != EEXIST) return sysErr("mkdir", name, errno);
+        if (::mkdirat(pfd, last.c_str(), perm | 0700) != 0 && errno != EEXIST)
+          return sysErr("mkdir", name, errno);
         struct stat st;
-        if (::fstatat(pfd, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return sysErr("stat", name, errno);
+        if (::fstatat(pfd, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+          return sysErr("stat", name, errno);
         if (!S_ISDIR(st.st_mode)) {
-          return errors::New(fmt::format("refusing {}: something other than a folder is in the way", Quote(name)));
+          return errors::New(
+              fmt::format("refusing {}: something other than a folder is in the way", Quote(name)));
         }
         break;
       }
@@ -199,20 +210,23 @@ Error ExtractTarGz(xio::Reader& r, const std::string& dir, ExtractLimits limits)
           start = slash + 1;
         }
         if (leaves) {
-          return errors::New(fmt::format("refusing link {} to {} outside the folder", Quote(name), Quote(target)));
+          return errors::New(
+              fmt::format("refusing link {} to {} outside the folder", Quote(name), Quote(target)));
         }
         if (Error err = clearPlace(pfd, last, name); !err.ok()) return err;
-        if (::symlinkat(target.c_str(), pfd, last.c_str()) != 0) return sysErr("symlink", name, errno);
+        if (::symlinkat(target.c_str(), pfd, last.c_str()) != 0)
+          return sysErr("symlink", name, errno);
         break;
       }
       case AE_IFREG: {
         int64_t size = archive_entry_size(entry);
         if (size > limits.max_entry) {
-          return errors::New(fmt::format("refusing {}: {} bytes is over the limit of {}", Quote(name), size,
-                                         limits.max_entry));
+          return errors::New(fmt::format("refusing {}: {} bytes is over the limit of {}",
+                                         Quote(name), size, limits.max_entry));
         }
         if (Error err = clearPlace(pfd, last, name); !err.ok()) return err;
-        Fd out(::openat(pfd, last.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm));
+        Fd out(::openat(pfd, last.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        perm));
         if (out.get() < 0) return sysErr("open", name, errno);
         int64_t written = 0;
         for (;;) {
@@ -222,11 +236,12 @@ Error ExtractTarGz(xio::Reader& r, const std::string& dir, ExtractLimits limits)
           written += n;
           total += n;
           if (written > limits.max_entry) {
-            return errors::New(fmt::format("refusing {}: over the limit of {} bytes", Quote(name), limits.max_entry));
+            return errors::New(fmt::format("refusing {}: over the limit of {} bytes", Quote(name),
+                                           limits.max_entry));
           }
           if (total > limits.max_total) {
-            return errors::New(fmt::format("refusing {}: the archive holds over {} bytes", Quote(name),
-                                           limits.max_total));
+            return errors::New(fmt::format("refusing {}: the archive holds over {} bytes",
+                                           Quote(name), limits.max_total));
           }
           for (const char* p = buf.data(); n > 0;) {
             ssize_t w = ::write(out.get(), p, static_cast<size_t>(n));

@@ -68,7 +68,9 @@ class stringReader : public xio::Reader {
 
 class failingReader : public xio::Reader {
  public:
-  Result<size_t> Read(std::span<char>) override { return platform::errors::New("connection reset"); }
+  Result<size_t> Read(std::span<char>) override {
+    return platform::errors::New("connection reset");
+  }
 };
 
 class ExtractTest : public ::testing::Test {
@@ -98,16 +100,18 @@ class ExtractTest : public ::testing::Test {
 };
 
 TEST_F(ExtractTest, UnpacksTheLayout) {
-  ASSERT_TRUE(extract({
-      {"./", "", AE_IFDIR, 0755},
-      {"init", "#!/bin/sh\n", AE_IFREG, 0755},
-      {"jovix-cli/", "", AE_IFDIR, 0755},
-      {"jovix-cli/jovix", "binary", AE_IFREG, 0755},
-      {"plexide/bin/plexide", "ide", AE_IFREG, 0700},  // parents made on the way
-      {"plexide/current", "", AE_IFLNK, 0777, "bin/plexide"},
-      {"plexide/bin/alias", "", AE_IFREG, 0644, "", "plexide/bin/plexide"},
-      {"VERSION", "1\n"},
-  }).ok());
+  ASSERT_TRUE(
+      extract({
+                  {"./", "", AE_IFDIR, 0755},
+                  {"init", "#!/bin/sh\n", AE_IFREG, 0755},
+                  {"jovix-cli/", "", AE_IFDIR, 0755},
+                  {"jovix-cli/jovix", "binary", AE_IFREG, 0755},
+                  {"plexide/bin/plexide", "ide", AE_IFREG, 0700},  // parents made on the way
+                  {"plexide/current", "", AE_IFLNK, 0777, "bin/plexide"},
+                  {"plexide/bin/alias", "", AE_IFREG, 0644, "", "plexide/bin/plexide"},
+                  {"VERSION", "1\n"},
+              })
+          .ok());
   EXPECT_EQ(read(dir_ / "init"), "#!/bin/sh\n");
   EXPECT_EQ(read(dir_ / "jovix-cli/jovix"), "binary");
   EXPECT_EQ(read(dir_ / "plexide/current"), "ide");
@@ -131,8 +135,12 @@ TEST_F(ExtractTest, RefusesEscapes) {
   const std::vector<Case> cases = {
       {"absolute", {{"/etc/evil", "x"}}, "refusing absolute path \"/etc/evil\""},
       {"dot dot", {{"a/../../evil", "x"}}, "refusing path \"a/../../evil\" with \"..\""},
-      {"link out", {{"out", "", AE_IFLNK, 0777, "../outside"}}, "refusing link \"out\" to \"../outside\" outside the folder"},
-      {"absolute link", {{"out", "", AE_IFLNK, 0777, "/tmp"}}, "refusing link \"out\" to \"/tmp\" outside the folder"},
+      {"link out",
+       {{"out", "", AE_IFLNK, 0777, "../outside"}},
+       "refusing link \"out\" to \"../outside\" outside the folder"},
+      {"absolute link",
+       {{"out", "", AE_IFLNK, 0777, "/tmp"}},
+       "refusing link \"out\" to \"/tmp\" outside the folder"},
       {"deep link out",
        {{"a/b/out", "", AE_IFLNK, 0777, "../../x/../../outside"}},
        "refusing link \"a/b/out\" to \"../../x/../../outside\" outside the folder"},
@@ -140,13 +148,20 @@ TEST_F(ExtractTest, RefusesEscapes) {
       {"through link",
        {{"sub/", "", AE_IFDIR, 0755}, {"via", "", AE_IFLNK, 0777, "sub"}, {"via/file", "x"}},
        "refusing \"via/file\": \"via\" is not a folder"},
-      {"hard link out", {{"h", "", AE_IFREG, 0644, "", "../outside/f"}}, "refusing path \"../outside/f\" with \"..\""},
+      {"hard link out",
+       {{"h", "", AE_IFREG, 0644, "", "../outside/f"}},
+       "refusing path \"../outside/f\" with \"..\""},
       // The link's text, copied one folder up, would lead outside.
       {"hard link to a link",
-       {{"a/b/", "", AE_IFDIR, 0755}, {"a/b/l", "", AE_IFLNK, 0777, "../../x"}, {"l2", "", AE_IFREG, 0644, "", "a/b/l"}},
+       {{"a/b/", "", AE_IFDIR, 0755},
+        {"a/b/l", "", AE_IFLNK, 0777, "../../x"},
+        {"l2", "", AE_IFREG, 0644, "", "a/b/l"}},
        "refusing link \"l2\" to \"a/b/l\": not a plain file"},
-      {"too large", {{"big", std::string(2000, 'x')}}, "refusing \"big\": 2000 bytes is over the limit of 1000"},
-      {"too much", {{"a", std::string(900, 'x')}, {"b", std::string(900, 'x')}},
+      {"too large",
+       {{"big", std::string(2000, 'x')}},
+       "refusing \"big\": 2000 bytes is over the limit of 1000"},
+      {"too much",
+       {{"a", std::string(900, 'x')}, {"b", std::string(900, 'x')}},
        "refusing \"b\": the archive holds over 1500 bytes"},
   };
   for (const auto& c : cases) {

@@ -1,8 +1,8 @@
 #include "service/cli/clog/color.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "platform/term/term.h"
 
@@ -19,14 +19,17 @@ bool DecideColor(bool noColorPresent, std::string_view term, bool stdoutIsTermin
 namespace {
 bool DecideFromProcess() {
   const char* t = std::getenv("TERM");
-  return DecideColor(std::getenv("NO_COLOR") != nullptr, t ? t : "", term::IsTerminal(STDOUT_FILENO));
+  return DecideColor(std::getenv("NO_COLOR") != nullptr, t ? t : "",
+                     term::IsTerminal(STDOUT_FILENO));
 }
 
 // Constant for the process except for ForceColor.
 std::atomic<bool> g_switch{DecideFromProcess()};
 }  // namespace
 
-bool ColorEnabled() { return g_switch.load(std::memory_order_relaxed) && std::getenv("NO_COLOR") == nullptr; }
+bool ColorEnabled() {
+  return g_switch.load(std::memory_order_relaxed) && std::getenv("NO_COLOR") == nullptr;
+}
 
 void ForceColor() { g_switch.store(true, std::memory_order_relaxed); }
 

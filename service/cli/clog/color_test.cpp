@@ -30,8 +30,9 @@ struct DecideCase {
 
 TEST(DecideColor, Table) {
   const DecideCase cases[] = {
-      {false, "xterm-256color", true, true}, {false, "", true, true},       {false, "xterm", false, false},
-      {true, "xterm", true, false},          {false, "dumb", true, false},  {true, "dumb", false, false},
+      {false, "xterm-256color", true, true}, {false, "", true, true},
+      {false, "xterm", false, false},        {true, "xterm", true, false},
+      {false, "dumb", true, false},          {true, "dumb", false, false},
       {false, "Dumb", true, true},           {false, "dumb ", true, true},
   };
   for (const auto& c : cases) {
@@ -62,9 +63,9 @@ TEST(ColorChild, DISABLED_PrintFatal) {
 
 struct ChildCase {
   const char* name;
-  bool stdoutTty;                 // else standard output goes to a file
-  bool stderrTty;                 // else standard error goes to a file
-  std::vector<std::string> env;   // on top of a TERM=xterm environment without NO_COLOR
+  bool stdoutTty;                // else standard output goes to a file
+  bool stderrTty;                // else standard error goes to a file
+  std::vector<std::string> env;  // on top of a TERM=xterm environment without NO_COLOR
   bool wantEscape;
 };
 
@@ -100,7 +101,8 @@ TEST(ColorSwitch, StartupDecision) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       std::string kv = *e;
-      if (kv.rfind("NO_COLOR=", 0) == 0 || kv.rfind("TERM=", 0) == 0 || kv.rfind("GTEST_", 0) == 0) continue;
+      if (kv.rfind("NO_COLOR=", 0) == 0 || kv.rfind("TERM=", 0) == 0 || kv.rfind("GTEST_", 0) == 0)
+        continue;
       env.push_back(kv);
     }
     env.push_back("JOVIX_CLOG_CHILD=1");

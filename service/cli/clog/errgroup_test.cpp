@@ -22,13 +22,16 @@ struct GroupCase {
 };
 
 TEST(LoggedErrGroup, CountsFailures) {
-  const GroupCase cases[] = {{0, 3, nullptr}, {1, 2, "1 failure emitted"}, {2, 1, "2 failures emitted"},
+  const GroupCase cases[] = {{0, 3, nullptr},
+                             {1, 2, "1 failure emitted"},
+                             {2, 1, "2 failures emitted"},
                              {5, 0, "5 failures emitted"}};
   for (const auto& c : cases) {
     ColorScope off(false);
     Capture cap;
     auto g = LoggedErrGroup();
-    for (int i = 0; i < c.failing; ++i) g->Go([i] { return errors::New("task " + std::to_string(i) + " failed"); });
+    for (int i = 0; i < c.failing; ++i)
+      g->Go([i] { return errors::New("task " + std::to_string(i) + " failed"); });
     for (int i = 0; i < c.passing; ++i) g->Go([] { return jovix::Error{}; });
     auto err = g->Wait();
     auto writes = cap.Writes();

@@ -1,9 +1,9 @@
 #include "service/cli/clog/log.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
-#include <unistd.h>
 
 #include "platform/term/term.h"
 

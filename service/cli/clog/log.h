@@ -22,20 +22,20 @@ void LogSuccess(std::string header, std::vector<std::string> lines = {});
 void LogWarn(std::string header, std::vector<std::string> lines = {});
 
 template <class... L>
-  requires(sizeof...(L) > 0 && (std::convertible_to<L, std::string> && ...))
-void LogInfo(std::string header, L&&... lines) {
+requires(sizeof...(L) > 0 && (std::convertible_to<L, std::string> &&
+                              ...)) void LogInfo(std::string header, L&&... lines) {
   LogInfo(std::move(header), std::vector<std::string>{std::string(std::forward<L>(lines))...});
 }
 
 template <class... L>
-  requires(sizeof...(L) > 0 && (std::convertible_to<L, std::string> && ...))
-void LogSuccess(std::string header, L&&... lines) {
+requires(sizeof...(L) > 0 && (std::convertible_to<L, std::string> &&
+                              ...)) void LogSuccess(std::string header, L&&... lines) {
   LogSuccess(std::move(header), std::vector<std::string>{std::string(std::forward<L>(lines))...});
 }
 
 template <class... L>
-  requires(sizeof...(L) > 0 && (std::convertible_to<L, std::string> && ...))
-void LogWarn(std::string header, L&&... lines) {
+requires(sizeof...(L) > 0 && (std::convertible_to<L, std::string> &&
+                              ...)) void LogWarn(std::string header, L&&... lines) {
   LogWarn(std::move(header), std::vector<std::string>{std::string(std::forward<L>(lines))...});
 }
 

@@ -35,17 +35,19 @@ TEST(Log, PlainWrappedErrorUsesWholeText) {
 TEST(Log, WrappedCLIErrorPrintsItsOwnMessage) {
   ColorScope off(false);
   Capture cap;
-  auto err = errors::Wrap(errors::Wrap(Error("bad", {"first", "", Tipf("try again")}), "inner"), "outer");
+  auto err =
+      errors::Wrap(errors::Wrap(Error("bad", {"first", "", Tipf("try again")}), "inner"), "outer");
   Log(err);
-  EXPECT_EQ(cap.Writes(),
-            std::vector<std::string>{"error: bad\r\n  | first\r\n  | \r\n  | tip: try again\r\n\n"});
+  EXPECT_EQ(cap.Writes(), std::vector<std::string>{
+                              "error: bad\r\n  | first\r\n  | \r\n  | tip: try again\r\n\n"});
 }
 
 TEST(Log, FirstCLIErrorInChainWins) {
   ColorScope off(false);
   Capture cap;
   auto inner = Fatal("inner");
-  auto outer = errors::Make<CLIError>(CLIMessage{"error", 31, "outer", {}}, errors::Wrap(inner, "ctx"));
+  auto outer =
+      errors::Make<CLIError>(CLIMessage{"error", 31, "outer", {}}, errors::Wrap(inner, "ctx"));
   Log(errors::Wrap(outer, "top"));
   EXPECT_EQ(cap.Text(), "error: outer\r\n\n");
 }
@@ -62,7 +64,8 @@ TEST(Log, ColouredFatal) {
 // bold word of a cause line stay live.
 TEST(Log, ReceivedControlCharactersAreShownEscaped) {
   auto cases = tests_support::HostileTexts();
-  cases.push_back({"two\tcells\nand lines", "two\tcells\nand lines"});  // layout of multi-line error texts stays
+  cases.push_back({"two\tcells\nand lines",
+                   "two\tcells\nand lines"});  // layout of multi-line error texts stays
   for (const auto& c : cases) {
     const std::string& shown = c.shown;
     {
@@ -70,8 +73,9 @@ TEST(Log, ReceivedControlCharactersAreShownEscaped) {
       Capture cap;
       Log(errors::Wrap(errors::New(c.raw), "get workspaces"));
       Log(Error("stop workspace " + c.raw, Causef("{}", c.raw), c.raw));
-      EXPECT_EQ(cap.Text(), "fatal: get workspaces: " + shown + "\r\n\n" + "error: stop workspace " + shown +
-                                "\r\n  | cause: " + shown + "\r\n  | " + shown + "\r\n\n")
+      EXPECT_EQ(cap.Text(), "fatal: get workspaces: " + shown + "\r\n\n" +
+                                "error: stop workspace " + shown + "\r\n  | cause: " + shown +
+                                "\r\n  | " + shown + "\r\n\n")
           << shown;
     }
     {
@@ -86,9 +90,11 @@ TEST(Log, ReceivedControlCharactersAreShownEscaped) {
   ColorScope off(false);
   Capture cap;
   // Only a leading bold label is taken as ours, and only without controls in it.
-  LogWarn("\x1b[8mhidden", {"\x1b[1musage: \x1b[0m\x1b[8m", "\x1b[1m\x1b[2J\x1b[0m", "a \x1b[1mb\x1b[0m"});
-  EXPECT_EQ(cap.Text(), "warning: ^[[8mhidden\r\n  | \x1b[1musage: \x1b[0m^[[8m\r\n  | ^[[1m^[[2J^[[0m\r\n"
-                        "  | a ^[[1mb^[[0m\r\n");
+  LogWarn("\x1b[8mhidden",
+          {"\x1b[1musage: \x1b[0m\x1b[8m", "\x1b[1m\x1b[2J\x1b[0m", "a \x1b[1mb\x1b[0m"});
+  EXPECT_EQ(cap.Text(),
+            "warning: ^[[8mhidden\r\n  | \x1b[1musage: \x1b[0m^[[8m\r\n  | ^[[1m^[[2J^[[0m\r\n"
+            "  | a ^[[1mb^[[0m\r\n");
 }
 
 TEST(Log, EmptyErrorPrintsNothing) {
@@ -103,8 +109,10 @@ TEST(Log, LevelsAddNothingAfterMessage) {
   LogInfo("note", "a");
   LogSuccess("done");
   LogWarn("version mismatch detected", {"x", "", Tipf("y")});
-  EXPECT_EQ(cap.Writes(), (std::vector<std::string>{"info: note\r\n  | a\r\n", "success: done\r\n",
-                                                    "warning: version mismatch detected\r\n  | x\r\n  | \r\n  | tip: y\r\n"}));
+  EXPECT_EQ(cap.Writes(),
+            (std::vector<std::string>{
+                "info: note\r\n  | a\r\n", "success: done\r\n",
+                "warning: version mismatch detected\r\n  | x\r\n  | \r\n  | tip: y\r\n"}));
 }
 
 TEST(Log, LevelColours) {
@@ -130,7 +138,8 @@ TEST(Log, ConcurrentMessagesStayWhole) {
     std::vector<std::jthread> ts;
     for (int t = 0; t < kThreads; ++t) {
       ts.emplace_back([t, &longLine] {
-        for (int i = 0; i < kEach; ++i) LogInfo("t" + std::to_string(t) + "-" + std::to_string(i), longLine);
+        for (int i = 0; i < kEach; ++i)
+          LogInfo("t" + std::to_string(t) + "-" + std::to_string(i), longLine);
       });
     }
   }

@@ -54,14 +54,14 @@ std::string CLIMessage::String() const {
 
 jovix::Error Fatal(std::string header, std::vector<std::string> lines) {
   auto err = platform::errors::New(header);
-  return platform::errors::Make<CLIError>(CLIMessage{"fatal", term::kRed, std::move(header), std::move(lines)},
-                                          std::move(err));
+  return platform::errors::Make<CLIError>(
+      CLIMessage{"fatal", term::kRed, std::move(header), std::move(lines)}, std::move(err));
 }
 
 jovix::Error Error(std::string header, std::vector<std::string> lines) {
   auto err = platform::errors::New(header);
-  return platform::errors::Make<CLIError>(CLIMessage{"error", term::kRed, std::move(header), std::move(lines)},
-                                          std::move(err));
+  return platform::errors::Make<CLIError>(
+      CLIMessage{"error", term::kRed, std::move(header), std::move(lines)}, std::move(err));
 }
 
 }  // namespace jovix::clog

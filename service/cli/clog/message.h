@@ -33,7 +33,8 @@ struct CLIMessage {
 // text; for Fatal and Error that is the header.
 class CLIError : public platform::errors::Payload {
  public:
-  CLIError(CLIMessage message, jovix::Error err) : message_(std::move(message)), err_(std::move(err)) {}
+  CLIError(CLIMessage message, jovix::Error err)
+      : message_(std::move(message)), err_(std::move(err)) {}
 
   const CLIMessage& Message() const { return message_; }
   std::string text() const override { return err_.text(); }
@@ -50,14 +51,14 @@ jovix::Error Fatal(std::string header, std::vector<std::string> lines = {});
 jovix::Error Error(std::string header, std::vector<std::string> lines = {});
 
 template <class... L>
-  requires(sizeof...(L) > 0 && (std::convertible_to<L, std::string> && ...))
-jovix::Error Fatal(std::string header, L&&... lines) {
+requires(sizeof...(L) > 0 && (std::convertible_to<L, std::string> && ...)) jovix::Error
+    Fatal(std::string header, L&&... lines) {
   return Fatal(std::move(header), std::vector<std::string>{std::string(std::forward<L>(lines))...});
 }
 
 template <class... L>
-  requires(sizeof...(L) > 0 && (std::convertible_to<L, std::string> && ...))
-jovix::Error Error(std::string header, L&&... lines) {
+requires(sizeof...(L) > 0 && (std::convertible_to<L, std::string> && ...)) jovix::Error
+    Error(std::string header, L&&... lines) {
   return Error(std::move(header), std::vector<std::string>{std::string(std::forward<L>(lines))...});
 }
 

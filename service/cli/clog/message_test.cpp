@@ -24,15 +24,23 @@ struct RenderCase {
 TEST(CLIMessage, Renders) {
   const RenderCase cases[] = {
       {"plain header only", false, {"fatal", 31, "boom", {}}, "fatal: boom\r\n"},
-      {"plain with empty line", false, {"error", 31, "bad", {"first", "", "last"}},
+      {"plain with empty line",
+       false,
+       {"error", 31, "bad", {"first", "", "last"}},
        "error: bad\r\n  | first\r\n  | \r\n  | last\r\n"},
       {"empty header", false, {"info", 34, "", {}}, "info: \r\n"},
-      {"coloured header only", true, {"warning", 33, "careful", {}},
+      {"coloured header only",
+       true,
+       {"warning", 33, "careful", {}},
        Y + "warning" + END + ": " + BOLD + "careful" + END + "\r\n"},
-      {"coloured lines", true, {"success", 32, "done", {"a", ""}},
-       G + "success" + END + ": " + BOLD + "done" + END + "\r\n  " + G + "|" + END + " a\r\n  " + G + "|" + END +
-           " \r\n"},
-      {"coloured info", true, {"info", 34, "x", {"y"}},
+      {"coloured lines",
+       true,
+       {"success", 32, "done", {"a", ""}},
+       G + "success" + END + ": " + BOLD + "done" + END + "\r\n  " + G + "|" + END + " a\r\n  " +
+           G + "|" + END + " \r\n"},
+      {"coloured info",
+       true,
+       {"info", 34, "x", {"y"}},
        B + "info" + END + ": " + BOLD + "x" + END + "\r\n  " + B + "|" + END + " y\r\n"},
   };
   for (const auto& c : cases) {
@@ -53,8 +61,9 @@ TEST(CLIMessage, ErrorWithTipLine) {
     ColorScope on(true);
     auto err = Error("bad", {"first", "", Tipf("try again")});
     EXPECT_EQ(errors::As<CLIError>(err)->Message().String(),
-              R + "error" + END + ": " + BOLD + "bad" + END + "\r\n  " + R + "|" + END + " first\r\n  " + R + "|" +
-                  END + " \r\n  " + R + "|" + END + " " + BOLD + "tip:" + END + " try again\r\n");
+              R + "error" + END + ": " + BOLD + "bad" + END + "\r\n  " + R + "|" + END +
+                  " first\r\n  " + R + "|" + END + " \r\n  " + R + "|" + END + " " + BOLD +
+                  "tip:" + END + " try again\r\n");
   }
 }
 

@@ -16,8 +16,8 @@
 #include "platform/cli/args.h"
 #include "platform/url/url.h"
 #include "service/cli/cmd/session.h"
-#include "slog/sloggers/sloghuman/sloghuman.h"
 #include "slog/slog.h"
+#include "slog/sloggers/sloghuman/sloghuman.h"
 
 namespace jovix::cmd {
 
@@ -51,7 +51,8 @@ void waitForStopSignal() {
   struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
-  struct sigaction oldInt {}, oldTerm {};
+  struct sigaction oldInt {
+  }, oldTerm{};
   ::sigaction(SIGINT, &sa, &oldInt);
   ::sigaction(SIGTERM, &sa, &oldTerm);
   while (true) {
@@ -97,7 +98,8 @@ Error runAgentStart(const Context& ctx, const AgentStartOptions& o, const Factor
   } else {
     auto configured = f.URL();
     if (!configured.ok()) {
-      return errors::New("must login, pass --jovix-url flag, set JOVIX_AGENT_URL or the JOVIX_URL env variable");
+      return errors::New(
+          "must login, pass --jovix-url flag, set JOVIX_AGENT_URL or the JOVIX_URL env variable");
     }
     rawURL = *configured;
   }
@@ -107,7 +109,8 @@ Error runAgentStart(const Context& ctx, const AgentStartOptions& o, const Factor
   std::string token = o.token;
   if (token.empty()) {
     const char* v = std::getenv("JOVIX_AGENT_TOKEN");
-    if (v == nullptr) return errors::New("must pass --token or set the JOVIX_AGENT_TOKEN env variable");
+    if (v == nullptr)
+      return errors::New("must pass --token or set the JOVIX_AGENT_TOKEN env variable");
     token = v;
   }
 

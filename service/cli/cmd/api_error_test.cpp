@@ -33,7 +33,8 @@ TEST(HandleAPIErrorTest, KnownCodesBecomeCLIErrors) {
     Translated want;
   };
   const std::vector<Case> cases = {
-      {"verbose", R"({"error":{"msg":"bad","code":"verbose","details":{"verbose":"more words"}}})",
+      {"verbose",
+       R"({"error":{"msg":"bad","code":"verbose","details":{"verbose":"more words"}}})",
        {"error", "create template: bad", {"more words"}}},
       {"verbose with null details",
        R"({"error":{"msg":"bad","code":"verbose","details":null}})",

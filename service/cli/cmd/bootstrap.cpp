@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <fmt/format.h>
@@ -36,7 +36,9 @@ namespace {
 
 constexpr int kIDEPort = 13337;
 
-std::string joinPath(const std::string& dir, const std::string& rel) { return platform::fsutil::Join(dir, rel); }
+std::string joinPath(const std::string& dir, const std::string& rel) {
+  return platform::fsutil::Join(dir, rel);
+}
 
 // Reads the child's combined output until the child ends (a daemon's own
 // children may keep the stream open) or ctx ends, then reaps it. The child
@@ -46,7 +48,8 @@ std::string joinPath(const std::string& dir, const std::string& rel) { return pl
 Result<process::ExitStatus> runCollecting(const Context& ctx, const std::vector<std::string>& argv,
                                           std::string& output) {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return errors::New(fmt::format("pipe: {}", std::strerror(errno)));
+  if (::pipe2(fds, O_CLOEXEC) != 0)
+    return errors::New(fmt::format("pipe: {}", std::strerror(errno)));
   process::Fd readEnd(fds[0]), writeEnd(fds[1]);
   process::Options opts;
   opts.argv = argv;
@@ -70,7 +73,9 @@ Result<process::ExitStatus> runCollecting(const Context& ctx, const std::vector<
     bool open = true;
     // Without a pidfd the end of the stream stands for the end of the child.
     while (open || (exited && !ended)) {
-      pollfd pfds[3] = {{wake.get(), POLLIN, 0}, {exited.get(), POLLIN, 0}, {open ? readEnd.get() : -1, POLLIN, 0}};
+      pollfd pfds[3] = {{wake.get(), POLLIN, 0},
+                        {exited.get(), POLLIN, 0},
+                        {open ? readEnd.get() : -1, POLLIN, 0}};
       int n = ::poll(pfds, 3, -1);
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -109,7 +114,8 @@ Result<process::ExitStatus> runCollecting(const Context& ctx, const std::vector<
     // Still unreaped, so its group id is still its own.
     siginfo_t info{};
     int rc;
-    while ((rc = ::waitid(P_PID, static_cast<id_t>(proc->Pid()), &info, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
+    while ((rc = ::waitid(P_PID, static_cast<id_t>(proc->Pid()), &info, WEXITED | WNOWAIT)) != 0 &&
+           errno == EINTR) {
     }
     if (rc == 0 && !(info.si_code == CLD_EXITED && info.si_status == 0)) {
       (void)proc->KillGroup(SIGKILL);
@@ -128,7 +134,8 @@ std::string trimTrailingNewlines(std::string s) {
 Error runBootstrap(const Context& ctx, const BootstrapOptions& o, const Factory& f,
                    const IOStreams&) {
   const std::string& dir = o.dir;
-  if (dir.empty()) return clog::Error("Must include tavpack location", clog::Tipf("Use --dir=LOCATION"));
+  if (dir.empty())
+    return clog::Error("Must include tavpack location", clog::Tipf("Use --dir=LOCATION"));
 
   auto facade = f.Client(ctx, false);
   if (!facade.ok()) return facade.error();
@@ -173,11 +180,14 @@ Error runBootstrap(const Context& ctx, const BootstrapOptions& o, const Factory&
     args.insert(args.end(), rest.begin(), rest.end());
     return args;
   };
-  std::string tavrunLine = fmt::format("PATH=\"$PATH:{}\" \"{}\" run --log-file=\"/tmp/tavrun.log\"", cliDir, tavrunPath);
+  std::string tavrunLine = fmt::format(
+      "PATH=\"$PATH:{}\" \"{}\" run --log-file=\"/tmp/tavrun.log\"", cliDir, tavrunPath);
   std::string ideArgs = fmt::format(
-      "--log debug --disable-telemetry --disable-update-check --host 0.0.0.0 --port {} --auth none", kIDEPort);
-  std::string ideLine = fmt::format("PX_PLUGIN=\"{}\" PATH=\"$PATH:{}\" \"{}\" {} 2>&1 | tee /tmp/.plexide.log",
-                                    pluginPath, cliDir, idePath, ideArgs);
+      "--log debug --disable-telemetry --disable-update-check --host 0.0.0.0 --port {} --auth none",
+      kIDEPort);
+  std::string ideLine =
+      fmt::format("PX_PLUGIN=\"{}\" PATH=\"$PATH:{}\" \"{}\" {} 2>&1 | tee /tmp/.plexide.log",
+                  pluginPath, cliDir, idePath, ideArgs);
   struct daemon {
     std::string label;
     std::vector<std::string> args;
@@ -188,7 +198,8 @@ Error runBootstrap(const Context& ctx, const BootstrapOptions& o, const Factory&
       {"Jovix-server", under({"sh", "-c", ideLine})},
   };
   for (auto& d : daemons) {
-    tasks.emplace_back([&errs, dctx = daemonCtx, d] { launchDaemon(dctx, d.label, errs, "nohup", d.args); });
+    tasks.emplace_back(
+        [&errs, dctx = daemonCtx, d] { launchDaemon(dctx, d.label, errs, "nohup", d.args); });
   }
 
   auto first = errs.Recv(ctx);
@@ -208,10 +219,14 @@ std::unique_ptr<Command> bootstrapCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "bootstrap";
   c->Hidden = true;
-  c->Short = "Downloads tavpack to the assets directory and launches all required daemons for running a workspace.";
+  c->Short =
+      "Downloads tavpack to the assets directory and launches all required daemons for running a "
+      "workspace.";
   c->Long =
-      "Will pull tavpack from the jovixd deployment and install them to the directory specified. Then start all "
-      "required daemons for a running workspace. This includes the networking agent, tavrun, ssh agent, and plexide.";
+      "Will pull tavpack from the jovixd deployment and install them to the directory specified. "
+      "Then start all "
+      "required daemons for a running workspace. This includes the networking agent, tavrun, ssh "
+      "agent, and plexide.";
   auto o = std::make_shared<BootstrapOptions>();
   c->Run = bindRun(o, mk, runBootstrap,
                    [](BootstrapOptions& o, const ArgList&) { o.verbose = verbose; });
@@ -225,8 +240,9 @@ std::unique_ptr<Command> bootstrapCmd(const FactoryMaker& mk) {
   return c;
 }
 
-void launchDaemon(const Context& ctx, const std::string& label, platform::sync::Channel<Error>& errs,
-                  const std::string& program, const std::vector<std::string>& args) {
+void launchDaemon(const Context& ctx, const std::string& label,
+                  platform::sync::Channel<Error>& errs, const std::string& program,
+                  const std::vector<std::string>& args) {
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string output;
@@ -239,19 +255,23 @@ void launchDaemon(const Context& ctx, const std::string& label, platform::sync::
 
 std::string progressLine(const xio::CountProgress& p, int64_t total) {
   auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(p.Elapsed);
-  std::string elapsedText = platform::text::DurationString(std::chrono::nanoseconds(elapsed).count());
-  std::string rate = platform::text::Bytes(static_cast<uint64_t>(p.BytesPerSecond > 0 ? p.BytesPerSecond : 0));
+  std::string elapsedText =
+      platform::text::DurationString(std::chrono::nanoseconds(elapsed).count());
+  std::string rate =
+      platform::text::Bytes(static_cast<uint64_t>(p.BytesPerSecond > 0 ? p.BytesPerSecond : 0));
   std::string read = platform::text::Bytes(static_cast<uint64_t>(p.BytesRead));
   if (total < 0) {
-    return fmt::format("{:>5} elapsed: {} of extraction complete (size unknown) at {}/s", elapsedText, read, rate);
+    return fmt::format("{:>5} elapsed: {} of extraction complete (size unknown) at {}/s",
+                       elapsedText, read, rate);
   }
-  return fmt::format("{:>5} elapsed: {:6.2f}% of extraction complete ({}/{}) at {}/s, estimated time left {}",
-                     elapsedText, p.Percent, read, platform::text::Bytes(static_cast<uint64_t>(total)), rate,
-                     platform::text::DurationString(p.EstimatedRemaining.count()));
+  return fmt::format(
+      "{:>5} elapsed: {:6.2f}% of extraction complete ({}/{}) at {}/s, estimated time left {}",
+      elapsedText, p.Percent, read, platform::text::Bytes(static_cast<uint64_t>(total)), rate,
+      platform::text::DurationString(p.EstimatedRemaining.count()));
 }
 
-void reportProgress(const Context& ctx, const xio::CountReader& r, xio::CountReader::Clock::time_point start,
-                    int64_t total) {
+void reportProgress(const Context& ctx, const xio::CountReader& r,
+                    xio::CountReader::Clock::time_point start, int64_t total) {
   auto next = xio::CountReader::Clock::now() + 2s;
   for (;;) {
     if (ctx.WaitFor(next - xio::CountReader::Clock::now())) return;

@@ -30,12 +30,13 @@ Error runBootstrap(const Context& ctx, const BootstrapOptions& o, const Factory&
 // Runs program with args under ctx (killed when ctx ends) and collects its
 // output and error stream together. A start failure, a non-zero exit or a
 // kill is sent on errs as the error message "Launch <label>".
-void launchDaemon(const Context& ctx, const std::string& label, platform::sync::Channel<Error>& errs,
-                  const std::string& program, const std::vector<std::string>& args);
+void launchDaemon(const Context& ctx, const std::string& label,
+                  platform::sync::Channel<Error>& errs, const std::string& program,
+                  const std::vector<std::string>& args);
 
 // Prints the archive's progress every 2 s until ctx ends.
-void reportProgress(const Context& ctx, const xio::CountReader& r, xio::CountReader::Clock::time_point start,
-                    int64_t total);
+void reportProgress(const Context& ctx, const xio::CountReader& r,
+                    xio::CountReader::Clock::time_point start, int64_t total);
 
 // The progress line of one snapshot; total is -1 when unknown.
 std::string progressLine(const xio::CountProgress& p, int64_t total);

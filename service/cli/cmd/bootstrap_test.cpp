@@ -27,13 +27,20 @@ TEST(BootstrapProgressTest, Line) {
     const char* want;
   };
   const Case cases[] = {
-      {{1000, 20, 250, 4000, 16s, 4s + 900ms}, 5000,
-       "   4s elapsed:  20.00% of extraction complete (1.0 kB/5.0 kB) at 250 B/s, estimated time left 16s"},
-      {{0, 0, 0, 5000, -1s, 2s}, 5000,
-       "   2s elapsed:   0.00% of extraction complete (0 B/5.0 kB) at 0 B/s, estimated time left -1s"},
-      {{12'345'678, 100, 1'234'567.8, 0, 0s, 10s + 1ms}, 12'345'678,
-       "  10s elapsed: 100.00% of extraction complete (12 MB/12 MB) at 1.2 MB/s, estimated time left 0s"},
-      {{3'000'000, 0, 50'000, 0, 0s, 1min}, -1,
+      {{1000, 20, 250, 4000, 16s, 4s + 900ms},
+       5000,
+       "   4s elapsed:  20.00% of extraction complete (1.0 kB/5.0 kB) at 250 B/s, estimated time "
+       "left 16s"},
+      {{0, 0, 0, 5000, -1s, 2s},
+       5000,
+       "   2s elapsed:   0.00% of extraction complete (0 B/5.0 kB) at 0 B/s, estimated time left "
+       "-1s"},
+      {{12'345'678, 100, 1'234'567.8, 0, 0s, 10s + 1ms},
+       12'345'678,
+       "  10s elapsed: 100.00% of extraction complete (12 MB/12 MB) at 1.2 MB/s, estimated time "
+       "left 0s"},
+      {{3'000'000, 0, 50'000, 0, 0s, 1min},
+       -1,
        " 1m0s elapsed: 3.0 MB of extraction complete (size unknown) at 50 kB/s"},
   };
   for (const auto& c : cases) EXPECT_EQ(progressLine(c.p, c.total), c.want);
@@ -77,13 +84,15 @@ TEST(BootstrapLaunchTest, Outcomes) {
   errs.Close();
   auto err = errs.Recv();
   ASSERT_TRUE(err);
-  EXPECT_NE(platform::errors::As<clog::CLIError>(*err)->Message().Header.find("Launch Missing"), std::string::npos);
+  EXPECT_NE(platform::errors::As<clog::CLIError>(*err)->Message().Header.find("Launch Missing"),
+            std::string::npos);
 }
 
 TEST(BootstrapLaunchTest, ChildHoldingTheOutputDoesNotKeepItWaiting) {
   clog::testing::ColorScope color(false);
   // The daemon exits at once; its own child keeps the output open.
-  EXPECT_EQ(launch(Context(), "sleep 10 & echo started; exit 2"), "Launch Test daemon | exit status 2 |  | started");
+  EXPECT_EQ(launch(Context(), "sleep 10 & echo started; exit 2"),
+            "Launch Test daemon | exit status 2 |  | started");
 }
 
 TEST(BootstrapLaunchTest, KilledWhenTheContextEnds) {
@@ -93,7 +102,8 @@ TEST(BootstrapLaunchTest, KilledWhenTheContextEnds) {
   // A daemon that never ends on its own, with a child holding its output.
   platform::process::ExitStatus killed;
   killed.signal = SIGKILL;
-  EXPECT_EQ(launch(ctx, "sleep 10 & exec sleep 30"), "Launch Test daemon | " + killed.text() + " |  | ");
+  EXPECT_EQ(launch(ctx, "sleep 10 & exec sleep 30"),
+            "Launch Test daemon | " + killed.text() + " |  | ");
 }
 
 // A daemon script that starts a long sleep of its own first and notes its
@@ -109,7 +119,8 @@ class DaemonChild {
   std::string file() const { return dir_ + "/child"; }
   // The note appears whole, once the sleep runs.
   std::string script(const std::string& rest) const {
-    return "sleep 600 & echo $! > " + file() + ".new && mv " + file() + ".new " + file() + "; " + rest;
+    return "sleep 600 & echo $! > " + file() + ".new && mv " + file() + ".new " + file() + "; " +
+           rest;
   }
 
   // Whether the child has ended; the cap only keeps a failing test from
@@ -151,7 +162,8 @@ TEST(BootstrapLaunchTest, WhatAFailedOrKilledDaemonStartedGoesWithIt) {
     });
     platform::process::ExitStatus killed;
     killed.signal = SIGKILL;
-    EXPECT_EQ(launch(ctx, child.script("exec sleep 600")), "Launch Test daemon | " + killed.text() + " |  | ");
+    EXPECT_EQ(launch(ctx, child.script("exec sleep 600")),
+              "Launch Test daemon | " + killed.text() + " |  | ");
     stop.join();
     EXPECT_TRUE(child.Ended(30000));
   }

@@ -101,7 +101,8 @@ class SpinnerLines {
 
 }  // namespace
 
-Error trailBuildLogs(const Context& ctx, const legacy::Client& client, std::string_view workspaceID) {
+Error trailBuildLogs(const Context& ctx, const legacy::Client& client,
+                     std::string_view workspaceID) {
   const bool console = showInteractiveOutput;
   auto follower = client.FollowWorkspaceBuildLog(ctx, workspaceID);
   if (!follower.ok()) return follower.error();

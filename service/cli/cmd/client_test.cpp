@@ -27,9 +27,9 @@ using legacy::testing::Seen;
 namespace ht = platform::http::testing;
 
 struct Factory : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() /
-                 ("cmd-client-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir =
+      fs::temp_directory_path() / ("cmd-client-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   // Our own version, less its "v", always fits.
   std::string apiVersion = std::string(version::Version).substr(1);
   Recorder srv{[this](ht::Peer& p, const Seen& s) {
@@ -127,12 +127,17 @@ TEST_F(Factory, VersionMismatchWarnsAndGoesOn) {
     EXPECT_NE(text.find("Jovix CLI version: " + std::string(version::Version)), std::string::npos);
     EXPECT_NE(text.find("Jovix API version: 0.0.1"), std::string::npos);
     EXPECT_NE(text.find("tip: alternatively, run `jovix update`"), std::string::npos);
-    EXPECT_EQ(text, "warning: version mismatch detected\r\n"
-                    "  | Jovix CLI version: " + std::string(version::Version) + "\r\n"
-                    "  | Jovix API version: 0.0.1\r\n"
-                    "  | \r\n"
-                    "  | tip: download the appropriate version here: " + std::string(releasesPageURL) + "\r\n"
-                    "  | tip: alternatively, run `jovix update`\r\n");
+    EXPECT_EQ(text,
+              "warning: version mismatch detected\r\n"
+              "  | Jovix CLI version: " +
+                  std::string(version::Version) +
+                  "\r\n"
+                  "  | Jovix API version: 0.0.1\r\n"
+                  "  | \r\n"
+                  "  | tip: download the appropriate version here: " +
+                  std::string(releasesPageURL) +
+                  "\r\n"
+                  "  | tip: alternatively, run `jovix update`\r\n");
   }
   EXPECT_EQ(srv.last().target, "/api/v0/users/me");
 

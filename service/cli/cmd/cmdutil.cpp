@@ -31,7 +31,8 @@ Error unknownOutput(std::string_view output) {
   return errors::New(fmt::format("unknown --output value {}", platform::text::Quote(output)));
 }
 
-Error forEachName(const platform::cli::ArgList& names, const std::function<Error(const std::string&)>& task) {
+Error forEachName(const platform::cli::ArgList& names,
+                  const std::function<Error(const std::string&)>& task) {
   auto group = clog::LoggedErrGroup();
   for (const std::string& name : names) {
     group->Go([&task, name]() -> Error { return task(name); });

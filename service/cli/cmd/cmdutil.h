@@ -56,6 +56,7 @@ Error unknownOutput(std::string_view output);
 
 // Runs task for each name at once in a logged error group (each failure
 // printed as it happens) and returns the group's summary.
-Error forEachName(const platform::cli::ArgList& names, const std::function<Error(const std::string&)>& task);
+Error forEachName(const platform::cli::ArgList& names,
+                  const std::function<Error(const std::string&)>& task);
 
 }  // namespace jovix::cmd

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -44,7 +44,7 @@ std::string linkTarget(const std::string& path) {
   if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
   std::string target = path;
   for (int hops = 0; hops < 40; ++hops) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
     std::vector<char> buf(PATH_MAX);
     ssize_t n = ::readlink(target.c_str(), buf.data(), buf.size());
@@ -72,9 +72,10 @@ bool isPermissionError(const Error& err) {
 bool sshAvailableWorkspaces(const std::vector<jovixutil::WorkspaceWithWorkspaceProvider>& pairs) {
   std::vector<legacy::GenericProvider> providers;
   for (const auto& p : pairs) {
-    bool seen = std::any_of(providers.begin(), providers.end(), [&](const legacy::GenericProvider& q) {
-      return q.fields.id == p.WorkspaceProvider.fields.id;
-    });
+    bool seen =
+        std::any_of(providers.begin(), providers.end(), [&](const legacy::GenericProvider& q) {
+          return q.fields.id == p.WorkspaceProvider.fields.id;
+        });
     if (!seen) providers.push_back(p.WorkspaceProvider);
   }
   return sshAvailable(providers);
@@ -104,14 +105,18 @@ Error runConfigSSH(const Context& ctx, const ConfigSSHOptions& flags, const Fact
   if (auto text = readStr(configPath); text.ok()) {
     current = std::move(*text);
   } else if (!fsutil::IsNotExist(text.error())) {
-    return errors::Wrap(text.error(), fmt::format("read ssh config file {}", platform::text::Quote(configPath)));
+    return errors::Wrap(text.error(),
+                        fmt::format("read ssh config file {}", platform::text::Quote(configPath)));
   }
   auto [rest, found] = removeOldConfig(current);
 
   if (flags.remove) {
-    if (!found) return errors::New("the Jovix ssh configuration section could not be safely deleted or does not exist");
+    if (!found)
+      return errors::New(
+          "the Jovix ssh configuration section could not be safely deleted or does not exist");
     if (Error err = writeConfig(configPath, rest); !err.ok()) {
-      return errors::New(fmt::format("write to ssh config file {}: {}", platform::text::Quote(configPath), err.text()));
+      return errors::New(fmt::format("write to ssh config file {}: {}",
+                                     platform::text::Quote(configPath), err.text()));
     }
     (void)fsutil::Remove(keyPath);
     return {};
@@ -132,7 +137,8 @@ Error runConfigSSH(const Context& ctx, const ConfigSSHOptions& flags, const Fact
   if (!pairs.ok()) return errors::Wrap(pairs.error(), "resolve workspace workspace providers");
 
   if (!sshAvailableWorkspaces(*pairs)) {
-    return errors::New("SSH is disabled or not available for any workspaces in your Jovix deployment.");
+    return errors::New(
+        "SSH is disabled or not available for any workspaces in your Jovix deployment.");
   }
 
   auto bin = binPath();
@@ -142,7 +148,8 @@ Error runConfigSSH(const Context& ctx, const ConfigSSHOptions& flags, const Fact
 
   std::string dir = std::filesystem::path(configPath).parent_path().string();
   if (!dir.empty()) {
-    if (Error err = fsutil::MkdirAll(dir, 0700); !err.ok()) return errors::Wrap(err, "make configuration directory");
+    if (Error err = fsutil::MkdirAll(dir, 0700); !err.ok())
+      return errors::Wrap(err, "make configuration directory");
   }
   if (Error err = writeConfig(configPath, rest + block); !err.ok()) {
     return errors::Wrap(err, fmt::format("write new configurations to ssh config file {}",
@@ -153,7 +160,8 @@ Error runConfigSSH(const Context& ctx, const ConfigSSHOptions& flags, const Fact
     out << fmt::format("Your private ssh key was written to \"{}\"\n", keyPath);
   } else if (isPermissionError(err)) {
     out << fmt::format(
-        "Your private ssh key already exists at \"{}\"\nYou may need to remove the existing private key file and "
+        "Your private ssh key already exists at \"{}\"\nYou may need to remove the existing "
+        "private key file and "
         "re-run this command\n\n",
         keyPath);
   } else {
@@ -166,14 +174,15 @@ Error runConfigSSH(const Context& ctx, const ConfigSSHOptions& flags, const Fact
 
   out << fmt::format("An auto-generated ssh config was written to \"{}\"\n", configPath);
   out << "You should now be able to ssh into your workspace\n";
-  out << fmt::format("For example, try running\n\n\t$ ssh jovix.{}\n\n", platform::text::EscapeControls((*workspaces)[0].name));
+  out << fmt::format("For example, try running\n\n\t$ ssh jovix.{}\n\n",
+                     platform::text::EscapeControls((*workspaces)[0].name));
   out.flush();
   if (!out) return errors::New("write failed");
   return {};
 }
 
-std::string makeSSHConfig(const std::string& bin, const std::string& workspaceName, const std::string& keyPath,
-                          const std::vector<std::string>& options) {
+std::string makeSSHConfig(const std::string& bin, const std::string& workspaceName,
+                          const std::string& keyPath, const std::vector<std::string>& options) {
   std::vector<std::string> lines;
   if (!options.empty()) {
     lines.push_back("# Custom options. Duplicated values will always prefer the first!");
@@ -215,9 +224,12 @@ std::string makeNewConfigs(const std::string& bin,
       "\n";
   for (const auto& p : sorted) {
     if (!sshAvailable({p.WorkspaceProvider})) {
-      clog::LogWarn(fmt::format("SSH is not enabled for workspace provider {}",
-                                platform::text::Quote(p.WorkspaceProvider.fields.name)),
-                    "", clog::Tipf("ask an infrastructure administrator to enable SSH for this workspace provider"));
+      clog::LogWarn(
+          fmt::format("SSH is not enabled for workspace provider {}",
+                      platform::text::Quote(p.WorkspaceProvider.fields.name)),
+          "",
+          clog::Tipf(
+              "ask an infrastructure administrator to enable SSH for this workspace provider"));
       continue;
     }
     if (!validSSHWorkspaceName(p.Workspace.name)) {
@@ -237,11 +249,14 @@ std::unique_ptr<Command> configSSHCmd(const FactoryMaker& mk) {
   c->Use = "config-ssh";
   c->Short = "Configure SSH to access Jovix workspaces";
   c->Long = "Inject the proper OpenSSH configuration into your local SSH config file.";
-  c->Flags().String(&flags->filepath, "filepath", "", fsutil::Join(fsutil::Join("~", ".ssh"), "config"),
+  c->Flags().String(&flags->filepath, "filepath", "",
+                    fsutil::Join(fsutil::Join("~", ".ssh"), "config"),
                     "override the default path of your ssh config file");
   c->Flags().StringSlice(&flags->options, "option", "o", {},
-                         "additional options injected in the ssh config (ex. disable caching with \"-o ControlPath=none\")");
-  c->Flags().Bool(&flags->remove, "remove", "", false, "remove the auto-generated Jovix ssh config");
+                         "additional options injected in the ssh config (ex. disable caching with "
+                         "\"-o ControlPath=none\")");
+  c->Flags().Bool(&flags->remove, "remove", "", false,
+                  "remove the auto-generated Jovix ssh config");
   c->Run = bindRun(flags, mk, runConfigSSH);
   return c;
 }

@@ -39,7 +39,7 @@ std::string makeNewConfigs(const std::string& bin,
                            const std::string& keyPath, const std::vector<std::string>& options);
 
 // One Host entry.
-std::string makeSSHConfig(const std::string& bin, const std::string& workspaceName, const std::string& keyPath,
-                          const std::vector<std::string>& options);
+std::string makeSSHConfig(const std::string& bin, const std::string& workspaceName,
+                          const std::string& keyPath, const std::vector<std::string>& options);
 
 }  // namespace jovix::cmd

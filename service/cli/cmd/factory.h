@@ -60,8 +60,8 @@ using RunWith = Error (*)(const Context&, const O&, const Factory&, const IOStre
 template <class O, class SetArgs = std::nullptr_t>
 platform::cli::RunFunc bindRun(std::shared_ptr<O> o, FactoryMaker mk, RunWith<O> run,
                                SetArgs setArgs = nullptr) {
-  return [o = std::move(o), mk = std::move(mk), run, setArgs](
-             platform::cli::Command& cmd, const platform::cli::ArgList& args) -> Error {
+  return [o = std::move(o), mk = std::move(mk), run,
+          setArgs](platform::cli::Command& cmd, const platform::cli::ArgList& args) -> Error {
     if constexpr (!std::is_null_pointer_v<SetArgs>) setArgs(*o, args);
     return run(cmd.Context(), *o, mk(cmd), streamsOf(cmd));
   };

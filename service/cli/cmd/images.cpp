@@ -28,8 +28,8 @@ Error runImagesLs(const Context& ctx, const ImagesLsOptions& o, const Factory& f
     return errors::Wrap(writeJSON(io.Out, *imgs, true), "write images as JSON");
   }
   if (o.output == "human") return errors::Wrap(writeTable(io.Out, *imgs), "write table");
-  return errors::New(fmt::format("{} is not a supported value for --output",
-                                 platform::text::Quote(o.output)));
+  return errors::New(
+      fmt::format("{} is not a supported value for --output", platform::text::Quote(o.output)));
 }
 
 std::unique_ptr<platform::cli::Command> imgsCmd(const FactoryMaker& mk) {

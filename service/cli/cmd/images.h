@@ -28,8 +28,7 @@ struct TagsLsOptions {
   std::string image;
   std::string output;
 };
-Error runTagsLs(const Context& ctx, const TagsLsOptions& o, const Factory& f,
-                const IOStreams& io);
+Error runTagsLs(const Context& ctx, const TagsLsOptions& o, const Factory& f, const IOStreams& io);
 
 struct TagsCreateOptions {
   std::string tag;

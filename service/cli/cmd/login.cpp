@@ -5,8 +5,8 @@
 #include <istream>
 #include <ostream>
 
-#include "pkg/jovixsdk/legacy/client.h"
 #include "lib/xcli/xcli.h"
+#include "pkg/jovixsdk/legacy/client.h"
 #include "pkg/jovixsdk/legacy/users.h"
 #include "platform/fsutil/fsutil.h"
 #include "service/cli/clog/clog.h"
@@ -126,7 +126,8 @@ Error pingAPI(const Context& ctx, const url::URL& u, const std::string& token) {
 Error storeConfig(const url::URL& u, const std::string& token, const config::File& urlFile,
                   const config::File& sessionFile) {
   auto previous = urlFile.Read();
-  if (Error err = urlFile.Write(u.String()); !err.ok()) return errors::Wrap(err, "store workspace url");
+  if (Error err = urlFile.Write(u.String()); !err.ok())
+    return errors::Wrap(err, "store workspace url");
   if (Error err = sessionFile.Write(token); !err.ok()) {
     // Put the url file back so it still pairs with the token beside it.
     if (previous.ok()) {

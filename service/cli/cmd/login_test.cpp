@@ -17,9 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct StoreConfig : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() /
-                 ("cmd-login-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir =
+      fs::temp_directory_path() / ("cmd-login-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override {
     fs::remove_all(dir);
     fs::create_directories(dir / "jovix");
@@ -36,7 +36,7 @@ struct StoreConfig : ::testing::Test {
     std::ofstream(dir / "jovix" / name, std::ios::binary) << v;
   }
   unsigned Mode(const char* name) {
-    struct stat st{};
+    struct stat st {};
     ::stat((dir / "jovix" / name).c_str(), &st);
     return st.st_mode & 07777;
   }

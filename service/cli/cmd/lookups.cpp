@@ -28,7 +28,8 @@ std::vector<legacy::Organization> lookupUserOrgs(const legacy::User& user,
   return out;
 }
 
-Result<std::vector<legacy::Organization>> getUserOrgs(const Context& ctx, const legacy::Client& client,
+Result<std::vector<legacy::Organization>> getUserOrgs(const Context& ctx,
+                                                      const legacy::Client& client,
                                                       std::string_view email) {
   auto user = client.UserByEmail(ctx, email);
   if (!user.ok()) return errors::New("email not found");
@@ -37,13 +38,15 @@ Result<std::vector<legacy::Organization>> getUserOrgs(const Context& ctx, const 
   return lookupUserOrgs(*user, *orgs);
 }
 
-Result<bool> isMultiOrgMember(const Context& ctx, const legacy::Client& client, std::string_view email) {
+Result<bool> isMultiOrgMember(const Context& ctx, const legacy::Client& client,
+                              std::string_view email) {
   auto orgs = getUserOrgs(ctx, client, email);
   if (!orgs.ok()) return orgs.error();
   return orgs->size() > 1;
 }
 
-Result<std::vector<legacy::Workspace>> getWorkspaces(const Context& ctx, const legacy::Client& client,
+Result<std::vector<legacy::Workspace>> getWorkspaces(const Context& ctx,
+                                                     const legacy::Client& client,
                                                      std::string_view email) {
   auto user = client.UserByEmail(ctx, email);
   if (!user.ok()) return errors::Wrap(user.error(), "get user");
@@ -119,7 +122,8 @@ Result<std::vector<legacy::Image>> getImgs(const Context& ctx, const legacy::Cli
   return errors::New(fmt::format("org name {} not found", platform::text::Quote(conf.orgName)));
 }
 
-Result<legacy::Image> findImg(const Context& ctx, const legacy::Client& client, const findImgConf& conf) {
+Result<legacy::Image> findImg(const Context& ctx, const legacy::Client& client,
+                              const findImgConf& conf) {
   if (conf.email.empty()) return errors::New("user email unset");
   if (conf.imgName.empty()) return errors::New("image name unset");
   auto imgs = getImgs(ctx, client, getImgsConf{conf.email, conf.orgName});
@@ -148,10 +152,9 @@ Result<std::vector<legacy::Workspace>> getWorkspacesByProvider(const Context& ct
   return filterWorkspacesByUser(ctx, client, email, std::move(*ws));
 }
 
-Result<std::vector<legacy::Workspace>> filterWorkspacesByUser(const Context& ctx,
-                                                              const legacy::Client& client,
-                                                              std::string_view email,
-                                                              std::vector<legacy::Workspace> workspaces) {
+Result<std::vector<legacy::Workspace>> filterWorkspacesByUser(
+    const Context& ctx, const legacy::Client& client, std::string_view email,
+    std::vector<legacy::Workspace> workspaces) {
   auto user = client.UserByEmail(ctx, email);
   if (!user.ok()) return errors::Wrap(user.error(), "get user");
   std::vector<legacy::Workspace> out;

@@ -28,12 +28,15 @@ struct getImgsConf {
 std::vector<legacy::Organization> lookupUserOrgs(const legacy::User& user,
                                                  const std::vector<legacy::Organization>& orgs);
 
-Result<std::vector<legacy::Organization>> getUserOrgs(const Context& ctx, const legacy::Client& client,
+Result<std::vector<legacy::Organization>> getUserOrgs(const Context& ctx,
+                                                      const legacy::Client& client,
                                                       std::string_view email);
-Result<bool> isMultiOrgMember(const Context& ctx, const legacy::Client& client, std::string_view email);
+Result<bool> isMultiOrgMember(const Context& ctx, const legacy::Client& client,
+                              std::string_view email);
 
 // Every workspace of the user over the user's organizations, in organization order.
-Result<std::vector<legacy::Workspace>> getWorkspaces(const Context& ctx, const legacy::Client& client,
+Result<std::vector<legacy::Workspace>> getWorkspaces(const Context& ctx,
+                                                     const legacy::Client& client,
                                                      std::string_view email);
 
 // The first of the user's workspaces named exactly name. Otherwise
@@ -49,15 +52,15 @@ Result<legacy::Workspace> findWorkspace(const Context& ctx, const legacy::Client
 
 Result<std::vector<legacy::Image>> getImgs(const Context& ctx, const legacy::Client& client,
                                            const getImgsConf& conf);
-Result<legacy::Image> findImg(const Context& ctx, const legacy::Client& client, const findImgConf& conf);
+Result<legacy::Image> findImg(const Context& ctx, const legacy::Client& client,
+                              const findImgConf& conf);
 
 Result<std::vector<legacy::Workspace>> getWorkspacesByProvider(const Context& ctx,
                                                                const legacy::Client& client,
                                                                std::string_view provider,
                                                                std::string_view email);
-Result<std::vector<legacy::Workspace>> filterWorkspacesByUser(const Context& ctx,
-                                                              const legacy::Client& client,
-                                                              std::string_view email,
-                                                              std::vector<legacy::Workspace> workspaces);
+Result<std::vector<legacy::Workspace>> filterWorkspacesByUser(
+    const Context& ctx, const legacy::Client& client, std::string_view email,
+    std::vector<legacy::Workspace> workspaces);
 
 }  // namespace jovix::cmd

@@ -31,7 +31,7 @@ TEST(LookupUserOrgs, SelectsEachOrganizationOnceInGivenOrder) {
   std::vector<legacy::Organization> orgs = {
       org("b", {"u2", "u1", "u1"}),  // listed twice: selected once
       org("a", {"u2"}),
-      org("c", {"U1", "u1x"}),       // identifiers compare exactly
+      org("c", {"U1", "u1x"}),  // identifiers compare exactly
       org("d", {"u1"}),
       org("e", {}),
   };

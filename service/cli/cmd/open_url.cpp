@@ -60,8 +60,9 @@ Error openURL(const std::string& text) {
                            std::to_string(WEXITSTATUS(status)));
       }
       return errors::New(std::string(kOpener) + ": " +
-                         (WIFSIGNALED(status) ? std::string("signal: ") + strsignal(WTERMSIG(status))
-                                              : std::string("ended abnormally")));
+                         (WIFSIGNALED(status)
+                              ? std::string("signal: ") + strsignal(WTERMSIG(status))
+                              : std::string("ended abnormally")));
     }
     if (got < 0 && errno != EINTR) return errors::New(std::string("wait: ") + std::strerror(errno));
     if (std::chrono::steady_clock::now() >= deadline) return {};

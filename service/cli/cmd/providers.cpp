@@ -25,7 +25,8 @@ namespace {
 
 // Writes either the JSON value or the table of rows, as --output asks.
 template <class J, class R>
-Error present(std::ostream& out, const std::string& output, const J& jsonValue, const std::vector<R>& rows) {
+Error present(std::ostream& out, const std::string& output, const J& jsonValue,
+              const std::vector<R>& rows) {
   if (output == "json") return errors::Wrap(writeJSON(out, jsonValue), "write table");
   if (output == "human") return errors::Wrap(writeTable(out, rows), "write table");
   return unknownOutput(output);
@@ -49,7 +50,8 @@ Error runProvidersLs(const Context& ctx, const ProvidersLsOptions& o, const Fact
   std::ostream& out = io.Out;
   if (type == "all") return present(out, output, *providers, *generic);
   if (type == "ec2") return present(out, output, providers->ec2, providers->ec2);
-  if (type == "kubernetes") return present(out, output, providers->kubernetes, providers->kubernetes);
+  if (type == "kubernetes")
+    return present(out, output, providers->kubernetes, providers->kubernetes);
   return errors::New(fmt::format("unknown --type value {}", platform::text::Quote(type)));
 }
 
@@ -106,16 +108,18 @@ Error runProvidersCordon(const Context& ctx, const ProvidersCordonOptions& o, co
   auto target = clientAndProvider(ctx, f, o.name);
   if (!target.ok()) return target.error();
   const auto& [client, provider] = *target;
-  if (Error err = client->CordonWorkspaceProvider(ctx, provider.fields.id, o.reason); !err.ok()) return err;
-  clog::LogSuccess(fmt::format(
-      "provider {} successfully cordoned - you can no longer create workspaces on this provider without "
-      "uncordoning first",
-      platform::text::Quote(o.name)));
+  if (Error err = client->CordonWorkspaceProvider(ctx, provider.fields.id, o.reason); !err.ok())
+    return err;
+  clog::LogSuccess(
+      fmt::format("provider {} successfully cordoned - you can no longer create workspaces on this "
+                  "provider without "
+                  "uncordoning first",
+                  platform::text::Quote(o.name)));
   return {};
 }
 
-Error runProvidersUncordon(const Context& ctx, const ProvidersUncordonOptions& o,
-                           const Factory& f, const IOStreams&) {
+Error runProvidersUncordon(const Context& ctx, const ProvidersUncordonOptions& o, const Factory& f,
+                           const IOStreams&) {
   auto target = clientAndProvider(ctx, f, o.name);
   if (!target.ok()) return target.error();
   const auto& [client, provider] = *target;
@@ -131,7 +135,8 @@ Error runProvidersRename(const Context& ctx, const ProvidersRenameOptions& o, co
   auto target = clientAndProvider(ctx, f, o.oldName);
   if (!target.ok()) return target.error();
   const auto& [client, provider] = *target;
-  if (Error err = client->RenameWorkspaceProvider(ctx, provider.fields.id, o.newName); !err.ok()) return err;
+  if (Error err = client->RenameWorkspaceProvider(ctx, provider.fields.id, o.newName); !err.ok())
+    return err;
   clog::LogSuccess(fmt::format("provider {} successfully renamed to {}", o.oldName, o.newName));
   return {};
 }
@@ -191,7 +196,8 @@ std::unique_ptr<Command> cordonProviderCmd(Error* markErr, const FactoryMaker& m
   auto c = std::make_unique<Command>();
   c->Use = "cordon [workspace_provider_name]";
   c->Short = "cordon a workspace provider.";
-  c->Long = "Prevent an existing Jovix workspace provider from supporting any additional workspaces.";
+  c->Long =
+      "Prevent an existing Jovix workspace provider from supporting any additional workspaces.";
   c->Example =
       "# cordon an existing workspace provider by name\n"
       "jovix providers cordon my-workspace-provider --reason \"limit cloud clost\"";
@@ -210,7 +216,8 @@ std::unique_ptr<Command> unCordonProviderCmd(const FactoryMaker& mk) {
   c->Use = "uncordon [workspace_provider_name]";
   c->Short = "uncordon a workspace provider.";
   c->Long =
-      "Set a currently cordoned provider as ready; enabling it to continue provisioning resources for new "
+      "Set a currently cordoned provider as ready; enabling it to continue provisioning resources "
+      "for new "
       "workspaces.";
   c->Example =
       "# uncordon an existing workspace provider by name\n"

@@ -47,8 +47,8 @@ Error runProvidersCordon(const Context& ctx, const ProvidersCordonOptions& o, co
 struct ProvidersUncordonOptions {
   std::string name;
 };
-Error runProvidersUncordon(const Context& ctx, const ProvidersUncordonOptions& o,
-                           const Factory& f, const IOStreams& io);
+Error runProvidersUncordon(const Context& ctx, const ProvidersUncordonOptions& o, const Factory& f,
+                           const IOStreams& io);
 
 struct ProvidersRenameOptions {
   std::string oldName;

@@ -30,7 +30,8 @@ byID<T> indexByID(const std::vector<T>& records) {
   return out;
 }
 
-byID<legacy::GenericProvider> indexProviders(const std::vector<legacy::GenericProvider>& providers) {
+byID<legacy::GenericProvider> indexProviders(
+    const std::vector<legacy::GenericProvider>& providers) {
   byID<legacy::GenericProvider> out;
   for (const auto& p : providers) out.insert_or_assign(p.fields.id, p);
   return out;
@@ -49,8 +50,11 @@ const typename Map::mapped_type* lookup(const Map& m, std::string_view id) {
 
 class userGrouping final : public groupable {
  public:
-  userGrouping(legacy::User user, std::vector<legacy::Workspace> ws) : user_(std::move(user)), ws_(std::move(ws)) {}
-  std::string header() const override { return fmt::format("{}\t({})", cell(truncate(user_.name)), cell(user_.email)); }
+  userGrouping(legacy::User user, std::vector<legacy::Workspace> ws)
+      : user_(std::move(user)), ws_(std::move(ws)) {}
+  std::string header() const override {
+    return fmt::format("{}\t({})", cell(truncate(user_.name)), cell(user_.email));
+  }
   std::vector<legacy::Workspace>& workspaces() override { return ws_; }
 
  private:
@@ -60,7 +64,8 @@ class userGrouping final : public groupable {
 
 class orgGrouping final : public groupable {
  public:
-  orgGrouping(legacy::Organization org, std::vector<legacy::Workspace> ws) : org_(std::move(org)), ws_(std::move(ws)) {}
+  orgGrouping(legacy::Organization org, std::vector<legacy::Workspace> ws)
+      : org_(std::move(org)), ws_(std::move(ws)) {}
   std::string header() const override {
     size_t n = org_.members.size();
     return fmt::format("{}\t({} member{})", cell(truncate(org_.name)), n, n == 1 ? "" : "s");
@@ -76,7 +81,9 @@ class providerGrouping final : public groupable {
  public:
   providerGrouping(legacy::GenericProvider p, std::vector<legacy::Workspace> ws)
       : provider_(std::move(p)), ws_(std::move(ws)) {}
-  std::string header() const override { return fmt::format("{}\t", cell(truncate(provider_.fields.name))); }
+  std::string header() const override {
+    return fmt::format("{}\t", cell(truncate(provider_.fields.name)));
+  }
   std::vector<legacy::Workspace>& workspaces() override { return ws_; }
 
  private:
@@ -189,7 +196,9 @@ std::string resources::String() const {
   return fmt::format("[cpu: {:.1f}]\t[mem: {:.1f} GB]", cpuAllocation, memAllocation);
 }
 
-resources resourcesFromWorkspace(const legacy::Workspace& ws) { return resources{ws.cpu_cores, ws.memory_gb}; }
+resources resourcesFromWorkspace(const legacy::Workspace& ws) {
+  return resources{ws.cpu_cores, ws.memory_gb};
+}
 
 resources aggregateWorkspaceResources(const std::vector<legacy::Workspace>& workspaces) {
   resources r;
@@ -200,17 +209,22 @@ resources aggregateWorkspaceResources(const std::vector<legacy::Workspace>& work
   return r;
 }
 
-labelerPtr imgLabeler(jovixutil::ImageMap images) { return std::make_shared<imgLabel>(std::move(images)); }
+labelerPtr imgLabeler(jovixutil::ImageMap images) {
+  return std::make_shared<imgLabel>(std::move(images));
+}
 labelerPtr userLabeler(std::map<std::string, legacy::User, std::less<>> userIDs) {
   return std::make_shared<userLabel>(std::move(userIDs));
 }
 labelerPtr orgLabeler(std::map<std::string, legacy::Organization, std::less<>> orgIDs) {
   return std::make_shared<orgLabel>(std::move(orgIDs));
 }
-labelerPtr providerLabeler(std::map<std::string, legacy::GenericProvider, std::less<>> providerIDs) {
+labelerPtr providerLabeler(
+    std::map<std::string, legacy::GenericProvider, std::less<>> providerIDs) {
   return std::make_shared<providerLabel>(std::move(providerIDs));
 }
-labelerPtr labelAll(std::vector<labelerPtr> labelers) { return std::make_shared<multiLabeler>(std::move(labelers)); }
+labelerPtr labelAll(std::vector<labelerPtr> labelers) {
+  return std::make_shared<multiLabeler>(std::move(labelers));
+}
 
 std::pair<groups, labelerPtr> aggregateByUser(const entities& e, const resourceTopOptions& opts) {
   auto providerIDs = indexProviders(e.providers);
@@ -229,7 +243,8 @@ std::pair<groups, labelerPtr> aggregateByUser(const entities& e, const resourceT
   for (const auto& u : e.users) {
     if (!opts.user.empty() && u.email != opts.user) continue;
     const auto* list = lookup(userWorkspaces, u.id);
-    gs.push_back(std::make_unique<userGrouping>(u, list ? *list : std::vector<legacy::Workspace>{}));
+    gs.push_back(
+        std::make_unique<userGrouping>(u, list ? *list : std::vector<legacy::Workspace>{}));
   }
   return {std::move(gs), labelAll({imgLabeler(e.images), providerLabeler(std::move(providerIDs)),
                                    orgLabeler(std::move(orgIDs))})};
@@ -258,7 +273,8 @@ std::pair<groups, labelerPtr> aggregateByOrg(const entities& e, const resourceTo
                                    providerLabeler(std::move(providerIDs))})};
 }
 
-std::pair<groups, labelerPtr> aggregateByProvider(const entities& e, const resourceTopOptions& opts) {
+std::pair<groups, labelerPtr> aggregateByProvider(const entities& e,
+                                                  const resourceTopOptions& opts) {
   auto providerIDs = indexProviders(e.providers);
   auto userIDs = indexByID(e.users);
 
@@ -275,7 +291,8 @@ std::pair<groups, labelerPtr> aggregateByProvider(const entities& e, const resou
   for (const auto& p : e.providers) {
     if (!opts.provider.empty() && p.fields.name != opts.provider) continue;
     const auto* list = lookup(providerWorkspaces, p.fields.id);
-    gs.push_back(std::make_unique<providerGrouping>(p, list ? *list : std::vector<legacy::Workspace>{}));
+    gs.push_back(
+        std::make_unique<providerGrouping>(p, list ? *list : std::vector<legacy::Workspace>{}));
   }
   return {std::move(gs), labelAll({imgLabeler(e.images), userLabeler(std::move(userIDs))})};
 }
@@ -299,20 +316,23 @@ Error sortAggregatedResources(std::vector<aggregatedResources>& list, std::strin
   if (!byCPU && sortBy != "memory") {
     return errors::New(fmt::format("unknown --sort-by value of \"{}\"", sortBy));
   }
-  std::stable_sort(list.begin(), list.end(), [&](const aggregatedResources& a, const aggregatedResources& b) {
-    return byCPU ? a.res.cpuAllocation > b.res.cpuAllocation : a.res.memAllocation > b.res.memAllocation;
-  });
+  std::stable_sort(list.begin(), list.end(),
+                   [&](const aggregatedResources& a, const aggregatedResources& b) {
+                     return byCPU ? a.res.cpuAllocation > b.res.cpuAllocation
+                                  : a.res.memAllocation > b.res.memAllocation;
+                   });
   for (auto& agg : list) {
     auto& ws = agg.group->workspaces();
-    std::stable_sort(ws.begin(), ws.end(), [&](const legacy::Workspace& a, const legacy::Workspace& b) {
-      return byCPU ? a.cpu_cores > b.cpu_cores : a.memory_gb > b.memory_gb;
-    });
+    std::stable_sort(ws.begin(), ws.end(),
+                     [&](const legacy::Workspace& a, const legacy::Workspace& b) {
+                       return byCPU ? a.cpu_cores > b.cpu_cores : a.memory_gb > b.memory_gb;
+                     });
   }
   return {};
 }
 
-Error printResourceTop(std::ostream& out, groups& gs, const workspaceLabeler& labeler, bool showEmptyGroups,
-                       std::string_view sortBy) {
+Error printResourceTop(std::ostream& out, groups& gs, const workspaceLabeler& labeler,
+                       bool showEmptyGroups, std::string_view sortBy) {
   std::vector<aggregatedResources> kept;
   for (auto& g : gs) {
     if (!showEmptyGroups && g->workspaces().empty()) continue;
@@ -343,7 +363,8 @@ Error printResourceTop(std::ostream& out, groups& gs, const workspaceLabeler& la
 }
 
 std::string fmtWorkspaceResources(const workspaceLabeler& labeler, const legacy::Workspace& ws) {
-  return fmt::format("{}\t{}\t{}", cell(truncate(ws.name)), resourcesFromWorkspace(ws).String(), labeler.label(ws));
+  return fmt::format("{}\t{}\t{}", cell(truncate(ws.name)), resourcesFromWorkspace(ws).String(),
+                     labeler.label(ws));
 }
 
 std::string truncate(std::string_view name) {
@@ -359,7 +380,8 @@ std::string truncate(std::string_view name) {
 std::unique_ptr<Command> resourceCmd(const FactoryMaker& mk) {
   auto c = std::make_unique<Command>();
   c->Use = "resources";
-  c->Short = "manage Jovix resources with platform-level context (users, organizations, workspaces)";
+  c->Short =
+      "manage Jovix resources with platform-level context (users, organizations, workspaces)";
   c->Hidden = true;
   c->AddCommand(resourceTop(mk));
   return c;
@@ -383,8 +405,10 @@ std::unique_ptr<Command> resourceTop(const FactoryMaker& mk) {
   f.String(&opts->user, "user", "", "", "filter by a user email");
   f.String(&opts->org, "org", "", "", "filter by the name of an organization");
   f.String(&opts->provider, "provider", "", "", "filter by the name of a workspace provider");
-  f.String(&opts->sortBy, "sort-by", "", "cpu", "field to sort aggregate groups and workspaces by (cpu|memory)");
-  f.Bool(&opts->showEmptyGroups, "show-empty", "", false, "show groups with zero active workspaces");
+  f.String(&opts->sortBy, "sort-by", "", "cpu",
+           "field to sort aggregate groups and workspaces by (cpu|memory)");
+  f.Bool(&opts->showEmptyGroups, "show-empty", "", false,
+         "show groups with zero active workspaces");
   return c;
 }
 

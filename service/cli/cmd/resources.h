@@ -27,8 +27,8 @@ std::unique_ptr<platform::cli::Command> resourceTop(const FactoryMaker& mk = def
 
 struct resourceTopOptions {
   std::string group;
-  std::string user;      // an e-mail address
-  std::string org;       // an organization name
+  std::string user;  // an e-mail address
+  std::string org;   // an organization name
   std::string sortBy;
   std::string provider;  // a provider name
   bool showEmptyGroups = false;
@@ -93,15 +93,16 @@ using groups = std::vector<std::unique_ptr<groupable>>;
 
 std::pair<groups, labelerPtr> aggregateByUser(const entities& e, const resourceTopOptions& opts);
 std::pair<groups, labelerPtr> aggregateByOrg(const entities& e, const resourceTopOptions& opts);
-std::pair<groups, labelerPtr> aggregateByProvider(const entities& e, const resourceTopOptions& opts);
+std::pair<groups, labelerPtr> aggregateByProvider(const entities& e,
+                                                  const resourceTopOptions& opts);
 
 // Picks the grouping named by opts.group and prints the report.
 Error presentEntites(std::ostream& out, const entities& e, const resourceTopOptions& opts);
 
 // Writes the report of the groups (sorted in place) as one elastic table;
 // reads the root flag verbose.
-Error printResourceTop(std::ostream& out, groups& gs, const workspaceLabeler& labeler, bool showEmptyGroups,
-                       std::string_view sortBy);
+Error printResourceTop(std::ostream& out, groups& gs, const workspaceLabeler& labeler,
+                       bool showEmptyGroups, std::string_view sortBy);
 
 // Largest first by "cpu" or "memory": the groups by their sums, and each
 // group's workspaces by their own values.

@@ -10,7 +10,8 @@
 namespace jovix::cmd {
 namespace {
 
-legacy::Workspace ws(std::string name, std::string user, std::string org, std::string pool, float cpu, float mem) {
+legacy::Workspace ws(std::string name, std::string user, std::string org, std::string pool,
+                     float cpu, float mem) {
   legacy::Workspace w;
   w.id = "id-" + name;
   w.name = std::move(name);
@@ -52,7 +53,8 @@ legacy::GenericProvider provider(std::string id, std::string name) {
 entities sample() {
   entities e;
   e.providers = {provider("p1", "kube"), provider("p2", "ec2-box")};
-  e.users = {user("u1", "Ada", "ada@x.io"), user("u2", "Bob", "bob@x.io"), user("u3", "Carl", "carl@x.io")};
+  e.users = {user("u1", "Ada", "ada@x.io"), user("u2", "Bob", "bob@x.io"),
+             user("u3", "Carl", "carl@x.io")};
   e.orgs = {org("o1", "default", 3), org("o2", "platform", 1), org("o3", "empty", 0)};
   e.workspaces = {ws("a-small", "u1", "o1", "p1", 1, 2), ws("a-big", "u1", "o2", "p2", 4, 1),
                   ws("b-one", "u2", "o1", "p1", 2, 8)};
@@ -116,7 +118,8 @@ TEST(ResourcesTruncate, KeepsShortNamesAndShortensLongOnes) {
 }
 
 TEST(ResourcesText, SumsAndFormatsWithOneDecimal) {
-  std::vector<legacy::Workspace> list = {ws("a", "", "", "", 1.25f, 0.5f), ws("b", "", "", "", 2.5f, 7.96f)};
+  std::vector<legacy::Workspace> list = {ws("a", "", "", "", 1.25f, 0.5f),
+                                         ws("b", "", "", "", 2.5f, 7.96f)};
   resources r = aggregateWorkspaceResources(list);
   EXPECT_FLOAT_EQ(r.cpuAllocation, 3.75f);
   EXPECT_EQ(r.String(), "[cpu: 3.8]\t[mem: 8.5 GB]");
@@ -127,7 +130,8 @@ TEST(ResourcesText, SumsAndFormatsWithOneDecimal) {
 TEST(ResourcesLabels, MissingRecordsGiveEmptyNames) {
   entities e = sample();
   auto [gs, labeler] = aggregateByUser(e, opts("user"));
-  EXPECT_EQ(labeler->label(e.workspaces[0]), "[img: ubuntu:latest]\t[provider: kube]\t[org: default]");
+  EXPECT_EQ(labeler->label(e.workspaces[0]),
+            "[img: ubuntu:latest]\t[provider: kube]\t[org: default]");
   legacy::Workspace stray = ws("stray", "nobody", "none", "none", 1, 1);
   stray.image_id = "unknown";
   EXPECT_EQ(labeler->label(stray), "[img: :latest]\t[provider: ]\t[org: ]");
@@ -143,7 +147,8 @@ TEST(ResourcesGrouping, ByUserKeepsEveryUserAndCountsOnlyTheChosenOrganization) 
   o.org = "platform";
   o.provider = "ignored";
   auto [gs, labeler] = aggregateByUser(e, o);
-  ASSERT_EQ(headers(gs), (std::vector<std::string>{"Ada\t(ada@x.io)", "Bob\t(bob@x.io)", "Carl\t(carl@x.io)"}));
+  ASSERT_EQ(headers(gs),
+            (std::vector<std::string>{"Ada\t(ada@x.io)", "Bob\t(bob@x.io)", "Carl\t(carl@x.io)"}));
   EXPECT_EQ(names(*gs[0]), (std::vector<std::string>{"a-big"}));
   EXPECT_TRUE(gs[1]->workspaces().empty());
 
@@ -193,14 +198,15 @@ TEST(ResourcesReport, SortByMemoryOrdersGroupsAndWorkspaces) {
   Error err;
   std::string out = report(sample(), opts("provider", "memory"), true, &err);
   ASSERT_TRUE(err.ok()) << err.text();
-  EXPECT_EQ(out,
-            "kube        [cpu: 3.0]    [mem: 10.0 GB]\n"
-            "    b-one      [cpu: 2.0]    [mem: 8.0 GB]    [img: ubuntu:latest]    [user: bob@x.io]\n"
-            "    a-small    [cpu: 1.0]    [mem: 2.0 GB]    [img: ubuntu:latest]    [user: ada@x.io]\n"
-            "\n"
-            "ec2-box        [cpu: 4.0]    [mem: 1.0 GB]\n"
-            "    a-big    [cpu: 4.0]    [mem: 1.0 GB]    [img: ubuntu:latest]    [user: ada@x.io]\n"
-            "\n");
+  EXPECT_EQ(
+      out,
+      "kube        [cpu: 3.0]    [mem: 10.0 GB]\n"
+      "    b-one      [cpu: 2.0]    [mem: 8.0 GB]    [img: ubuntu:latest]    [user: bob@x.io]\n"
+      "    a-small    [cpu: 1.0]    [mem: 2.0 GB]    [img: ubuntu:latest]    [user: ada@x.io]\n"
+      "\n"
+      "ec2-box        [cpu: 4.0]    [mem: 1.0 GB]\n"
+      "    a-big    [cpu: 4.0]    [mem: 1.0 GB]    [img: ubuntu:latest]    [user: ada@x.io]\n"
+      "\n");
 }
 
 TEST(ResourcesReport, VerboseEmptyGroupsAlignWithTheNextGroupLine) {
@@ -215,10 +221,12 @@ TEST(ResourcesReport, VerboseEmptyGroupsAlignWithTheNextGroupLine) {
   // "empty" (no workspaces) sorts last; it gets no form feed and no lines.
   EXPECT_EQ(out,
             "platform    (1 member)    [cpu: 4.0]    [mem: 1.0 GB]\n"
-            "    a-big    [cpu: 4.0]    [mem: 1.0 GB]    [img: ubuntu:latest]    [user: ada@x.io]    [provider: ec2-box]\n"
+            "    a-big    [cpu: 4.0]    [mem: 1.0 GB]    [img: ubuntu:latest]    [user: ada@x.io]  "
+            "  [provider: ec2-box]\n"
             "\n"
             "default    (3 members)    [cpu: 1.0]    [mem: 2.0 GB]\n"
-            "    a-small    [cpu: 1.0]    [mem: 2.0 GB]    [img: ubuntu:latest]    [user: ada@x.io]    [provider: kube]\n"
+            "    a-small    [cpu: 1.0]    [mem: 2.0 GB]    [img: ubuntu:latest]    [user: "
+            "ada@x.io]    [provider: kube]\n"
             "\n"
             "empty    (0 members)    [cpu: 0.0]    [mem: 0.0 GB]\n");
 }
@@ -236,7 +244,8 @@ TEST(ResourcesReport, EmptyGroupLineJoinsTheBlockOfTheFollowingGroup) {
   EXPECT_EQ(out,
             "Adalind    (ada@x.io)    [cpu: 0.0]    [mem: 0.0 GB]\n"
             "Bob        (bob@x.io)    [cpu: 0.0]    [mem: 0.0 GB]\n"
-            "    tiny    [cpu: 0.0]    [mem: 0.0 GB]    [img: ubuntu:latest]    [provider: kube]    [org: default]\n"
+            "    tiny    [cpu: 0.0]    [mem: 0.0 GB]    [img: ubuntu:latest]    [provider: kube]   "
+            " [org: default]\n"
             "\n"
             "Carl    (carl@x.io)    [cpu: 0.0]    [mem: 0.0 GB]\n");
 }
@@ -246,7 +255,9 @@ TEST(ResourcesReport, EmptyGroupLineJoinsTheBlockOfTheFollowingGroup) {
 // on the escaped text.
 TEST(ResourcesReport, ReceivedControlCharactersAreEscapedInEveryCell) {
   entities e;
-  e.providers = {provider("p1", "ku\xc2\x9b" "be")};
+  e.providers = {provider("p1",
+                          "ku\xc2\x9b"
+                          "be")};
   e.users = {user("u1", "\x1b[2JAda", "ada\r@x.io")};
   e.orgs = {org("o1", "def\x1b]0;t\x07", 1)};
   legacy::Workspace w = ws("a\tsmall", "u1", "o1", "p1", 1, 2);
@@ -268,7 +279,8 @@ TEST(ResourcesReport, ReceivedControlCharactersAreEscapedInEveryCell) {
                    "[provider: kuM-^[be]    [org: def^[]0;t^G]\n\n"},
       {"org", "def^[]0;t^G    (1 member)    [cpu: 1.0]    [mem: 2.0 GB]\n" + workspace +
                   "[user: ada^M@x.io]    [provider: kuM-^[be]\n\n"},
-      {"provider", "kuM-^[be        [cpu: 1.0]    [mem: 2.0 GB]\n" + workspace + "[user: ada^M@x.io]\n\n"},
+      {"provider",
+       "kuM-^[be        [cpu: 1.0]    [mem: 2.0 GB]\n" + workspace + "[user: ada^M@x.io]\n\n"},
   };
   for (const auto& c : cases) {
     Error err;

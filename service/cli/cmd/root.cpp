@@ -6,8 +6,8 @@
 
 #include "platform/term/term.h"
 #include "service/cli/cmd/agent.h"
-#include "service/cli/cmd/configssh.h"
 #include "service/cli/cmd/bootstrap.h"
+#include "service/cli/cmd/configssh.h"
 #include "service/cli/cmd/images.h"
 #include "service/cli/cmd/login.h"
 #include "service/cli/cmd/providers.h"

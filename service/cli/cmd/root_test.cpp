@@ -22,9 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Root : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() /
-                 ("cmd-root-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir =
+      fs::temp_directory_path() / ("cmd-root-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::unique_ptr<Command> root;
   std::ostringstream out, err;
   void SetUp() override {
@@ -43,10 +43,10 @@ struct Root : ::testing::Test {
 // The sub-commands in the order they are registered; hidden and deprecated
 // ones are not listed in help.
 const std::vector<std::string> kOrder = {
-    "bootstrap", "agent", "completion", "config-ssh", "envs", "gen-docs", "images",
-    "login", "logout", "providers", "resources", "satellites", "ssh", "sync",
-    "tags", "tokens", "tunnel", "update", "urls", "users", "workspaces"};
-const std::set<std::string> kUnlisted = {"bootstrap", "agent", "envs", "gen-docs",
+    "bootstrap", "agent",  "completion", "config-ssh", "envs",       "gen-docs", "images",
+    "login",     "logout", "providers",  "resources",  "satellites", "ssh",      "sync",
+    "tags",      "tokens", "tunnel",     "update",     "urls",       "users",    "workspaces"};
+const std::set<std::string> kUnlisted = {"bootstrap", "agent",     "envs", "gen-docs",
                                          "providers", "resources", "tags"};
 
 TEST_F(Root, SubCommandsInOrderAndHelpListsOnlyVisibleOnes) {
@@ -103,7 +103,10 @@ TEST_F(Root, SubCommandNamesAliasesMarksAndShortTexts) {
     const char* deprecated;
     const char* shortText;
   } rows[] = {
-      {"bootstrap", {}, true, "",
+      {"bootstrap",
+       {},
+       true,
+       "",
        "Downloads tavpack to the assets directory and launches all required daemons for "
        "running a workspace."},
       {"agent", {}, true, "", "Run the workspace agent"},
@@ -115,10 +118,16 @@ TEST_F(Root, SubCommandNamesAliasesMarksAndShortTexts) {
       {"login", {}, false, "", "Authenticate this client for future operations"},
       {"logout", {}, false, "", "Remove local authentication credentials if any exist"},
       {"providers", {}, true, "", "Interact with Jovix workspace providers"},
-      {"resources", {}, true, "",
+      {"resources",
+       {},
+       true,
+       "",
        "manage Jovix resources with platform-level context (users, organizations, workspaces)"},
       {"satellites", {}, false, "", "Interact with Jovix satellite deployments"},
-      {"ssh", {"sh"}, false, "",
+      {"ssh",
+       {"sh"},
+       false,
+       "",
        "Enter a shell or execute a command over SSH into a Jovix workspace"},
       {"sync", {}, false, "", "Establish a one way directory sync to a Jovix workspace"},
       {"tags", {}, true, "", "operate on Jovix image tags"},

@@ -68,8 +68,8 @@ void oneOrgWith(testing::FakeFactory& fake, std::vector<legacy::Workspace> works
     org.members.push_back(member);
     return std::vector<legacy::Organization>{org};
   };
-  on.UserWorkspacesByOrganization = [workspaces](const Context&, sv user, sv org)
-      -> Result<std::vector<legacy::Workspace>> {
+  on.UserWorkspacesByOrganization = [workspaces](const Context&, sv user,
+                                                 sv org) -> Result<std::vector<legacy::Workspace>> {
     if (user != "u1" || org != "o1") return platform::errors::New("unexpected lookup");
     return workspaces;
   };
@@ -151,8 +151,10 @@ TEST(CommandRun, FailuresComeBackWithTheirContext) {
   on.Users = [](const Context&) -> Result<std::vector<legacy::User>> {
     return platform::errors::New("connection refused");
   };
-  on.CreateAPIToken = [](const Context&, sv, const legacy::CreateAPITokenReq&)
-      -> Result<std::string> { return std::string(); };
+  on.CreateAPIToken = [](const Context&, sv,
+                         const legacy::CreateAPITokenReq&) -> Result<std::string> {
+    return std::string();
+  };
   on.Satellites = [](const Context&) -> Result<std::vector<legacy::Satellite>> {
     return std::vector<legacy::Satellite>{};
   };
@@ -167,14 +169,12 @@ TEST(CommandRun, FailuresComeBackWithTheirContext) {
   } cases[] = {
       {"wrapped", [&](const IOStreams& io) { return runUsersLs(Context(), {"json"}, f, io); },
        "get users: connection refused"},
-      {"not faked",
-       [&](const IOStreams& io) { return runTokensLs(Context(), {"json"}, f, io); },
+      {"not faked", [&](const IOStreams& io) { return runTokensLs(Context(), {"json"}, f, io); },
        "not faked: APITokens"},
       {"empty key",
        [&](const IOStreams& io) { return runTokensCreate(Context(), {"laptop"}, f, io); },
        "the deployment returned no key"},
-      {"no satellites",
-       [&](const IOStreams& io) { return runSatellitesLs(Context(), {}, f, io); },
+      {"no satellites", [&](const IOStreams& io) { return runSatellitesLs(Context(), {}, f, io); },
        "no satellites found"},
       {"unknown type",
        [&](const IOStreams& io) {
@@ -192,7 +192,9 @@ TEST(CommandRun, FailuresComeBackWithTheirContext) {
        },
        "invalid access level \"NOBODY\""},
       {"remote without workspace",
-       [&](const IOStreams& io) { return runSync(Context(), {"/tmp", "nocolon", false}, f, io); },
+       [&](const IOStreams& io) {
+         return runSync(Context(), {"/tmp", "nocolon", false}, f, io);
+       },
        "remote malformatted"},
       {"tunnel port",
        [&](const IOStreams& io) {
@@ -254,8 +256,8 @@ TEST_F(CommandTree, PositionalWordsAndFlagsReachTheOptions) {
     return std::vector<legacy::DevURL>{};
   };
   on.CreateDevURL = [&](const Context&, sv id, const legacy::CreateDevURLReq& req) -> Error {
-    calls.push_back(fmt::format("devurl {} {} {} {} {}", id, req.port, req.access, req.name,
-                                req.scheme));
+    calls.push_back(
+        fmt::format("devurl {} {} {} {} {}", id, req.port, req.access, req.name, req.scheme));
     return {};
   };
 
@@ -264,9 +266,10 @@ TEST_F(CommandTree, PositionalWordsAndFlagsReachTheOptions) {
   ASSERT_TRUE(t.Run({"tokens", "rm", "t3"}).ok());
   ASSERT_TRUE(t.Run({"workspaces", "stop", "api", "--user", "ada@example.com"}).ok());
   ASSERT_TRUE(t.Run({"urls", "create", "dev", "8080", "--access", "org", "--name", "web",
-                      "--scheme", "https"}).ok());
+                     "--scheme", "https"})
+                  .ok());
   EXPECT_EQ(calls, (std::vector<std::string>{"regen me t9", "rm me t3", "stop w2",
-                                              "devurl w1 8080 ORG web https"}));
+                                             "devurl w1 8080 ORG web https"}));
 
   // A user the deployment does not know never reaches a stop.
   calls.clear();
@@ -324,15 +327,16 @@ TEST_F(CommandTree, CreateFlagsOfEveryKindReachTheRequest) {
     return all;
   };
   std::vector<legacy::CreateWorkspaceRequest> made;
-  on.CreateWorkspace = [&](const Context&, const legacy::CreateWorkspaceRequest& req)
-      -> Result<legacy::Workspace> {
+  on.CreateWorkspace = [&](const Context&,
+                           const legacy::CreateWorkspaceRequest& req) -> Result<legacy::Workspace> {
     made.push_back(req);
     return workspace("w9", req.name, "CREATING");
   };
 
   ASSERT_TRUE(t.Run({"workspaces", "create", "box", "--image", "ubuntu", "--tag", "v2", "--cpu",
-                      "1.5", "-m", "3", "--disk", "40", "--gpus", "1", "--container-based-vm",
-                      "--enable-autostart", "--auto-off", "2h"}).ok());
+                     "1.5", "-m", "3", "--disk", "40", "--gpus", "1", "--container-based-vm",
+                     "--enable-autostart", "--auto-off", "2h"})
+                  .ok());
   // Without resources the image's defaults apply.
   ASSERT_TRUE(t.Run({"ws", "create", "small", "-i", "ubuntu"}).ok());
   ASSERT_EQ(made.size(), 2u);

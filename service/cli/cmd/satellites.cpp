@@ -39,8 +39,9 @@ struct satelliteKeyResponse {
   std::string fingerprint;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Key", "key", &satelliteKeyResponse::key),
-                        json::Field("Fingerprint", "fingerprint", &satelliteKeyResponse::fingerprint));
+    return json::Fields(
+        json::Field("Key", "key", &satelliteKeyResponse::key),
+        json::Field("Fingerprint", "fingerprint", &satelliteKeyResponse::fingerprint));
   }
 };
 
@@ -84,7 +85,8 @@ Result<satelliteKeyResponse> fetchSatelliteKey(const Context& ctx, std::string_v
                         "doing satellite request");
   }
   if (resp->status_code > 299) {
-    return errors::New(fmt::format("unexpected status code {}: {}", resp->status_code, describeAnswer(*resp)));
+    return errors::New(
+        fmt::format("unexpected status code {}: {}", resp->status_code, describeAnswer(*resp)));
   }
 
   satelliteKeyResponse key;
@@ -116,7 +118,8 @@ Error runSatellitesCreate(const Context& ctx, const SatellitesCreateOptions& o, 
   namespace text = platform::text;
   std::ostream& out = io.Out;
   out << fmt::format(
-      "The following satellite will be created:\nName: {}\n\nPublic Key: \n{}\n\nFingerprint:\n{}\n\n"
+      "The following satellite will be created:\nName: {}\n\nPublic Key: "
+      "\n{}\n\nFingerprint:\n{}\n\n"
       "Do you wish to continue? (y/n)\n",
       name, text::EscapeControls(key->key, text::Layout::kKeepTabAndLineFeed),
       text::EscapeControls(key->fingerprint, text::Layout::kKeepTabAndLineFeed));
@@ -129,8 +132,7 @@ Error runSatellitesCreate(const Context& ctx, const SatellitesCreateOptions& o, 
   return {};
 }
 
-Error runSatellitesLs(const Context& ctx, const NoOptions&, const Factory& f,
-                      const IOStreams& io) {
+Error runSatellitesLs(const Context& ctx, const NoOptions&, const Factory& f, const IOStreams& io) {
   auto facade = f.Client(ctx, true);
   if (!facade.ok()) return errors::Wrap(facade.error(), "making jovix client");
   auto client = (*facade)->Legacy();
@@ -153,7 +155,8 @@ Error runSatellitesRm(const Context& ctx, const SatellitesRmOptions& o, const Fa
   const std::string& name = o.name;
   for (const auto& s : *sats) {
     if (s.name != name) continue;
-    if (Error err = client->DeleteSatelliteByID(ctx, s.id); !err.ok()) return errors::Wrap(err, "delete satellites request");
+    if (Error err = client->DeleteSatelliteByID(ctx, s.id); !err.ok())
+      return errors::Wrap(err, "delete satellites request");
     clog::LogSuccess(fmt::format("satellite {} successfully deleted", name));
     return {};
   }

@@ -8,7 +8,8 @@ namespace jovix::cmd {
 namespace {
 
 TEST(GetConfirmation, AcceptsOneWordYesInAnyCase) {
-  for (const char* in : {"y\n", "Y\n", "yes\n", "YES\n", "Yes\r\n", "  y  \n", "\ty\t\r\n", "y", "yes\nmore\n"}) {
+  for (const char* in :
+       {"y\n", "Y\n", "yes\n", "YES\n", "Yes\r\n", "  y  \n", "\ty\t\r\n", "y", "yes\nmore\n"}) {
     std::istringstream s(in);
     Error err = getConfirmation(s);
     EXPECT_TRUE(err.ok()) << '"' << in << "\": " << err.text();
@@ -62,7 +63,8 @@ TEST(SatelliteKeyURL, ReplacesOnlyThePath) {
   }
   auto bad = satelliteKeyURL("http://[::1");
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error().text().rfind("parsing satellite access url: ", 0), 0u) << bad.error().text();
+  EXPECT_EQ(bad.error().text().rfind("parsing satellite access url: ", 0), 0u)
+      << bad.error().text();
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 
 // A session folder of its own for each test, through XDG_CONFIG_HOME.
 struct Session : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() /
-                 ("cmd-session-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir =
+      fs::temp_directory_path() / ("cmd-session-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override {
     fs::create_directories(dir);
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);

@@ -45,8 +45,8 @@ Error shValidArgs(const Factory& f, const Context& ctx, const ArgList& args) {
   std::vector<std::string> names;
   auto found = searchForWorkspace(ctx, *(*facade)->Legacy(), "", "me", &names);
   if (!found.ok()) {
-    return clog::Error(header, fmt::format("specify one of {}", platform::text::QuoteList(names)), "",
-                       clog::Tipf("run \"jovix workspaces ls\" to view your workspaces"));
+    return clog::Error(header, fmt::format("specify one of {}", platform::text::QuoteList(names)),
+                       "", clog::Tipf("run \"jovix workspaces ls\" to view your workspaces"));
   }
   return clog::Error(header);
 }
@@ -81,7 +81,8 @@ Error runSSH(const Context& ctx, const SSHOptions& o, const Factory& f, const IO
   const std::string& status = workspace->latest_stat.container_status;
   if (status != "ON") {
     return clog::Error("workspace not available", fmt::format("current status: \"{}\"", status), "",
-                       clog::Tipf("use \"jovix workspaces rebuild {}\" to rebuild this workspace", workspace->name));
+                       clog::Tipf("use \"jovix workspaces rebuild {}\" to rebuild this workspace",
+                                  workspace->name));
   }
 
   auto provider = client->WorkspaceProviderByID(ctx, workspace->resource_pool_id);
@@ -98,7 +99,8 @@ Error runSSH(const Context& ctx, const SSHOptions& o, const Factory& f, const IO
 
   process::Options opts;
   const std::string proxy = proxyCommand(*bin, workspace->name, false);
-  opts.argv = {"ssh", identityArgument(keyPath), "-oProxyCommand=" + proxy, "jovix." + workspace->name};
+  opts.argv = {"ssh", identityArgument(keyPath), "-oProxyCommand=" + proxy,
+               "jovix." + workspace->name};
   for (size_t i = 1; i < args.size(); ++i) opts.argv.emplace_back(args[i]);
   auto child = process::Process::Start(opts);
   if (!child.ok()) return child.error();

@@ -25,7 +25,8 @@ namespace {
 struct sshSwitch {
   bool ssh_enabled = false;
   static constexpr auto Describe() {
-    return platform::json::Fields(platform::json::Field("SSHEnabled", "ssh_enabled", &sshSwitch::ssh_enabled));
+    return platform::json::Fields(
+        platform::json::Field("SSHEnabled", "ssh_enabled", &sshSwitch::ssh_enabled));
   }
 };
 
@@ -45,8 +46,9 @@ Result<std::string> binPath() {
   std::string exe(4096, '\0');
   ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
   if (n < 0) {
-    return errors::Wrap(errors::Make<platform::fsutil::PathError>("readlink", "/proc/self/exe", errno),
-                        "get executable path");
+    return errors::Wrap(
+        errors::Make<platform::fsutil::PathError>("readlink", "/proc/self/exe", errno),
+        "get executable path");
   }
   exe.resize(static_cast<size_t>(n));
   std::string base = std::filesystem::path(exe).filename().string();
@@ -55,7 +57,8 @@ Result<std::string> binPath() {
   if (!found.ok()) {
     clog::LogWarn("The current executable is not in $PATH.",
                   "This may lead to problems connecting to your workspace via SSH.",
-                  fmt::format("Please move {} to a location in your $PATH (such as System32) and run `{} config-ssh` again.",
+                  fmt::format("Please move {} to a location in your $PATH (such as System32) and "
+                              "run `{} config-ssh` again.",
                               platform::text::Quote(base), base));
     return exe;
   }
@@ -72,8 +75,8 @@ std::string proxyShellWord(const std::string& s) {
   bool plain = !s.empty();
   for (char c : s) {
     plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '_' || c == '.' || c == '/' || c == '+' || c == ',' || c == ':' ||
-                      c == '@');
+                      c == '-' || c == '_' || c == '.' || c == '/' || c == '+' || c == ',' ||
+                      c == ':' || c == '@');
   }
   if (plain) return s;
   std::string out = "'";
@@ -94,7 +97,8 @@ std::string proxyCommand(const std::string& bin, const std::string& workspaceNam
   for (char c : bin) escaped += (c == '"' || c == '\\') ? 1 : 0;
   bool doubleQuotable = quoted && !bin.empty() && word.size() == bin.size() + 2 + escaped;
   for (unsigned char c : bin) {
-    doubleQuotable = doubleQuotable && c >= 0x20 && c != 0x7f && c != '$' && c != '`' && c != '%' && c != '!';
+    doubleQuotable =
+        doubleQuotable && c >= 0x20 && c != 0x7f && c != '$' && c != '`' && c != '%' && c != '!';
   }
   if (!doubleQuotable) word = proxyShellWord(bin);
   return fmt::format("{} tunnel {} 12213 stdio", word, workspaceName);
@@ -130,8 +134,9 @@ bool sshAvailable(const std::vector<legacy::GenericProvider>& providers) {
     sshSwitch sw;
     if (Error err = platform::json::Unmarshal(p.config.text, sw); !err.ok()) {
       clog::Log(clog::Error(
-          fmt::format("Could not determine whether SSH is enabled for the workspace provider {}", p.fields.name), "",
-          clog::Causef("{}", err.text())));
+          fmt::format("Could not determine whether SSH is enabled for the workspace provider {}",
+                      p.fields.name),
+          "", clog::Causef("{}", err.text())));
       continue;
     }
     if (sw.ssh_enabled) return true;

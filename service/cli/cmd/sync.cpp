@@ -61,15 +61,18 @@ Error runSync(const Context& ctx, const SyncOptions& o, const Factory& f, const 
   auto workspace = findWorkspace(ctx, *client, name, "me");
   if (!workspace.ok()) return workspace.error();
 
-  struct stat st{};
-  if (::stat(local.c_str(), &st) != 0) return errors::Make<platform::fsutil::PathError>("stat", local, errno);
+  struct stat st {};
+  if (::stat(local.c_str(), &st) != 0)
+    return errors::Make<platform::fsutil::PathError>("stat", local, errno);
   if (S_ISREG(st.st_mode)) return sync::SingleFile(ctx, local, remoteDir, *workspace, *client);
-  if (!S_ISDIR(st.st_mode)) return errors::New("local path must lead to a regular file or directory");
+  if (!S_ISDIR(st.st_mode))
+    return errors::New("local path must lead to a regular file or directory");
 
   std::error_code ec;
   std::filesystem::path abs = std::filesystem::absolute(local, ec);
   if (ec) {
-    return errors::New(fmt::format("make abs path out of {}, {}: {}", local, abs.string(), ec.message()));
+    return errors::New(
+        fmt::format("make abs path out of {}, {}: {}", local, abs.string(), ec.message()));
   }
   std::string absDir = abs.lexically_normal().string();
   while (absDir.size() > 1 && absDir.back() == '/') absDir.pop_back();
@@ -90,8 +93,8 @@ Error runSync(const Context& ctx, const SyncOptions& o, const Factory& f, const 
   if (!remoteVersion.ok()) {
     clog::LogInfo("unable to determine remote rsync version: proceeding cautiously");
   } else if (*remoteVersion != localVersion) {
-    return errors::New(
-        fmt::format("rsync protocol mismatch: local = {}, remote = {}", localVersion, *remoteVersion));
+    return errors::New(fmt::format("rsync protocol mismatch: local = {}, remote = {}", localVersion,
+                                   *remoteVersion));
   }
 
   for (;;) {

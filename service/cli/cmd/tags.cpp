@@ -28,8 +28,7 @@ Error markRequired(platform::cli::Command& c, std::initializer_list<std::string_
 
 }  // namespace
 
-Error runTagsLs(const Context& ctx, const TagsLsOptions& o, const Factory& f,
-                const IOStreams& io) {
+Error runTagsLs(const Context& ctx, const TagsLsOptions& o, const Factory& f, const IOStreams& io) {
   auto facade = f.Client(ctx, true);
   if (!facade.ok()) return facade.error();
   auto client = (*facade)->Legacy();

@@ -80,7 +80,8 @@ std::unique_ptr<Command> tokensCmd(const FactoryMaker& mk) {
   c->Short = "manage Jovix API tokens for the active user";
   c->Long =
       "Create and manage API Tokens for authenticating the CLI.\n"
-      "Statically authenticate using the token value with the `JOVIX_TOKEN` and `JOVIX_URL` workspace variables.";
+      "Statically authenticate using the token value with the `JOVIX_TOKEN` and `JOVIX_URL` "
+      "workspace variables.";
   c->AddCommand(lsTokensCmd(mk));
   c->AddCommand(createTokensCmd(mk));
   c->AddCommand(rmTokenCmd(mk));

@@ -30,8 +30,7 @@ struct TokenOptions {
 };
 Error runTokensCreate(const Context& ctx, const TokenOptions& o, const Factory& f,
                       const IOStreams& io);
-Error runTokensRm(const Context& ctx, const TokenOptions& o, const Factory& f,
-                  const IOStreams& io);
+Error runTokensRm(const Context& ctx, const TokenOptions& o, const Factory& f, const IOStreams& io);
 Error runTokensRegen(const Context& ctx, const TokenOptions& o, const Factory& f,
                      const IOStreams& io);
 

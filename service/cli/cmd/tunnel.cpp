@@ -20,8 +20,8 @@
 #include "service/cli/cmd/client.h"
 #include "service/cli/cmd/lookups.h"
 #include "service/cli/cmd/root.h"
-#include "slog/sloggers/sloghuman/sloghuman.h"
 #include "slog/slog.h"
+#include "slog/sloggers/sloghuman/sloghuman.h"
 
 namespace jovix::cmd {
 
@@ -79,7 +79,8 @@ Error tunneler::start(const Context& ctx, const Factory& f, TaskGroup& tasks) {
   std::string workspaceID = workspace.id;
   tasks.Go([ctx, client, workspaceID] {
     // Failures are of no consequence: the next tick tries again.
-    while (!ctx.WaitFor(kLastConnectionPeriod)) (void)client->UpdateLastConnectionAt(ctx, workspaceID);
+    while (!ctx.WaitFor(kLastConnectionPeriod))
+      (void)client->UpdateLastConnectionAt(ctx, workspaceID);
   });
 
   if (stdio) {
@@ -106,7 +107,8 @@ Error tunneler::start(const Context& ctx, const Factory& f, TaskGroup& tasks) {
   } else {
     return errors::New(fmt::format("unknown protocol {}", platform::text::Quote(proto)));
   }
-  if (!err.ok()) return errors::Wrap(err, fmt::format("proxy connections {}", platform::text::Quote(proto)));
+  if (!err.ok())
+    return errors::Wrap(err, fmt::format("proxy connections {}", platform::text::Quote(proto)));
   return {};
 }
 
@@ -136,7 +138,9 @@ Error tunneler::proxyUDP(const Context& ctx, wsnet::Dialer& dialer, TaskGroup& t
     auto local = listener->Accept();
     if (!local.ok()) return errors::Wrap(local.error(), "accept listener connection");
     auto remote = dialer.DialContext(ctx, "udp", fmt::format("127.0.0.1:{}", remotePort));
-    if (!remote.ok()) return errors::Wrap(remote.error(), fmt::format("dial 127.0.0.1:{} in workspace", remotePort));
+    if (!remote.ok())
+      return errors::Wrap(remote.error(),
+                          fmt::format("dial 127.0.0.1:{} in workspace", remotePort));
     auto a = std::make_shared<deadlineConn>(*local, kUDPIdle);
     std::shared_ptr<wsnet::dataChannelConn> b = std::move(*remote);
     tasks.Go([ctx, a, b] { xio::Bicopy(ctx, *b, *a); });
@@ -187,10 +191,13 @@ Error runTunnel(const Context&, const TunnelOptions& o, const Factory& f, const 
 
   if (ws->latest_stat.container_status != "ON") {
     clog::ForceColor();
-    clog::CLIMessage msg{"error", 31, "workspace not available",
-                         {fmt::format("current status: {}", platform::text::Quote(ws->latest_stat.container_status)),
-                          "",
-                          clog::Tipf("use \"jovix workspaces rebuild {}\" to rebuild this workspace", ws->name)}};
+    clog::CLIMessage msg{
+        "error",
+        31,
+        "workspace not available",
+        {fmt::format("current status: {}", platform::text::Quote(ws->latest_stat.container_status)),
+         "",
+         clog::Tipf("use \"jovix workspaces rebuild {}\" to rebuild this workspace", ws->name)}};
     if (*remotePort != kSSHPort) {
       return errors::Make<clog::CLIError>(msg, errors::New("workspace not available"));
     }
@@ -204,15 +211,16 @@ Error runTunnel(const Context&, const TunnelOptions& o, const Factory& f, const 
   if (!servers.ok()) return errors::Wrap(servers.error(), "get ICE servers");
   log.Debug(ctx, "got ICE servers", slog::Field("ice", wsnet::maskedICEServers(*servers)));
 
-  tunneler t{log, baseURL, client->Token(), *ws, *servers, o.udp ? "udp" : "tcp",
-             *remotePort, localPort, stdio};
+  tunneler t{log,       baseURL, client->Token(), *ws, *servers, o.udp ? "udp" : "tcp", *remotePort,
+             localPort, stdio};
   if (Error err = t.start(ctx, f, tasks); !err.ok()) return errors::Wrap(err, "running tunnel");
   return {};
 }
 
 Result<uint16_t> parsePortArg(std::string_view s) {
   auto fail = [&](const char* why) {
-    return errors::New(fmt::format("strconv.ParseUint: parsing {}: {}", platform::text::Quote(s), why));
+    return errors::New(
+        fmt::format("strconv.ParseUint: parsing {}: {}", platform::text::Quote(s), why));
   };
   if (s.empty()) return fail("invalid syntax");
   uint64_t v = 0;
@@ -240,13 +248,15 @@ std::vector<webrtc::IceServer> stunOnly(const std::vector<webrtc::IceServer>& se
   return out;
 }
 
-Result<std::vector<webrtc::IceServer>> getICEServers(const Context& ctx, const legacy::Client& client) {
+Result<std::vector<webrtc::IceServer>> getICEServers(const Context& ctx,
+                                                     const legacy::Client& client) {
   auto raw = client.ICEServers(ctx);
   if (!raw.ok()) return raw.error();
   std::vector<webrtc::IceServer> servers;
   for (const auto& r : *raw) {
     webrtc::IceServer s;
-    if (Error err = platform::json::Unmarshal(r.text, s); !err.ok()) return errors::Wrap(err, "decode ICE server");
+    if (Error err = platform::json::Unmarshal(r.text, s); !err.ok())
+      return errors::Wrap(err, "decode ICE server");
     servers.push_back(std::move(s));
   }
   const char* force = std::getenv("JOVIX_FORCE_STUN");
@@ -259,7 +269,9 @@ std::unique_ptr<Command> tunnelCmd(const FactoryMaker& mk) {
   c->Use = "tunnel [workspace_name] [workspace_port] [localhost_port]";
   c->Short = "proxies a port on the workspace to localhost";
   c->Long = "proxies a port on the workspace to localhost";
-  c->Example = "# run a tcp tunnel from the workspace on port 3000 to localhost:3000\n\njovix tunnel my-dev 3000 3000";
+  c->Example =
+      "# run a tcp tunnel from the workspace on port 3000 to localhost:3000\n\njovix tunnel my-dev "
+      "3000 3000";
   c->Args = xcli::ExactArgs(3);
   auto o = std::make_shared<TunnelOptions>();
   c->Run = bindRun(o, mk, runTunnel, [](TunnelOptions& o, const ArgList& args) {

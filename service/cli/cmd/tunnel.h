@@ -41,11 +41,14 @@ Result<uint16_t> parsePortArg(std::string_view s);
 
 // The deployment's ICE servers; with JOVIX_FORCE_STUN set (non-empty) only
 // those with a "stun:" URL, each whole.
-Result<std::vector<platform::webrtc::IceServer>> getICEServers(const Context& ctx, const legacy::Client& client);
-std::vector<platform::webrtc::IceServer> stunOnly(const std::vector<platform::webrtc::IceServer>& servers);
+Result<std::vector<platform::webrtc::IceServer>> getICEServers(const Context& ctx,
+                                                               const legacy::Client& client);
+std::vector<platform::webrtc::IceServer> stunOnly(
+    const std::vector<platform::webrtc::IceServer>& servers);
 
 // A one-shot SSH server over conn: any client is let in, its first channel
 // gets message, then the connection is closed.
-Error discardSSHConnection(stdioConn& conn, const std::string& privateKey, const std::string& message);
+Error discardSSHConnection(stdioConn& conn, const std::string& privateKey,
+                           const std::string& message);
 
 }  // namespace jovix::cmd

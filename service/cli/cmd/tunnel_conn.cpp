@@ -21,7 +21,9 @@ std::string lowerFirst(std::string s) {
   return s;
 }
 
-Error sysError(const std::string& op, int err = errno) { return errors::New(op + ": " + lowerFirst(std::strerror(err))); }
+Error sysError(const std::string& op, int err = errno) {
+  return errors::New(op + ": " + lowerFirst(std::strerror(err)));
+}
 
 sockaddr_in loopback(uint16_t port) {
   sockaddr_in a{};
@@ -175,7 +177,8 @@ void udpListener::readLoop() {
   for (;;) {
     sockaddr_storage from{};
     socklen_t len = sizeof from;
-    ssize_t n = ::recvfrom(fd_, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+    ssize_t n =
+        ::recvfrom(fd_, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
     {
       std::lock_guard lk(mu_);
       if (closed_) return;
@@ -218,7 +221,9 @@ void udpListener::forget(const std::string& key) {
 
 udpConn::~udpConn() { (void)Close(); }
 
-std::string udpConn::key() const { return std::string(reinterpret_cast<const char*>(&addr_), len_); }
+std::string udpConn::key() const {
+  return std::string(reinterpret_cast<const char*>(&addr_), len_);
+}
 
 void udpConn::Deliver(std::string datagram) {
   {
@@ -262,7 +267,8 @@ Result<size_t> udpConn::Read(std::span<char> buf) {
 Result<size_t> udpConn::Write(std::string_view data) {
   auto l = l_.lock();
   if (!l) return errors::New("write udp: use of closed network connection");
-  ssize_t n = ::sendto(l->fd_, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&addr_), len_);
+  ssize_t n = ::sendto(l->fd_, data.data(), data.size(), 0,
+                       reinterpret_cast<const sockaddr*>(&addr_), len_);
   if (n < 0) return sysError("write udp");
   return static_cast<size_t>(n);
 }

@@ -40,9 +40,12 @@ Error sshError(void* handle, const char* step) {
 
 }  // namespace
 
-Error discardSSHConnection(stdioConn& conn, const std::string& privateKey, const std::string& message) {
+Error discardSSHConnection(stdioConn& conn, const std::string& privateKey,
+                           const std::string& message) {
   ssh_key raw = nullptr;
-  if (ssh_pki_import_privkey_base64(privateKey.c_str(), nullptr, nullptr, nullptr, &raw) != SSH_OK || !raw) {
+  if (ssh_pki_import_privkey_base64(privateKey.c_str(), nullptr, nullptr, nullptr, &raw) !=
+          SSH_OK ||
+      !raw) {
     return errors::Wrap(errors::New("no key found"), "parse private key");
   }
   std::unique_ptr<ssh_key_struct, KeyFree> key(raw);
@@ -87,7 +90,8 @@ Error discardSSHConnection(stdioConn& conn, const std::string& privateKey, const
     }
     // sp[0] belongs to the session from here on.
     ssh_set_auth_methods(session.get(), SSH_AUTH_METHOD_NONE);
-    if (ssh_handle_key_exchange(session.get()) != SSH_OK) return sshError(session.get(), "create server conn");
+    if (ssh_handle_key_exchange(session.get()) != SSH_OK)
+      return sshError(session.get(), "create server conn");
 
     ssh_channel channel = nullptr;
     while (!channel) {
@@ -102,11 +106,11 @@ Error discardSSHConnection(stdioConn& conn, const std::string& privateKey, const
           channel = ssh_message_channel_request_open_reply_accept(msg.get());
           if (!channel) return sshError(session.get(), "accept channel");
           break;
-        default:
-          ssh_message_reply_default(msg.get());
+        default: ssh_message_reply_default(msg.get());
       }
     }
-    if (ssh_channel_write(channel, message.data(), static_cast<uint32_t>(message.size())) == SSH_ERROR) {
+    if (ssh_channel_write(channel, message.data(), static_cast<uint32_t>(message.size())) ==
+        SSH_ERROR) {
       ssh_channel_free(channel);
       return sshError(session.get(), "write channel");
     }

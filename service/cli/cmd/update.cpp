@@ -45,7 +45,9 @@ constexpr const char* kChecksumsAsset = "checksums.txt";
 constexpr const char* kReleasesAPIEnv = "JOVIX_TEST_RELEASES_API";
 
 std::string trimSpace(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  };
   while (!s.empty() && space(s.front())) s.remove_prefix(1);
   while (!s.empty() && space(s.back())) s.remove_suffix(1);
   return std::string(s);
@@ -53,21 +55,26 @@ std::string trimSpace(std::string_view s) {
 
 struct versionAnswer {
   std::string version;
-  static constexpr auto Describe() { return json::Fields(json::Field("Version", "version", &versionAnswer::version)); }
+  static constexpr auto Describe() {
+    return json::Fields(json::Field("Version", "version", &versionAnswer::version));
+  }
 };
 
 struct asset {
   std::string Name;
   std::string BrowserDownloadURL;
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Name", "name", &asset::Name),
-                        json::Field("BrowserDownloadURL", "browser_download_url", &asset::BrowserDownloadURL));
+    return json::Fields(
+        json::Field("Name", "name", &asset::Name),
+        json::Field("BrowserDownloadURL", "browser_download_url", &asset::BrowserDownloadURL));
   }
 };
 
 struct release {
   std::vector<asset> Assets;
-  static constexpr auto Describe() { return json::Fields(json::Field("Assets", "assets", &release::Assets)); }
+  static constexpr auto Describe() {
+    return json::Fields(json::Field("Assets", "assets", &release::Assets));
+  }
 };
 
 // path.Join semantics: one slash between the parts, "." and ".." resolved.
@@ -144,7 +151,8 @@ class osFile : public updateFile {
   Error Close() override {
     int fd = fd_;
     fd_ = -1;
-    if (fd >= 0 && ::close(fd) != 0) return errors::Make<platform::fsutil::PathError>("close", path_, errno);
+    if (fd >= 0 && ::close(fd) != 0)
+      return errors::Make<platform::fsutil::PathError>("close", path_, errno);
     return {};
   }
 
@@ -157,16 +165,19 @@ class realFS : public updateFS {
  public:
   Result<mode_t> Stat(const std::string& path) override {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return errors::Make<platform::fsutil::PathError>("stat", path, errno);
+    if (::stat(path.c_str(), &st) != 0)
+      return errors::Make<platform::fsutil::PathError>("stat", path, errno);
     return st.st_mode;
   }
-  Result<std::unique_ptr<updateFile>> OpenFile(const std::string& path, int flags, mode_t perm) override {
+  Result<std::unique_ptr<updateFile>> OpenFile(const std::string& path, int flags,
+                                               mode_t perm) override {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, perm);
     if (fd < 0) return errors::Make<platform::fsutil::PathError>("open", path, errno);
     return std::unique_ptr<updateFile>(std::make_unique<osFile>(path, fd));
   }
   Error Rename(const std::string& from, const std::string& to) override {
-    if (::rename(from.c_str(), to.c_str()) != 0) return errors::Make<platform::fsutil::PathError>("rename", from, errno);
+    if (::rename(from.c_str(), to.c_str()) != 0)
+      return errors::Make<platform::fsutil::PathError>("rename", from, errno);
     return {};
   }
 };
@@ -184,7 +195,8 @@ Result<std::string> executablePath() {
   std::vector<char> buf(4096);
   ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
   if (n < 0) return errors::Make<platform::fsutil::PathError>("readlink", "/proc/self/exe", errno);
-  if (static_cast<size_t>(n) == buf.size()) return errors::New("readlink /proc/self/exe: path too long");
+  if (static_cast<size_t>(n) == buf.size())
+    return errors::New("readlink /proc/self/exe: path too long");
   return std::string(buf.data(), static_cast<size_t>(n));
 }
 
@@ -192,7 +204,8 @@ Result<std::string> executablePath() {
 
 Error runUpdate(const Context& ctx, const UpdateOptions& o, const Factory&, const IOStreams&) {
   auto exe = executablePath();
-  if (!exe.ok()) return clog::Fatal("init: get current executable", clog::Causef("{}", exe.error().text()));
+  if (!exe.ok())
+    return clog::Fatal("init: get current executable", clog::Causef("{}", exe.error().text()));
   updater u;
   u.confirmF = defaultConfirm;
   u.execF = defaultExec;
@@ -207,7 +220,9 @@ Error runUpdate(const Context& ctx, const UpdateOptions& o, const Factory&, cons
   return u.Run(ctx, o.force, o.jovixURL, o.version);
 }
 
-std::shared_ptr<getter> newHTTPGetter(std::chrono::milliseconds limit) { return std::make_shared<httpGetter>(limit); }
+std::shared_ptr<getter> newHTTPGetter(std::chrono::milliseconds limit) {
+  return std::make_shared<httpGetter>(limit);
+}
 
 std::shared_ptr<updateFS> osFS() { return std::make_shared<realFS>(); }
 
@@ -231,7 +246,8 @@ Result<std::string> defaultConfirm(const std::string& question) {
   return std::string("y");
 }
 
-Result<std::string> defaultExec(const Context& ctx, const std::string& program, const std::vector<std::string>& args) {
+Result<std::string> defaultExec(const Context& ctx, const std::string& program,
+                                const std::vector<std::string>& args) {
   platform::process::Options opts;
   opts.argv.push_back(program);
   opts.argv.insert(opts.argv.end(), args.begin(), args.end());
@@ -242,7 +258,8 @@ Result<std::string> defaultExec(const Context& ctx, const std::string& program, 
   return std::move(out->out);
 }
 
-Error updater::Run(const Context& ctx, bool force, const std::string& jovixURLArg, const std::string& versionArg) {
+Error updater::Run(const Context& ctx, bool force, const std::string& jovixURLArg,
+                   const std::string& versionArg) {
   // 1. Never replace a file that a package manager or the system owns.
   std::vector<std::string> blocked = {"C:\\Windows\\", "/var/tmp/jovix"};
   // An empty answer names no folder; as a prefix it would block every path.
@@ -252,28 +269,33 @@ Error updater::Run(const Context& ctx, bool force, const std::string& jovixURLAr
   for (const auto& prefix : blocked) {
     if (HasFilePathPrefix(executablePath, prefix)) {
       return clog::Fatal("cowardly refusing to update jovix binary", "",
-                         clog::Causef("executable path {} is under blocklisted prefix {}", Quote(executablePath),
-                                      Quote(prefix)));
+                         clog::Causef("executable path {} is under blocklisted prefix {}",
+                                      Quote(executablePath), Quote(prefix)));
     }
   }
 
   // 2. Preflight.
   auto mode = fs->Stat(executablePath);
-  if (!mode.ok()) return clog::Fatal("preflight: cannot stat current binary", clog::Causef("{}", mode.error().text()));
-  if ((*mode & 0222) == 0) return clog::Fatal("preflight: missing write permission on current binary");
+  if (!mode.ok())
+    return clog::Fatal("preflight: cannot stat current binary",
+                       clog::Causef("{}", mode.error().text()));
+  if ((*mode & 0222) == 0)
+    return clog::Fatal("preflight: missing write permission on current binary");
 
   // 3, 4.
   std::string currentText = versionF();
   clog::LogInfo(fmt::format("Current version of jovix-cli is {}", Quote(currentText)));
   auto desired = getDesiredVersion(ctx, *httpClient, jovixURLArg, versionArg);
   if (!desired.ok()) {
-    return clog::Fatal("failed to determine desired version of jovix", clog::Causef("{}", desired.error().text()));
+    return clog::Fatal("failed to determine desired version of jovix",
+                       clog::Causef("{}", desired.error().text()));
   }
 
   // 5. Any difference is installed, an older version too.
   auto current = semver::Parse(currentText);
   if (!current.ok()) {
-    clog::LogWarn("failed to determine current version of jovix-cli", clog::Causef("{}", current.error().text()));
+    clog::LogWarn("failed to determine current version of jovix-cli",
+                  clog::Causef("{}", current.error().text()));
   } else if (compareVersions(*current, *desired) == 0) {
     clog::LogInfo("Up to date!");
     return {};
@@ -282,29 +304,35 @@ Error updater::Run(const Context& ctx, bool force, const std::string& jovixURLAr
   // 6.
   if (!force) {
     std::string pre = desired->prerelease.empty() ? "" : "-" + desired->Prerelease();
-    auto answer = confirmF(fmt::format("Do you want to download version {}.{}.{}{}{} instead", desired->major,
-                                       desired->minor, desired->patch, pre, hotfixVersion(*desired)));
+    auto answer =
+        confirmF(fmt::format("Do you want to download version {}.{}.{}{}{} instead", desired->major,
+                             desired->minor, desired->patch, pre, hotfixVersion(*desired)));
     if (!answer.ok()) {
-      return clog::Fatal("user canceled operation", clog::Tipf("use \"--force\" to update without confirmation"));
+      return clog::Fatal("user canceled operation",
+                         clog::Tipf("use \"--force\" to update without confirmation"));
     }
   }
 
   // 7.
   auto assets = queryGithubAssetURL(ctx, *httpClient, releasesAPI, *desired, osF(), archF());
-  if (!assets.ok()) return clog::Fatal("failed to query github assets url", clog::Causef("{}", assets.error().text()));
+  if (!assets.ok())
+    return clog::Fatal("failed to query github assets url",
+                       clog::Causef("{}", assets.error().text()));
 
   // 8.
   clog::LogInfo("fetching jovix-cli from GitHub releases", assets->url);
   auto resp = httpClient->Get(ctx, assets->url);
   if (!resp.ok()) {
-    return clog::Fatal(fmt::format("failed to fetch URL {}", assets->url), clog::Causef("{}", resp.error().text()));
+    return clog::Fatal(fmt::format("failed to fetch URL {}", assets->url),
+                       clog::Causef("{}", resp.error().text()));
   }
   if (resp->status_code != 200) {
-    return clog::Fatal("failed to fetch release",
-                       clog::Causef("URL {} returned status code {}", assets->url, resp->status_code));
+    return clog::Fatal("failed to fetch release", clog::Causef("URL {} returned status code {}",
+                                                               assets->url, resp->status_code));
   }
   if (!resp->body_err.ok()) {
-    return clog::Fatal(fmt::format("failed to download {}", assets->url), clog::Causef("{}", resp->body_err.text()));
+    return clog::Fatal(fmt::format("failed to download {}", assets->url),
+                       clog::Causef("{}", resp->body_err.text()));
   }
   std::string archive = std::move(resp->body);
 
@@ -318,34 +346,40 @@ Error updater::Run(const Context& ctx, bool force, const std::string& jovixURLAr
   Error sumErr;
   if (!sums.ok()) sumErr = sums.error();
   else if (sums->status_code != 200)
-    sumErr = errors::New(fmt::format("URL {} returned status code {}", assets->checksumsURL, sums->status_code));
+    sumErr = errors::New(
+        fmt::format("URL {} returned status code {}", assets->checksumsURL, sums->status_code));
   else if (!sums->body_err.ok())
     sumErr = errors::Wrap(sums->body_err, "read " + assets->checksumsURL);
-  else
-    sumErr = verifyChecksum(sums->body, assets->name, archive);
-  if (!sumErr.ok()) return clog::Fatal("failed to verify downloaded release", clog::Causef("{}", sumErr.text()));
+  else sumErr = verifyChecksum(sums->body, assets->name, archive);
+  if (!sumErr.ok())
+    return clog::Fatal("failed to verify downloaded release", clog::Causef("{}", sumErr.text()));
 
   // 9.
   std::string binName = osF() == "windows" ? "jovix.exe" : "jovix";
   auto binary = extractFromArchive(binName, archive);
   if (!binary.ok()) {
-    return clog::Fatal("failed to extract jovix binary from archive", clog::Causef("{}", binary.error().text()));
+    return clog::Fatal("failed to extract jovix binary from archive",
+                       clog::Causef("{}", binary.error().text()));
   }
 
   // 10.
   std::string newPath = executablePath + ".new";
   auto file = fs->OpenFile(newPath, O_RDWR | O_CREAT | O_TRUNC, *mode & 07777);
   if (!file.ok()) {
-    return clog::Fatal("failed to create file for updated jovix binary", clog::Causef("{}", file.error().text()));
+    return clog::Fatal("failed to create file for updated jovix binary",
+                       clog::Causef("{}", file.error().text()));
   }
   if (Error err = (*file)->Write(*binary); !err.ok()) {
-    return clog::Fatal("failed to write updated jovix binary to disk", clog::Causef("{}", err.text()));
+    return clog::Fatal("failed to write updated jovix binary to disk",
+                       clog::Causef("{}", err.text()));
   }
   if (Error err = (*file)->Sync(); !err.ok()) {
-    return clog::Fatal("failed to persist updated jovix binary to disk", clog::Causef("{}", err.text()));
+    return clog::Fatal("failed to persist updated jovix binary to disk",
+                       clog::Causef("{}", err.text()));
   }
   if (Error err = (*file)->Close(); !err.ok()) {
-    return clog::Fatal("failed to persist updated jovix binary to disk", clog::Causef("{}", err.text()));
+    return clog::Fatal("failed to persist updated jovix binary to disk",
+                       clog::Causef("{}", err.text()));
   }
 
   // 11.
@@ -370,11 +404,13 @@ Error updater::doUpdate(const Context& ctx, const std::string& newPath) {
   auto out = execF(ctx, newPath, {"--version"});
   if (!out.ok()) return errors::Wrap(out.error(), "check version of updated jovix binary");
   clog::LogInfo(fmt::format("updated binary reports {}", Quote(trimSpace(*out))));
-  if (Error err = fs->Rename(newPath, executablePath); !err.ok()) return errors::Wrap(err, "update jovix binary in-place");
+  if (Error err = fs->Rename(newPath, executablePath); !err.ok())
+    return errors::Wrap(err, "update jovix binary in-place");
   return {};
 }
 
-Result<semver::Version> getDesiredVersion(const Context& ctx, getter& client, const std::string& jovixURLArg,
+Result<semver::Version> getDesiredVersion(const Context& ctx, getter& client,
+                                          const std::string& jovixURLArg,
                                           const std::string& versionArg) {
   if (!jovixURLArg.empty() && !versionArg.empty()) {
     clog::LogWarn(fmt::format("ignoring the version reported by {}", Quote(jovixURLArg)),
@@ -397,7 +433,8 @@ Result<semver::Version> getDesiredVersion(const Context& ctx, getter& client, co
   }
   auto v = getAPIVersionUnauthed(ctx, client, base);
   if (!v.ok()) return errors::Wrap(v.error(), "query jovix version");
-  clog::LogInfo(fmt::format("Jovix instance at {} reports version {}", Quote(base.String()), Quote(v->String())));
+  clog::LogInfo(fmt::format("Jovix instance at {} reports version {}", Quote(base.String()),
+                            Quote(v->String())));
   return v;
 }
 
@@ -407,7 +444,8 @@ Result<url::URL> getJovixConfigURL() {
   return url::Parse(trimSpace(*text));
 }
 
-Result<semver::Version> getAPIVersionUnauthed(const Context& ctx, getter& client, const url::URL& baseURL) {
+Result<semver::Version> getAPIVersionUnauthed(const Context& ctx, getter& client,
+                                              const url::URL& baseURL) {
   url::URL u = baseURL;
   u.path = cleanJoin(u.path, "api/private/version");
   u.raw_path.clear();
@@ -416,7 +454,8 @@ Result<semver::Version> getAPIVersionUnauthed(const Context& ctx, getter& client
   if (!resp.ok()) return errors::Wrap(resp.error(), "get " + target);
   if (!resp->body_err.ok()) return errors::Wrap(resp->body_err, "read response body");
   versionAnswer answer;
-  if (Error err = json::Unmarshal(resp->body, answer); !err.ok()) return errors::Wrap(err, "parse version response");
+  if (Error err = json::Unmarshal(resp->body, answer); !err.ok())
+    return errors::Wrap(err, "parse version response");
   auto v = semver::Parse(answer.version);
   if (!v.ok()) return errors::Wrap(v.error(), "parsing jovix version");
   return v;
@@ -480,14 +519,14 @@ bool namesWord(std::string_view name, std::string_view word) {
 
 }  // namespace
 
-Result<releaseAssets> queryGithubAssetURL(const Context& ctx, getter& client, const std::string& apiBase,
-                                          const semver::Version& v, const std::string& osName,
-                                          const std::string& archName) {
+Result<releaseAssets> queryGithubAssetURL(const Context& ctx, getter& client,
+                                          const std::string& apiBase, const semver::Version& v,
+                                          const std::string& osName, const std::string& archName) {
   std::string base = apiBase;
   while (!base.empty() && base.back() == '/') base.pop_back();
   // The tag is one path segment; "+" is kept as the release host expects.
-  std::string target = fmt::format("{}/repos/{}/{}/releases/tags/{}", base, kReleaseOwner, kReleaseRepo,
-                                    url::PathEscape("v" + releaseTag(v)));
+  std::string target = fmt::format("{}/repos/{}/{}/releases/tags/{}", base, kReleaseOwner,
+                                   kReleaseRepo, url::PathEscape("v" + releaseTag(v)));
   clog::LogInfo("query github releases", fmt::format("url: {}", Quote(target)));
   auto resp = client.Get(ctx, target);
   if (!resp.ok()) return errors::Wrap(resp.error(), "query github release url " + target);
@@ -533,7 +572,8 @@ Error verifyChecksum(std::string_view checksums, const std::string& name, std::s
     for (auto& c : digest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::string got = sha256Hex(data);
     if (digest != got) {
-      return errors::New(fmt::format("SHA-256 of {} is {}, the release lists {}", name, got, digest));
+      return errors::New(
+          fmt::format("SHA-256 of {} is {}, the release lists {}", name, got, digest));
     }
     return {};
   }

@@ -63,7 +63,8 @@ class updateFS {
   virtual ~updateFS() = default;
   // The st_mode of path.
   virtual Result<mode_t> Stat(const std::string& path) = 0;
-  virtual Result<std::unique_ptr<updateFile>> OpenFile(const std::string& path, int flags, mode_t perm) = 0;
+  virtual Result<std::unique_ptr<updateFile>> OpenFile(const std::string& path, int flags,
+                                                       mode_t perm) = 0;
   virtual Error Rename(const std::string& from, const std::string& to) = 0;
 };
 
@@ -86,14 +87,17 @@ struct updater {
   // point it elsewhere.
   std::string releasesAPI;
 
-  Error Run(const Context& ctx, bool force, const std::string& jovixURLArg, const std::string& versionArg);
+  Error Run(const Context& ctx, bool force, const std::string& jovixURLArg,
+            const std::string& versionArg);
   Error doUpdate(const Context& ctx, const std::string& newPath);
 };
 
 Result<std::string> defaultConfirm(const std::string& question);
-Result<std::string> defaultExec(const Context& ctx, const std::string& program, const std::vector<std::string>& args);
+Result<std::string> defaultExec(const Context& ctx, const std::string& program,
+                                const std::vector<std::string>& args);
 
-Result<platform::semver::Version> getDesiredVersion(const Context& ctx, getter& client, const std::string& jovixURLArg,
+Result<platform::semver::Version> getDesiredVersion(const Context& ctx, getter& client,
+                                                    const std::string& jovixURLArg,
                                                     const std::string& versionArg);
 Result<platform::url::URL> getJovixConfigURL();
 Result<platform::semver::Version> getAPIVersionUnauthed(const Context& ctx, getter& client,
@@ -118,9 +122,10 @@ struct releaseAssets {
 // The asset "jovix-cli-<os>..." of the release tagged "v" + releaseTag(v):
 // the last such asset that names archName as one word of its name (so "arm"
 // is not "arm64"), else the last such asset.
-Result<releaseAssets> queryGithubAssetURL(const Context& ctx, getter& client, const std::string& apiBase,
-                                          const platform::semver::Version& v, const std::string& osName,
-                                          const std::string& archName);
+Result<releaseAssets> queryGithubAssetURL(const Context& ctx, getter& client,
+                                          const std::string& apiBase,
+                                          const platform::semver::Version& v,
+                                          const std::string& osName, const std::string& archName);
 
 // Checks data against the SHA-256 line for name in a sha256sum-style list.
 Error verifyChecksum(std::string_view checksums, const std::string& name, std::string_view data);

@@ -33,9 +33,10 @@ std::string archiveError(struct archive* a) {
 }
 
 Error tooLarge(const std::string& name, int64_t size) {
-  return errors::New(fmt::format(
-      "found file {} in archive, but refusing to extract it because it is too large: expected <100MB, got {}B",
-      Quote(name), size));
+  return errors::New(
+      fmt::format("found file {} in archive, but refusing to extract it because it is too large: "
+                  "expected <100MB, got {}B",
+                  Quote(name), size));
 }
 
 // Reads the current entry whole, never more than the size limit; tooBig
@@ -66,12 +67,16 @@ bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.s
 bool startsWithNoCase(std::string_view s, std::string_view p) {
   if (s.size() < p.size()) return false;
   for (size_t i = 0; i < p.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(s[i])) != std::toupper(static_cast<unsigned char>(p[i]))) return false;
+    if (std::toupper(static_cast<unsigned char>(s[i])) !=
+        std::toupper(static_cast<unsigned char>(p[i])))
+      return false;
   }
   return true;
 }
 
-bool isWhitespace(unsigned char c) { return c == '\t' || c == '\n' || c == '\x0c' || c == '\r' || c == ' '; }
+bool isWhitespace(unsigned char c) {
+  return c == '\t' || c == '\n' || c == '\x0c' || c == '\r' || c == ' ';
+}
 
 bool isBinaryByte(unsigned char c) {
   return c <= 0x08 || c == 0x0b || (c >= 0x0e && c <= 0x1a) || (c >= 0x1c && c <= 0x1f);
@@ -81,7 +86,8 @@ bool isBinaryByte(unsigned char c) {
 bool isMP4(std::string_view data) {
   if (data.size() < 12) return false;
   uint32_t box = 0;
-  for (int i = 0; i < 4; ++i) box = (box << 8) | static_cast<unsigned char>(data[static_cast<size_t>(i)]);
+  for (int i = 0; i < 4; ++i)
+    box = (box << 8) | static_cast<unsigned char>(data[static_cast<size_t>(i)]);
   if (data.size() < box || box % 4 != 0) return false;
   if (data.substr(4, 4) != "ftyp") return false;
   for (size_t at = 8; at + 3 <= box; at += 4) {
@@ -101,9 +107,23 @@ std::string sniffContentType(std::string_view data) {
 
   // Markup, recognised after leading white space; a tag name must end in a
   // blank or ">".
-  static constexpr std::string_view kHTMLTags[] = {
-      "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE",
-      "<A",             "<STYLE", "<TITLE", "<B",   "<BODY",   "<BR", "<P",  "<!--"};
+  static constexpr std::string_view kHTMLTags[] = {"<!DOCTYPE HTML",
+                                                   "<HTML",
+                                                   "<HEAD",
+                                                   "<SCRIPT",
+                                                   "<IFRAME",
+                                                   "<H1",
+                                                   "<DIV",
+                                                   "<FONT",
+                                                   "<TABLE",
+                                                   "<A",
+                                                   "<STYLE",
+                                                   "<TITLE",
+                                                   "<B",
+                                                   "<BODY",
+                                                   "<BR",
+                                                   "<P",
+                                                   "<!--"};
   for (std::string_view tag : kHTMLTags) {
     if (rest.size() > tag.size() && startsWithNoCase(rest, tag)) {
       char end = rest[tag.size()];
@@ -148,7 +168,8 @@ std::string sniffContentType(std::string_view data) {
     if (kind == "WAVE") return "audio/wave";
     if (kind == "AVI ") return "video/avi";
   }
-  if (data.size() >= 12 && startsWith(data, "FORM") && data.substr(8, 4) == "AIFF") return "audio/aiff";
+  if (data.size() >= 12 && startsWith(data, "FORM") && data.substr(8, 4) == "AIFF")
+    return "audio/aiff";
   if (isMP4(data)) return "video/mp4";
   for (char c : data) {
     if (isBinaryByte(static_cast<unsigned char>(c))) return "application/octet-stream";

@@ -43,7 +43,8 @@ TEST(UpdateVersionTest, HotfixAndTag) {
       {"1.2.3-rc.1+abc.cli.7", 7, "+cli.7", "1.2.3-rc.1+cli.7"},
       {"1.2.3+commit.abcdef", -1, "", "1.2.3"},
       {"1.2.3+cli.x.cli.3", 3, "+cli.3", "1.2.3+cli.3"},
-      {"1.2.3+cli.99999999999999999999", -1, "+cli.99999999999999999999", "1.2.3+cli.99999999999999999999"},
+      {"1.2.3+cli.99999999999999999999", -1, "+cli.99999999999999999999",
+       "1.2.3+cli.99999999999999999999"},
   };
   for (const auto& c : cases) {
     auto v = V(c.in);
@@ -81,13 +82,18 @@ TEST(UpdatePathTest, HasFilePathPrefix) {
     bool want;
   };
   const Case cases[] = {
-      {"/var/tmp/jovix", "/var/tmp/jovix", true},     {"/var/tmp/jovix/jovix", "/var/tmp/jovix", true},
-      {"/var/tmp/jovixx/jovix", "/var/tmp/jovix", false}, {"/usr/local/bin/jovix", "/usr/local/", true},
-      {"/usr/local", "/usr/local/", false},            {"/usr/bin/jovix", "", true},
-      {"/opt/homebrew/bin/jovix", "/opt/homebrew", true}, {"/Opt/homebrew/bin", "/opt/homebrew", false},
+      {"/var/tmp/jovix", "/var/tmp/jovix", true},
+      {"/var/tmp/jovix/jovix", "/var/tmp/jovix", true},
+      {"/var/tmp/jovixx/jovix", "/var/tmp/jovix", false},
+      {"/usr/local/bin/jovix", "/usr/local/", true},
+      {"/usr/local", "/usr/local/", false},
+      {"/usr/bin/jovix", "", true},
+      {"/opt/homebrew/bin/jovix", "/opt/homebrew", true},
+      {"/Opt/homebrew/bin", "/opt/homebrew", false},
       {"/home/u/jovix", "C:\\Windows\\", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(HasFilePathPrefix(c.path, c.prefix), c.want) << c.path << " under " << c.prefix;
+  for (const auto& c : cases)
+    EXPECT_EQ(HasFilePathPrefix(c.path, c.prefix), c.want) << c.path << " under " << c.prefix;
 }
 
 // Archives built in memory ---------------------------------------------------
@@ -168,10 +174,12 @@ std::string tgzDeclaring(const std::string& name, uint64_t size) {
 // Sets the uncompressed size in every local header, data descriptor and
 // central directory record.
 std::string zipDeclaring(std::string zip, uint32_t size) {
-  const std::pair<std::string, size_t> fields[] = {{"PK\x03\x04", 22}, {"PK\x07\x08", 12}, {"PK\x01\x02", 24}};
+  const std::pair<std::string, size_t> fields[] = {
+      {"PK\x03\x04", 22}, {"PK\x07\x08", 12}, {"PK\x01\x02", 24}};
   for (const auto& [sig, off] : fields) {
     for (size_t at = zip.find(sig); at != std::string::npos; at = zip.find(sig, at + 4)) {
-      for (size_t i = 0; i < 4; ++i) zip[at + off + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+      for (size_t i = 0; i < 4; ++i)
+        zip[at + off + i] = static_cast<char>((size >> (8 * i)) & 0xff);
     }
   }
   return zip;
@@ -189,24 +197,35 @@ TEST(UpdateArchiveTest, Sniff) {
       {"plain words\n", "text/plain; charset=utf-8"},
       {"  <html><body>", "text/html; charset=utf-8"},
       {"{\"message\":\"Not Found\"}", "text/plain; charset=utf-8"},
-      {"\x7f" "ELF\x02\x01\x01\x00"s, "application/octet-stream"},
+      {"\x7f"
+       "ELF\x02\x01\x01\x00"s,
+       "application/octet-stream"},
       {"\x89PNG\x0D\x0A\x1A\x0A"s, "image/png"},
       {"%PDF-1.4", "application/pdf"},
       {"RIFF\x10\x00\x00\x00WEBPVP8 "s, "image/webp"},
       {"RIFF\x10\x00\x00\x00WEBPxx"s, "application/octet-stream"},
       {"MThd\x00\x00\x00\x06\x00\x01"s, "audio/midi"},
-      {"FORM\x00\x00\x00\x04" "AIFF"s, "audio/aiff"},
-      {"\x00\x00\x00\x18" "ftypisom\x00\x00\x02\x00isommp41"s, "video/mp4"},
-      {"\x00\x00\x00\x10" "ftypmp42\x00\x00\x00\x00"s, "video/mp4"},
+      {"FORM\x00\x00\x00\x04"
+       "AIFF"s,
+       "audio/aiff"},
+      {"\x00\x00\x00\x18"
+       "ftypisom\x00\x00\x02\x00isommp41"s,
+       "video/mp4"},
+      {"\x00\x00\x00\x10"
+       "ftypmp42\x00\x00\x00\x00"s,
+       "video/mp4"},
       // The minor version is no brand.
-      {"\x00\x00\x00\x10" "ftypisommp41"s, "application/octet-stream"},
+      {"\x00\x00\x00\x10"
+       "ftypisommp41"s,
+       "application/octet-stream"},
       {"", "text/plain; charset=utf-8"},
   };
   for (const auto& c : cases) EXPECT_EQ(sniffContentType(c.data), c.want) << c.data;
 }
 
 TEST(UpdateArchiveTest, Extract) {
-  std::string zip = buildArchive(true, {{"README", "r"}, {"jovix", "zip binary"}, {"jovix", "second"}});
+  std::string zip =
+      buildArchive(true, {{"README", "r"}, {"jovix", "zip binary"}, {"jovix", "second"}});
   std::string zipNested = buildArchive(true, {{"bin/jovix", "nested"}});
   std::string tgz = buildArchive(false, {{"dist", "", AE_IFDIR},
                                          {"dist/jovix", "", AE_IFLNK, "elsewhere"},
@@ -230,13 +249,16 @@ TEST(UpdateArchiveTest, Extract) {
       {"jovix", std::string("\x1f\x8b\x08\x00garbage", 11), "error: failed to gunzip archive"},
       {"jovix", "#!/bin/sh\n", "error: unknown archive type: text/plain; charset=utf-8"},
       {"jovix", zipDeclaring(zip, 100'000'001),
-       "error: found file \"jovix\" in archive, but refusing to extract it because it is too large: expected <100MB, got "
+       "error: found file \"jovix\" in archive, but refusing to extract it because it is too "
+       "large: expected <100MB, got "
        "100000001B"},
       {"jovix", tgzDeclaring("a/jovix", 100'000'001),
-       "error: found file \"jovix\" in archive, but refusing to extract it because it is too large: expected <100MB, got "
+       "error: found file \"jovix\" in archive, but refusing to extract it because it is too "
+       "large: expected <100MB, got "
        "100000001B"},
       // The limit itself passes the size check; this entry then lacks its data.
-      {"jovix", tgzDeclaring("a/jovix", 100'000'000), "error: failed to read file \"jovix\" from archive"},
+      {"jovix", tgzDeclaring("a/jovix", 100'000'000),
+       "error: failed to read file \"jovix\" from archive"},
   };
   for (const auto& c : cases) {
     auto got = extractFromArchive(c.name, c.archive);
@@ -274,7 +296,9 @@ constexpr char kSumsURL[] = "https://dl.test/checksums.txt";
 
 class UpdateRunTest : public ::testing::Test {
  public:
-  UpdateRunTest() : dir_(fsys::temp_directory_path() / fmt::format("update-test-{}-{}", ::getpid(), counter_++)) {}
+  UpdateRunTest()
+      : dir_(fsys::temp_directory_path() /
+             fmt::format("update-test-{}-{}", ::getpid(), counter_++)) {}
 
   void SetUp() override {
     answer_ = "y";
@@ -303,7 +327,8 @@ class UpdateRunTest : public ::testing::Test {
       std::string call = program;
       for (const auto& a : args) call += " " + a;
       execs_.push_back(call);
-      if (program == "brew") return brew_ ? Result<std::string>(*brew_) : platform::errors::New("not found");
+      if (program == "brew")
+        return brew_ ? Result<std::string>(*brew_) : platform::errors::New("not found");
       if (!versionOK_) return platform::errors::New("exit status 1");
       return std::string("  jovix version v1.3.0\n");
     };
@@ -327,7 +352,8 @@ class UpdateRunTest : public ::testing::Test {
         R"({{"name":"jovix-cli-linux-amd64.tar.gz","browser_download_url":"{}"}},)"
         R"({{"name":"checksums.txt","browser_download_url":"{}"}}]}})",
         tag, kAssetURL, kSumsURL);
-    http_->answers[fmt::format("{}/repos/jovix/jovix-cli/releases/tags/{}", kAPI, tag)] = {200, doc, {}};
+    http_->answers[fmt::format("{}/repos/jovix/jovix-cli/releases/tags/{}", kAPI, tag)] = {
+        200, doc, {}};
     http_->answers[kAssetURL] = {200, archive, {}};
     http_->answers[kSumsURL] = {200, digest + "  jovix-cli-linux-amd64.tar.gz\n", {}};
   }
@@ -387,17 +413,19 @@ TEST(UpdateReleaseTest, PicksThisProcessorsAsset) {
   for (const auto& c : cases) {
     std::string doc = R"({"assets":[)";
     for (size_t i = 0; i < c.assets.size(); ++i) {
-      doc += fmt::format(R"({}{{"name":"jovix-cli-{}","browser_download_url":"https://dl.test/{}"}})", i ? "," : "",
-                         c.assets[i], c.assets[i]);
+      doc +=
+          fmt::format(R"({}{{"name":"jovix-cli-{}","browser_download_url":"https://dl.test/{}"}})",
+                      i ? "," : "", c.assets[i], c.assets[i]);
     }
     doc += "]}";
     fakeGetter http;
     http.answers["https://api.test/repos/jovix/jovix-cli/releases/tags/v1.3.0"] = {200, doc, {}};
     clog::testing::Capture capture;
-    auto found = queryGithubAssetURL(Context(), http, "https://api.test", *platform::semver::Parse("1.3.0"), "linux",
-                                     c.arch);
+    auto found = queryGithubAssetURL(Context(), http, "https://api.test",
+                                     *platform::semver::Parse("1.3.0"), "linux", c.arch);
     ASSERT_TRUE(found.ok()) << found.error().text();
-    EXPECT_EQ(found->name, "jovix-cli-" + c.want) << c.arch << " " << fmt::format("{}", fmt::join(c.assets, ","));
+    EXPECT_EQ(found->name, "jovix-cli-" + c.want)
+        << c.arch << " " << fmt::format("{}", fmt::join(c.assets, ","));
     EXPECT_EQ(found->url, "https://dl.test/" + c.want);
   }
 }
@@ -411,8 +439,10 @@ TEST_F(UpdateRunTest, InstallsNamedVersion) {
   EXPECT_EQ(questions_[0], "Do you want to download version 1.3.0 instead");
   ASSERT_EQ(execs_.size(), 2u);
   EXPECT_EQ(execs_[1], exe_ + ".new --version");
-  EXPECT_NE(printed_.find("Current version of jovix-cli is \"v1.2.0\""), std::string::npos) << printed_;
-  EXPECT_NE(printed_.find("updated binary reports \"jovix version v1.3.0\""), std::string::npos) << printed_;
+  EXPECT_NE(printed_.find("Current version of jovix-cli is \"v1.2.0\""), std::string::npos)
+      << printed_;
+  EXPECT_NE(printed_.find("updated binary reports \"jovix version v1.3.0\""), std::string::npos)
+      << printed_;
   EXPECT_NE(printed_.find("Updated jovix CLI"), std::string::npos) << printed_;
 }
 
@@ -425,13 +455,16 @@ TEST_F(UpdateRunTest, EmptyBrewPrefixBlocksNothing) {
 TEST_F(UpdateRunTest, AsksDeploymentFromSessionURL) {
   ASSERT_TRUE(platform::fsutil::MkdirAll((dir_ / "config" / "jovix").string(), 0750).ok());
   ASSERT_TRUE(platform::fsutil::WriteFileAtomic((dir_ / "config" / "jovix" / "url").string(),
-                                                 " http://dep.test/base/ \n", 0600).ok());
-  http_->answers["http://dep.test/base/api/private/version"] = {200, R"({"version":"1.3.0-rc.2+cli.4"})", {}};
+                                                " http://dep.test/base/ \n", 0600)
+                  .ok());
+  http_->answers["http://dep.test/base/api/private/version"] = {
+      200, R"({"version":"1.3.0-rc.2+cli.4"})", {}};
   setRelease("v1.3.0-rc.2+cli.4", archive_, sha256(archive_));
   EXPECT_EQ(run(false, "", ""), "");
   ASSERT_EQ(questions_.size(), 1u);
   EXPECT_EQ(questions_[0], "Do you want to download version 1.3.0-rc.2+cli.4 instead");
-  EXPECT_NE(printed_.find("Jovix instance at \"http://dep.test/base/\" reports version \"1.3.0-rc.2+cli.4\""),
+  EXPECT_NE(printed_.find(
+                "Jovix instance at \"http://dep.test/base/\" reports version \"1.3.0-rc.2+cli.4\""),
             std::string::npos)
       << printed_;
   EXPECT_EQ(exeContent(), "new binary");
@@ -441,8 +474,11 @@ TEST_F(UpdateRunTest, VersionFlagWinsOverDeployment) {
   EXPECT_EQ(run(true, "http://dep.test", "1.3.0"), "");
   EXPECT_TRUE(questions_.empty());
   for (const auto& url : http_->asked) EXPECT_EQ(url.find("dep.test"), std::string::npos) << url;
-  EXPECT_NE(printed_.find("ignoring the version reported by \"http://dep.test\""), std::string::npos) << printed_;
-  EXPECT_NE(printed_.find("--version flag was specified explicitly"), std::string::npos) << printed_;
+  EXPECT_NE(printed_.find("ignoring the version reported by \"http://dep.test\""),
+            std::string::npos)
+      << printed_;
+  EXPECT_NE(printed_.find("--version flag was specified explicitly"), std::string::npos)
+      << printed_;
 }
 
 TEST_F(UpdateRunTest, UpToDate) {
@@ -475,11 +511,17 @@ TEST_F(UpdateRunTest, Failures) {
       {"read only", [](UpdateRunTest& t) { ::chmod(t.exe_.c_str(), 0555); }, "1.3.0",
        "preflight: missing write permission on current binary"},
       {"missing file", [](UpdateRunTest& t) { ::unlink(t.exe_.c_str()); }, "1.3.0",
-       "preflight: cannot stat current binary | cause: stat " + exe_ + ": no such file or directory"},
-      {"refused", [](UpdateRunTest& t) { t.answer_.clear(); t.force_ = false; }, "1.3.0",
-       "user canceled operation | tip: use \"--force\" to update without confirmation"},
+       "preflight: cannot stat current binary | cause: stat " + exe_ +
+           ": no such file or directory"},
+      {"refused",
+       [](UpdateRunTest& t) {
+         t.answer_.clear();
+         t.force_ = false;
+       },
+       "1.3.0", "user canceled operation | tip: use \"--force\" to update without confirmation"},
       {"bad version", nullptr, "one.two",
-       "failed to determine desired version of jovix | cause: parse desired version arg: invalid semantic version "
+       "failed to determine desired version of jovix | cause: parse desired version arg: invalid "
+       "semantic version "
        "\"one.two\""},
       {"no release", nullptr, "1.4.0",
        "failed to query github assets url | cause: query github release url "
@@ -489,12 +531,16 @@ TEST_F(UpdateRunTest, Failures) {
          t.http_->answers["https://api.test/repos/jovix/jovix-cli/releases/tags/v1.3.0"] = {
              404, R"({"message":"Not Found"})", {}};
        },
-       "1.3.0", "failed to query github assets url | cause: could not find release for ostype linux"},
-      {"asset status", [](UpdateRunTest& t) { t.http_->answers[kAssetURL].status_code = 404; }, "1.3.0",
-       std::string("failed to fetch release | cause: URL ") + kAssetURL + " returned status code 404"},
+       "1.3.0",
+       "failed to query github assets url | cause: could not find release for ostype linux"},
+      {"asset status", [](UpdateRunTest& t) { t.http_->answers[kAssetURL].status_code = 404; },
+       "1.3.0",
+       std::string("failed to fetch release | cause: URL ") + kAssetURL +
+           " returned status code 404"},
       // Fixed bytes: a rebuilt archive carries a new gzip time stamp. The sum
       // is checked before anything reads the archive.
-      {"checksum mismatch", [&](UpdateRunTest& t) { t.setRelease("v1.3.0", fixedRelease, sumsWrong); }, "1.3.0",
+      {"checksum mismatch",
+       [&](UpdateRunTest& t) { t.setRelease("v1.3.0", fixedRelease, sumsWrong); }, "1.3.0",
        "failed to verify downloaded release | cause: SHA-256 of jovix-cli-linux-amd64.tar.gz is " +
            sha256(fixedRelease) + ", the release lists " + sumsWrong},
       {"no checksums",
@@ -502,10 +548,13 @@ TEST_F(UpdateRunTest, Failures) {
        "failed to verify downloaded release | cause: checksums.txt lists no checksum for "
        "jovix-cli-linux-amd64.tar.gz"},
       {"not an archive",
-       [](UpdateRunTest& t) { t.setRelease("v1.3.0", "#!/bin/sh\n", sha256("#!/bin/sh\n")); }, "1.3.0",
-       "failed to extract jovix binary from archive | cause: unknown archive type: text/plain; charset=utf-8"},
+       [](UpdateRunTest& t) { t.setRelease("v1.3.0", "#!/bin/sh\n", sha256("#!/bin/sh\n")); },
+       "1.3.0",
+       "failed to extract jovix binary from archive | cause: unknown archive type: text/plain; "
+       "charset=utf-8"},
       {"new binary fails", [](UpdateRunTest& t) { t.versionOK_ = false; }, "1.3.0",
-       "failed to update jovix binary | cause: check version of updated jovix binary: exit status 1"},
+       "failed to update jovix binary | cause: check version of updated jovix binary: exit status "
+       "1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

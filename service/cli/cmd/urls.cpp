@@ -31,8 +31,10 @@ namespace {
 constexpr const char* kMe = "me";
 
 constexpr char devURLInvalidNameMsg[] =
-    "invalid devurl name {}: names must begin with a letter, followed by zero or more letters, digits, "
-    "hyphens, or underscores, and end with a letter or digit, and be a maximum of 43 characters in length.";
+    "invalid devurl name {}: names must begin with a letter, followed by zero or more letters, "
+    "digits, "
+    "hyphens, or underscores, and end with a letter or digit, and be a maximum of 43 characters in "
+    "length.";
 
 const std::map<std::string, std::string, std::less<>>& urlAccessLevel() {
   static const std::map<std::string, std::string, std::less<>> levels = {
@@ -100,7 +102,8 @@ Error runURLsCreate(const Context& ctx, const URLsCreateOptions& o, const Factor
   if (!port.ok()) return port.error();
 
   std::string access = upper(o.access);
-  if (!accessLevelIsValid(access)) return errors::New(fmt::format("invalid access level {}", Quote(access)));
+  if (!accessLevelIsValid(access))
+    return errors::New(fmt::format("invalid access level {}", Quote(access)));
 
   const std::string& name = o.name;
   if (!name.empty() && !devURLNameIsValid(name)) {
@@ -119,11 +122,13 @@ Error runURLsCreate(const Context& ctx, const URLsCreateOptions& o, const Factor
   req.scheme = o.scheme;
 
   if (auto id = devURLID(*port, urls)) {
-    if (Error err = client->PutDevURL(ctx, ws.id, *id, req); !err.ok()) return errors::Wrap(err, "update DevURL");
+    if (Error err = client->PutDevURL(ctx, ws.id, *id, req); !err.ok())
+      return errors::Wrap(err, "update DevURL");
     clog::LogSuccess(fmt::format("patched devurl for port {}", portText));
     return {};
   }
-  if (Error err = client->CreateDevURL(ctx, ws.id, req); !err.ok()) return errors::Wrap(err, "insert DevURL");
+  if (Error err = client->CreateDevURL(ctx, ws.id, req); !err.ok())
+    return errors::Wrap(err, "insert DevURL");
   clog::LogSuccess(fmt::format("created devurl for port {}", portText));
   return {};
 }
@@ -180,7 +185,8 @@ bool devURLNameIsValid(std::string_view name) {
   return RE2::PartialMatch(re2::StringPiece(name.data(), name.size()), devURLValidNameRx());
 }
 
-Result<std::vector<legacy::DevURL>> urlList(const Context& ctx, const legacy::Client& client, std::string_view name) {
+Result<std::vector<legacy::DevURL>> urlList(const Context& ctx, const legacy::Client& client,
+                                            std::string_view name) {
   auto ws = findWorkspace(ctx, client, name, kMe);
   if (!ws.ok()) return ws.error();
   return client.DevURLs(ctx, ws->id);

@@ -58,7 +58,8 @@ bool accessLevelIsValid(std::string_view level);
 bool devURLNameIsValid(std::string_view name);
 
 // The DevURLs of the caller's workspace named name.
-Result<std::vector<legacy::DevURL>> urlList(const Context& ctx, const legacy::Client& client, std::string_view name);
+Result<std::vector<legacy::DevURL>> urlList(const Context& ctx, const legacy::Client& client,
+                                            std::string_view name);
 
 // The identifier of the first DevURL on port.
 std::optional<std::string> devURLID(int64_t port, const std::vector<legacy::DevURL>& urls);

@@ -40,9 +40,9 @@ class Printed {
 TEST(ValidatePort, NumbersTextsAndWhatIsPrinted) {
   struct Case {
     std::string text;
-    int want;            // the port, or -1 for a failure
-    std::string error;   // the returned error's text
-    bool printed;        // "invalid port" shown at once
+    int want;           // the port, or -1 for a failure
+    std::string error;  // the returned error's text
+    bool printed;       // "invalid port" shown at once
   };
   const Case cases[] = {
       {"1", 1, "", false},
@@ -74,7 +74,8 @@ TEST(ValidatePort, NumbersTextsAndWhatIsPrinted) {
       ASSERT_FALSE(port.ok()) << c.text;
       EXPECT_EQ(port.error().text(), c.error) << c.text;
     }
-    EXPECT_EQ(shown.find("invalid port") != std::string::npos, c.printed) << c.text << ": " << shown;
+    EXPECT_EQ(shown.find("invalid port") != std::string::npos, c.printed)
+        << c.text << ": " << shown;
     if (c.printed) {
       EXPECT_EQ(shown.find("error:"), 0u) << shown;
     }

@@ -107,6 +107,7 @@ Error confirmRebuild(const legacy::Workspace& ws);
 
 // Follows a workspace's build log until it ends: spinner lines with marks on
 // a console, plain lines otherwise. A build that reported an error fails.
-Error trailBuildLogs(const Context& ctx, const legacy::Client& client, std::string_view workspaceID);
+Error trailBuildLogs(const Context& ctx, const legacy::Client& client,
+                     std::string_view workspaceID);
 
 }  // namespace jovix::cmd

@@ -67,7 +67,8 @@ Error runWorkspacesCreate(const Context& ctx, const WorkspacesCreateOptions& o, 
       u = client->UserByID(ctx, userText);
       if (!u.ok()) {
         return errors::WithCause(
-            fmt::format("the user {} was not found: {}", Quote(userText), u.error().text()), u.error());
+            fmt::format("the user {} was not found: {}", Quote(userText), u.error().text()),
+            u.error());
       }
     }
     forUserID = u->id;
@@ -145,8 +146,9 @@ Error runWorkspacesEdit(const Context& ctx, const WorkspacesEditOptions& o, cons
     clog::LogSuccess("applied changes to the workspace, rebuilding...");
     return trailBuildLogs(ctx, *client, ws.id);
   }
-  clog::LogSuccess("applied changes to the workspace, rebuilding...", "",
-                   clog::Tipf("run \"jovix workspaces watch-build {}\" to trail the build logs", name));
+  clog::LogSuccess(
+      "applied changes to the workspace, rebuilding...", "",
+      clog::Tipf("run \"jovix workspaces watch-build {}\" to trail the build logs", name));
   return {};
 }
 
@@ -189,7 +191,8 @@ std::unique_ptr<Command> createWorkspaceCmd(const FactoryMaker& mk) {
   c->Example =
       "# create a new workspace using default resource amounts\n"
       "jovix workspaces create my-new-workspace --image ubuntu\n"
-      "jovix workspaces create my-new-powerful-workspace --cpu 12 --disk 100 --memory 16 --image ubuntu";
+      "jovix workspaces create my-new-powerful-workspace --cpu 12 --disk 100 --memory 16 --image "
+      "ubuntu";
   c->Args = xcli::ExactArgs(1);
   auto o = std::make_shared<WorkspacesCreateOptions>();
   c->Run = bindRun(o, mk, runWorkspacesCreate,

@@ -41,10 +41,9 @@ Error runWorkspacesStop(const Context& ctx, const WorkspaceNamesOptions& o, cons
     auto ws = findWorkspace(ctx, *client, name, user);
     if (!ws.ok()) return ws.error();
     if (Error err = client->StopWorkspace(ctx, ws->id); !err.ok()) {
-      return clog::Error(fmt::format("stop workspace {}", Quote(ws->name)),
-                         clog::Causef("{}", err.text()), "",
-                         clog::Hintf("current workspace status is {}",
-                                     Quote(ws->latest_stat.container_status)));
+      return clog::Error(
+          fmt::format("stop workspace {}", Quote(ws->name)), clog::Causef("{}", err.text()), "",
+          clog::Hintf("current workspace status is {}", Quote(ws->latest_stat.container_status)));
     }
     clog::LogSuccess(fmt::format("successfully stopped workspace {}", Quote(ws->name)));
     return {};
@@ -78,8 +77,9 @@ Error runWorkspacesRm(const Context& ctx, const WorkspaceNamesOptions& o, const 
 
 // Asked before a running workspace is rebuilt; shared with edit.
 Error confirmRebuild(const legacy::Workspace& ws) {
-  std::string label = fmt::format(
-      "Rebuild workspace {}? (will destroy any work outside of your home directory)", Quote(ws.name));
+  std::string label =
+      fmt::format("Rebuild workspace {}? (will destroy any work outside of your home directory)",
+                  Quote(ws.name));
   if (platform::term::Confirm(label)) return {};
   return clog::Fatal("failed to confirm prompt", "",
                      clog::Tipf("use \"--force\" to rebuild without a confirmation prompt"));
@@ -95,8 +95,9 @@ Error runWorkspacesRebuild(const Context& ctx, const WorkspaceNameOptions& o, co
   }
   if (Error err = client->RebuildWorkspace(ctx, ws.id); !err.ok()) return err;
   if (o.follow) return trailBuildLogs(ctx, *client, ws.id);
-  clog::LogSuccess("successfully started rebuild",
-                   clog::Tipf("run \"jovix workspaces watch-build {}\" to follow the build logs", ws.name));
+  clog::LogSuccess(
+      "successfully started rebuild",
+      clog::Tipf("run \"jovix workspaces watch-build {}\" to follow the build logs", ws.name));
   return {};
 }
 

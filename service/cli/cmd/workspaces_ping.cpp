@@ -69,7 +69,8 @@ void logSuccess(const std::string& label, const std::string& msg) {
 }
 
 double millis(Clock::duration d) {
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(d).count()) / 1000;
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(d).count()) /
+         1000;
 }
 
 struct wsPinger {
@@ -115,7 +116,8 @@ Error wsPinger::ping(const Context& parent) {
     auto fresh = client->WorkspaceByID(ctx, workspace.id);
     if (!fresh.ok()) return fresh.error();
     if (fresh->latest_stat.container_status != "ON") {
-      logFail(fmt::format("workspace is unreachable (status={})", fresh->latest_stat.container_status));
+      logFail(
+          fmt::format("workspace is unreachable (status={})", fresh->latest_stat.container_status));
       return {};
     }
 
@@ -125,7 +127,8 @@ Error wsPinger::ping(const Context& parent) {
     opts.TURNProxyAuthToken = client->Token();
     opts.TURNRemoteProxyURL = base;
     opts.TURNLocalProxyURL = base;
-    auto d = wsnet::DialWebsocket(ctx, wsnet::ConnectEndpoint(base, workspace.id, client->Token()), opts);
+    auto d = wsnet::DialWebsocket(ctx, wsnet::ConnectEndpoint(base, workspace.id, client->Token()),
+                                  opts);
     if (!d.ok()) {
       logFail("dial workspace: " + d.error().text());
       return {};
@@ -146,10 +149,11 @@ Error wsPinger::ping(const Context& parent) {
         for (const auto& u : s.urls) add(u);
       }
     }
-    std::string via = tunneled ? fmt::format("proxied via {}", base.host)
+    std::string via = tunneled   ? fmt::format("proxied via {}", base.host)
                       : relaying ? std::string("proxied via TURN")
                                  : std::string("direct via STUN");
-    logSuccess(kDashes, fmt::format("connected in {:.2f}ms ({}) candidates={}", connectMs, via, candidates));
+    logSuccess(kDashes,
+               fmt::format("connected in {:.2f}ms ({}) candidates={}", connectMs, via, candidates));
   }
 
   auto start = Clock::now();
@@ -165,7 +169,8 @@ Error wsPinger::ping(const Context& parent) {
     return {};
   }
   if (!err.ok()) return errors::Wrap(err, "ping workspace");
-  std::string path = tunneled ? fmt::format("you \u2194 {} \u2194 workspace", base.host) : "you \u2194 workspace";
+  std::string path =
+      tunneled ? fmt::format("you \u2194 {} \u2194 workspace", base.host) : "you \u2194 workspace";
   logSuccess(fmt::format("{:.2f}ms", millis(Clock::now() - start)), path);
   return {};
 }
@@ -218,14 +223,15 @@ Error runWorkspacesPing(const Context& ctx, const WorkspacesPingOptions& o, cons
   }
 }
 
-Result<std::vector<webrtc::IceServer>> selectICEServers(const std::vector<webrtc::IceServer>& servers,
-                                                        const std::set<std::string>& schemes) {
+Result<std::vector<webrtc::IceServer>> selectICEServers(
+    const std::vector<webrtc::IceServer>& servers, const std::set<std::string>& schemes) {
   std::vector<webrtc::IceServer> out;
   for (const auto& s : servers) {
     bool all = true;
     for (const auto& u : s.urls) {
       auto parsed = wsnet::ParseICEURL(u);
-      if (!parsed.ok()) return errors::Wrap(parsed.error(), fmt::format("parse url {}", platform::text::Quote(u)));
+      if (!parsed.ok())
+        return errors::Wrap(parsed.error(), fmt::format("parse url {}", platform::text::Quote(u)));
       if (!schemes.count(schemeName(parsed->scheme))) all = false;
     }
     if (all) out.push_back(s);

@@ -30,7 +30,7 @@ Error runWorkspacesPing(const Context& ctx, const WorkspacesPingOptions& o, cons
 // The servers all of whose URLs have one of the schemes ("stun", "stuns",
 // "turn", "turns"); a server without URLs is kept. A URL that does not parse
 // is "parse url %q: %w".
-Result<std::vector<platform::webrtc::IceServer>> selectICEServers(const std::vector<platform::webrtc::IceServer>& servers,
-                                                                  const std::set<std::string>& schemes);
+Result<std::vector<platform::webrtc::IceServer>> selectICEServers(
+    const std::vector<platform::webrtc::IceServer>& servers, const std::set<std::string>& schemes);
 
 }  // namespace jovix::cmd

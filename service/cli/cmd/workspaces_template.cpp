@@ -48,7 +48,9 @@ class stringSource : public platform::http::BodySource {
     return n;
   }
   std::optional<uint64_t> Length() const override { return data_->size(); }
-  std::unique_ptr<BodySource> Reopen() const override { return std::make_unique<stringSource>(data_); }
+  std::unique_ptr<BodySource> Reopen() const override {
+    return std::make_unique<stringSource>(data_);
+  }
 
  private:
   std::shared_ptr<const std::string> data_;
@@ -93,7 +95,8 @@ Error runWorkspaceFromConfig(const Context& ctx, const FromConfigOptions& o, con
     orgID = ws.organization_id;
   } else {
     const std::string& orgName = o.org;
-    if (orgs->size() > 1 && orgName.empty()) return errors::New("org is required for multi-org members");
+    if (orgs->size() > 1 && orgName.empty())
+      return errors::New("org is required for multi-org members");
     auto org = selectOrg(orgName, *orgs);
     if (!org.ok()) return org.error();
     orgID = org->id;
@@ -148,8 +151,9 @@ Error runWorkspaceFromConfig(const Context& ctx, const FromConfigOptions& o, con
     clog::LogSuccess("creating workspace...");
     return trailBuildLogs(ctx, *client, ws.id);
   }
-  clog::LogSuccess("creating workspace...", "",
-                   clog::Tipf("run \"jovix workspaces watch-build {}\" to see build logs", ws.name));
+  clog::LogSuccess(
+      "creating workspace...", "",
+      clog::Tipf("run \"jovix workspaces watch-build {}\" to see build logs", ws.name));
   return {};
 }
 
@@ -163,7 +167,8 @@ Error runPolicyTemplate(const Context& ctx, const PolicyTemplateOptions& o, cons
   if (scope != kSiteScope) return clog::Error("Invalid 'scope' value", "Valid scope values: site");
   const std::string& filepath = o.filepath;
   if (filepath.empty() && !o.restoreDefault) {
-    return clog::Error("Missing required parameter --filepath or --default", "Must specify a template to set");
+    return clog::Error("Missing required parameter --filepath or --default",
+                       "Must specify a template to set");
   }
 
   // An empty identifier restores the default policy.
@@ -188,12 +193,15 @@ Error runPolicyTemplate(const Context& ctx, const PolicyTemplateOptions& o, cons
     if (!conflict) continue;
     auto ws = client->WorkspaceByID(ctx, conflict->workspace_id);
     if (ws.ok()) {
-      text += fmt::format("Workspace {} in organization {}:\n", Quote(ws->name), Quote(ws->organization_id));
+      text += fmt::format("Workspace {} in organization {}:\n", Quote(ws->name),
+                          Quote(ws->organization_id));
     } else {
       text += fmt::format("Workspace {}:\n", Quote(conflict->workspace_id));
     }
     // The deployment's findings, shown with their control characters escaped.
-    text += platform::text::EscapeControls(conflict->String(), platform::text::Layout::kKeepTabAndLineFeed) + "\n";
+    text += platform::text::EscapeControls(conflict->String(),
+                                           platform::text::Layout::kKeepTabAndLineFeed) +
+            "\n";
   }
   text += "Summary:\n" + resp->merge_conflicts.Summary() + "\n";
 
@@ -204,7 +212,8 @@ Error runPolicyTemplate(const Context& ctx, const PolicyTemplateOptions& o, cons
   return {};
 }
 
-Result<legacy::Organization> selectOrg(std::string_view needle, const std::vector<legacy::Organization>& orgs) {
+Result<legacy::Organization> selectOrg(std::string_view needle,
+                                       const std::vector<legacy::Organization>& orgs) {
   for (const auto& org : orgs) {
     if (needle.empty() ? org.default_ : org.name == needle) return org;
   }
@@ -216,9 +225,11 @@ std::unique_ptr<Command> workspaceFromConfigCmd(bool update, const FactoryMaker&
   auto c = std::make_unique<Command>();
   auto o = std::make_shared<FromConfigOptions>();
   o->update = update;
-  constexpr char kRefHelp[] = "git reference to pull template from. May be a branch, tag, or commit hash.";
+  constexpr char kRefHelp[] =
+      "git reference to pull template from. May be a branch, tag, or commit hash.";
   constexpr char kRepoHelp[] =
-      "URL of the git repository to pull the config from. Config file must live in '.jovix/jovix.yaml'.";
+      "URL of the git repository to pull the config from. Config file must live in "
+      "'.jovix/jovix.yaml'.";
   auto& f = c->Flags();
   if (update) {
     c->Use = "edit-from-config";
@@ -226,7 +237,8 @@ std::unique_ptr<Command> workspaceFromConfigCmd(bool update, const FactoryMaker&
     c->Long = "Edit an existing Jovix workspace using a workspace template.";
     c->Example =
         "# edit a new workspace from git repository\n"
-        "jovix workspaces edit-from-config dev-env --repo-url https://git.example.com/team/dev-env.git --ref my-branch\n"
+        "jovix workspaces edit-from-config dev-env --repo-url "
+        "https://git.example.com/team/dev-env.git --ref my-branch\n"
         "jovix workspaces edit-from-config dev-env --filepath jovix.yaml";
     c->Args = platform::cli::ExactArgs(1);
     f.String(&o->filepath, "filepath", "f", "", "path to local template file.");
@@ -241,7 +253,8 @@ std::unique_ptr<Command> workspaceFromConfigCmd(bool update, const FactoryMaker&
     c->Long = "Create a new Jovix workspace using a workspace template.";
     c->Example =
         "# create a new workspace from git repository\n"
-        "jovix workspaces create-from-config --name=\"dev-env\" --repo-url https://git.example.com/team/dev-env.git --ref my-branch\n"
+        "jovix workspaces create-from-config --name=\"dev-env\" --repo-url "
+        "https://git.example.com/team/dev-env.git --ref my-branch\n"
         "jovix workspaces create-from-config --name=\"dev-env\" --filepath jovix.yaml";
     f.String(&o->provider, "provider", "", "",
              "name of Workspace Provider with which to create the workspace");
@@ -264,12 +277,14 @@ std::unique_ptr<Command> setPolicyTemplate(const FactoryMaker& mk) {
   c->Use = "policy-template";
   c->Short = "Set workspace policy template";
   c->Long =
-      "Set workspace policy template or restore to default configuration. This feature is for site admins only.";
+      "Set workspace policy template or restore to default configuration. This feature is for site "
+      "admins only.";
   auto o = std::make_shared<PolicyTemplateOptions>();
   c->Run = bindRun(o, mk, runPolicyTemplate);
   auto& f = c->Flags();
   f.Bool(&o->dryRun, "dry-run", "", false,
-         "skip setting policy template, but view errors/warnings about how this policy template would impact "
+         "skip setting policy template, but view errors/warnings about how this policy template "
+         "would impact "
          "existing workspaces");
   f.String(&o->filepath, "filepath", "f", "", "full path to local policy template file.");
   f.String(&o->scope, "scope", "", kSiteScope,

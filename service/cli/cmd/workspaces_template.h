@@ -46,6 +46,7 @@ Error runPolicyTemplate(const Context& ctx, const PolicyTemplateOptions& o, cons
 
 // The first organization named exactly needle; with an empty needle the
 // first one marked default.
-Result<legacy::Organization> selectOrg(std::string_view needle, const std::vector<legacy::Organization>& orgs);
+Result<legacy::Organization> selectOrg(std::string_view needle,
+                                       const std::vector<legacy::Organization>& orgs);
 
 }  // namespace jovix::cmd

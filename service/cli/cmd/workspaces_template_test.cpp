@@ -18,11 +18,12 @@ legacy::Organization org(std::string id, std::string name, bool isDefault) {
 
 TEST(SelectOrg, ByExactNameOrTheFirstDefault) {
   const std::vector<legacy::Organization> orgs = {
-      org("1", "Platform", false), org("2", "platform", true), org("3", "other", true), org("4", "platform", false)};
+      org("1", "Platform", false), org("2", "platform", true), org("3", "other", true),
+      org("4", "platform", false)};
   struct Case {
     std::string needle;
     std::vector<legacy::Organization> orgs;
-    std::string id;     // empty: a failure
+    std::string id;  // empty: a failure
     std::string error;
   };
   const Case cases[] = {

@@ -35,7 +35,7 @@ class SessionFiles : public ::testing::Test {
   }
   fs::path folder() const { return root_ / "cfg" / "jovix"; }
   static mode_t Mode(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) != 0) return 0;
     return st.st_mode & 07777;
   }
@@ -59,8 +59,9 @@ TEST_F(SessionFiles, NamesAndPaths) {
 }
 
 TEST_F(SessionFiles, WriteThenReadByteForByte) {
-  const std::string values[] = {"https://dev.example.com", "https://x.example.com/\n", "  spaced  \r\n", "",
-                                std::string("a\0b", 3), std::string(100000, 'z')};
+  const std::string values[] = {"https://dev.example.com", "https://x.example.com/\n",
+                                "  spaced  \r\n",          "",
+                                std::string("a\0b", 3),    std::string(100000, 'z')};
   for (const auto& v : values) {
     ASSERT_TRUE(URL.Write(v).ok());
     auto got = URL.Read();
@@ -83,9 +84,7 @@ TEST_F(SessionFiles, WriteCreatesFolder0750AndFile0600) {
 
 TEST_F(SessionFiles, WriteForcesModeOnAnExistingLooseFile) {
   fs::create_directories(folder());
-  {
-    std::ofstream(folder() / "session") << "old-token-that-is-long";
-  }
+  { std::ofstream(folder() / "session") << "old-token-that-is-long"; }
   ASSERT_EQ(::chmod((folder() / "session").c_str(), 0644), 0);
   ::umask(0);  // the mode must not depend on the umask
   ASSERT_TRUE(Session.Write("new").ok());

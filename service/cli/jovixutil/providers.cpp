@@ -62,7 +62,8 @@ Result<std::vector<WorkspaceWithWorkspaceProvider>> WorkspacesWithProvider(
   out.reserve(workspaces.size());
   for (const auto& ws : workspaces) {
     auto it = byID.find(ws.resource_pool_id);
-    if (it == byID.end()) return errors::Wrap(legacy::ErrNotFound, "fetch workspace workspace provider");
+    if (it == byID.end())
+      return errors::Wrap(legacy::ErrNotFound, "fetch workspace workspace provider");
     out.push_back({ws, it->second});
   }
   return out;

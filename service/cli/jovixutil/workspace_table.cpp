@@ -31,7 +31,8 @@ Result<std::vector<WorkspaceTable>> WorkspacesHumanTable(
     if (prov == providerName.end())
       return errors::Wrap(legacy::ErrNotFound, "fetch workspace workspace provider");
     std::string repository;
-    if (auto img = images->find(ws.image_id); img != images->end()) repository = img->second.repository;
+    if (auto img = images->find(ws.image_id); img != images->end())
+      repository = img->second.repository;
     rows.push_back(WorkspaceTable{
         .Name = ws.name,
         .Image = fmt::format("{}:{}", repository, ws.image_tag),

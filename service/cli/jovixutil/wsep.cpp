@@ -2,7 +2,8 @@
 
 namespace jovix::jovixutil {
 
-Result<platform::websocket::Conn> DialWorkspaceWsep(const Context& ctx, const legacy::Client& client,
+Result<platform::websocket::Conn> DialWorkspaceWsep(const Context& ctx,
+                                                    const legacy::Client& client,
                                                     const legacy::Workspace& workspace) {
   auto conn = client.DialWsep(ctx, client.BaseURL(), workspace.id);
   if (!conn.ok()) return platform::errors::Wrap(conn.error(), "dial websocket");

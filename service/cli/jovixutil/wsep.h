@@ -9,7 +9,8 @@
 
 namespace jovix::jovixutil {
 
-Result<platform::websocket::Conn> DialWorkspaceWsep(const Context& ctx, const legacy::Client& client,
+Result<platform::websocket::Conn> DialWorkspaceWsep(const Context& ctx,
+                                                    const legacy::Client& client,
                                                     const legacy::Workspace& workspace);
 
 }  // namespace jovix::jovixutil

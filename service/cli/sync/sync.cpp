@@ -52,7 +52,7 @@ std::string BaseName(const std::string& p) {
 }
 
 bool Exists(const std::string& p) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(p.c_str(), &st) == 0;
 }
 
@@ -79,7 +79,8 @@ std::string RemoteShell() {
 
 std::string Reason(int code) {
   std::string msg = std::strerror(code);
-  if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z') msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
+  if (!msg.empty() && msg[0] >= 'A' && msg[0] <= 'Z')
+    msg[0] = static_cast<char>(msg[0] - 'A' + 'a');
   return msg;
 }
 
@@ -144,7 +145,8 @@ Result<std::string> ParseProtocolVersion(const std::string& output) {
   std::string line = output.substr(0, nl + 1);
   static constexpr std::string_view kMarker = "protocol version ";
   size_t at = line.find(kMarker);
-  if (at == std::string::npos) return errors::New("no \"protocol version \" in the first line of the rsync version");
+  if (at == std::string::npos)
+    return errors::New("no \"protocol version \" in the first line of the rsync version");
   std::string rest = line.substr(at + kMarker.size());
   size_t next = rest.find(kMarker);
   return next == std::string::npos ? rest : rest.substr(0, next);
@@ -160,7 +162,8 @@ void setConsoleTitle(const std::string& title, bool interactive) {
 
 void eventCache::Add(const timedEvent& ev) {
   auto it = m_.find(ev.EventInfo.path);
-  if (it != m_.end() && it->second.EventInfo.op == fswatch::Create && ev.EventInfo.op == fswatch::Remove) {
+  if (it != m_.end() && it->second.EventInfo.op == fswatch::Create &&
+      ev.EventInfo.op == fswatch::Remove) {
     m_.erase(it);
     return;
   }
@@ -170,7 +173,7 @@ void eventCache::Add(const timedEvent& ev) {
 std::vector<timedEvent> eventCache::SequentialEvents() const {
   std::vector<timedEvent> out;
   for (const auto& [path, ev] : m_) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) out.push_back(ev);
   }
   return out;
@@ -179,7 +182,7 @@ std::vector<timedEvent> eventCache::SequentialEvents() const {
 std::vector<timedEvent> eventCache::ConcurrentEvents() const {
   std::vector<timedEvent> out;
   for (const auto& [path, ev] : m_) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) out.push_back(ev);
   }
   return out;
@@ -190,8 +193,8 @@ std::vector<timedEvent> eventCache::ConcurrentEvents() const {
 Error Sync::syncPaths(const Context& ctx, const std::string& src, const std::string& dst) const {
   std::vector<std::string> argv = {"rsync"};
   if (const char* dbg = std::getenv("DEBUG_RSYNC"); dbg && *dbg) argv.push_back("--progress");
-  for (std::string a : {std::string("-zz"), std::string("-a"), std::string("--delete"), std::string("-e"),
-                        RemoteShell(), src, Workspace.name + ":" + dst}) {
+  for (std::string a : {std::string("-zz"), std::string("-a"), std::string("--delete"),
+                        std::string("-e"), RemoteShell(), src, Workspace.name + ":" + dst}) {
     argv.push_back(std::move(a));
   }
   process::Options opts;
@@ -206,11 +209,14 @@ Error Sync::syncPaths(const Context& ctx, const std::string& src, const std::str
   if (st->success()) return {};
   Error failed = errors::Wrap(process::StatusError(*st), "rsync");
   if (st->code == 2) return errors::Wrap(failed, "no compatible rsync on remote machine");
-  if (st->code == 12) return errors::Wrap(process::StatusError(*st), "protocol datastream error or no remote rsync found");
+  if (st->code == 12)
+    return errors::Wrap(process::StatusError(*st),
+                        "protocol datastream error or no remote rsync found");
   return failed;
 }
 
-Error Sync::remoteCmd(const Context& ctx, const std::string& prog, const std::vector<std::string>& args) const {
+Error Sync::remoteCmd(const Context& ctx, const std::string& prog,
+                      const std::vector<std::string>& args) const {
   auto conn = jovixutil::DialWorkspaceWsep(ctx, *Client, Workspace);
   if (!conn.ok()) return errors::Wrap(conn.error(), "dial executor");
   ConnCloser closeConn{*conn, ""};
@@ -252,8 +258,9 @@ Error Sync::initSync(const Context& ctx) const {
   clog::LogInfo(fmt::format("doing initial sync ({} -> {})", LocalDir, RemoteDir));
   auto start = Clock::now();
   if (Error err = syncPaths(ctx, LocalDir + "/.", RemoteDir); !err.ok()) return err;
-  clog::LogSuccess(fmt::format("finished initial sync ({})",
-                               platform::text::DurationString(Truncate(Clock::now() - start, 1ms))));
+  clog::LogSuccess(
+      fmt::format("finished initial sync ({})",
+                  platform::text::DurationString(Truncate(Clock::now() - start, 1ms))));
   return {};
 }
 
@@ -264,7 +271,7 @@ Error Sync::handleCreate(const Context& ctx, const std::string& path) const {
   // folder of the same name inside it. A link, also one to a folder, goes as
   // the link itself, as in the initial transfer: what it points to is not
   // part of the tree.
-  struct stat st{};
+  struct stat st {};
   std::string src = path;
   if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && BaseName(path) != ".") src += "/.";
   Error err = syncPaths(ctx, src, *target);
@@ -281,7 +288,7 @@ Error Sync::handleDelete(const Context& ctx, const std::string& path) const {
 }
 
 Error Sync::handleRename(const Context& ctx, const std::string& path) const {
-  struct stat st{};
+  struct stat st {};
   // The path's own status: a link moved in is no folder, even when it
   // points to one.
   if (::lstat(path.c_str(), &st) != 0) {
@@ -300,10 +307,12 @@ void Sync::work(const Context& ctx, const timedEvent& ev) const {
     case fswatch::Write: err = handleCreate(ctx, info.path); break;
     case fswatch::Remove: err = handleDelete(ctx, info.path); break;
     case fswatch::Rename: err = handleRename(ctx, info.path); break;
-    default: clog::LogInfo(fmt::format("unhandled event {} {}", fswatch::OpName(info.op), info.path));
+    default:
+      clog::LogInfo(fmt::format("unhandled event {} {}", fswatch::OpName(info.op), info.path));
   }
-  std::string line = fmt::format("{} {} ({})", fswatch::OpName(info.op), BaseName(info.path),
-                                 platform::text::DurationString(Truncate(Clock::now() - ev.CreatedAt, 10ms)));
+  std::string line =
+      fmt::format("{} {} ({})", fswatch::OpName(info.op), BaseName(info.path),
+                  platform::text::DurationString(Truncate(Clock::now() - ev.CreatedAt, 10ms)));
   if (!err.ok()) {
     clog::Log(clog::Error(line + ": " + err.text()));
     return;
@@ -443,8 +452,8 @@ Error SingleFile(const Context& ctx, const std::string& local, std::string remot
   const std::string base = BaseName(local);
   if (!remoteDir.empty() && remoteDir.back() == '/') remoteDir += base;
   const std::string dir = ShellQuote(remoteDir);
-  const std::string line = fmt::format("if [ -d {0} ]; then cat > {0}/{1} || cat > {0}; else cat > {0}; fi", dir,
-                                       ShellQuote(base));
+  const std::string line = fmt::format(
+      "if [ -d {0} ]; then cat > {0}/{1} || cat > {0}; else cat > {0}; fi", dir, ShellQuote(base));
 
   auto execer = wsep::RemoteExecer(*conn);
   wsep::Command cmd;
@@ -456,7 +465,9 @@ Error SingleFile(const Context& ctx, const std::string& local, std::string remot
   ProcessCloser closeProc{**proc};
 
   process::Fd in(::open(local.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return errors::Wrap(errors::New(fmt::format("open {}: {}", local, Reason(errno))), "open source file");
+  if (!in)
+    return errors::Wrap(errors::New(fmt::format("open {}: {}", local, Reason(errno))),
+                        "open source file");
 
   Error err;
   {

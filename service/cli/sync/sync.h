@@ -47,14 +47,14 @@ class eventCache {
 // The settings of one folder sync; the engine never changes them. The writers
 // and the reader are descriptors that stay the caller's.
 struct Sync {
-  bool Init = false;          // initial transfer only
-  std::string LocalDir;       // absolute
-  std::string RemoteDir;      // as the user typed it
+  bool Init = false;      // initial transfer only
+  std::string LocalDir;   // absolute
+  std::string RemoteDir;  // as the user typed it
   legacy::Workspace Workspace;
   std::shared_ptr<const legacy::Client> Client;
-  int OutW = 1;               // stdout of rsync and of the remote commands
-  int ErrW = 2;               // stderr of the remote commands
-  int InputReader = 0;        // stdin of rsync
+  int OutW = 1;                      // stdout of rsync and of the remote commands
+  int ErrW = 2;                      // stderr of the remote commands
+  int InputReader = 0;               // stdin of rsync
   bool IsInteractiveOutput = false;  // console titles only then
 
   // Sets up, transfers everything once and, unless Init, applies changes
@@ -67,7 +67,8 @@ struct Sync {
   // The steps, exposed for their tests.
   Error initSync(const Context& ctx) const;
   Error syncPaths(const Context& ctx, const std::string& src, const std::string& dst) const;
-  Error remoteCmd(const Context& ctx, const std::string& prog, const std::vector<std::string>& args) const;
+  Error remoteCmd(const Context& ctx, const std::string& prog,
+                  const std::vector<std::string>& args) const;
   Result<std::string> convertPath(const std::string& local) const;
   Error handleCreate(const Context& ctx, const std::string& path) const;
   Error handleDelete(const Context& ctx, const std::string& path) const;

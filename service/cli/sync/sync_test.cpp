@@ -76,7 +76,8 @@ TEST(ShellQuote, SingleWordForTheShell) {
   for (const auto& c : cases) EXPECT_EQ(ShellQuote(c.in), c.want);
   // And the shell reads each back as the one word it was.
   for (const auto& c : cases) {
-    auto out = platform::process::Run(Context(), {.argv = {"sh", "-c", "printf %s " + ShellQuote(c.in)}});
+    auto out =
+        platform::process::Run(Context(), {.argv = {"sh", "-c", "printf %s " + ShellQuote(c.in)}});
     ASSERT_TRUE(out.ok());
     EXPECT_EQ(out->out, c.in);
   }
@@ -117,7 +118,8 @@ class CacheTest : public ::testing::Test {
   }
   static std::vector<std::pair<std::string, uint32_t>> Sorted(std::vector<timedEvent> evs) {
     std::vector<std::pair<std::string, uint32_t>> out;
-    for (auto& e : evs) out.emplace_back(fs::path(e.EventInfo.path).filename().string(), e.EventInfo.op);
+    for (auto& e : evs)
+      out.emplace_back(fs::path(e.EventInfo.path).filename().string(), e.EventInfo.op);
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -131,12 +133,9 @@ TEST_F(CacheTest, Coalescing) {
     std::vector<uint32_t> ops;
     std::optional<uint32_t> left;  // nothing: the path drops out
   } cases[] = {
-      {{Create, Write}, Write},
-      {{Write, Remove}, Remove},
-      {{Remove, Create}, Create},
-      {{Create, Remove}, std::nullopt},
-      {{Create, Write, Remove}, Remove},
-      {{Rename, Write}, Write},
+      {{Create, Write}, Write},          {{Write, Remove}, Remove},
+      {{Remove, Create}, Create},        {{Create, Remove}, std::nullopt},
+      {{Create, Write, Remove}, Remove}, {{Rename, Write}, Write},
   };
   for (const auto& c : cases) {
     eventCache cache;
@@ -161,7 +160,8 @@ TEST_F(CacheTest, FoldersAndGonePathsAreSequentialFilesConcurrent) {
   cache.Add(Ev("file", fswatch::Write));
   cache.Add(Ev("gone", fswatch::Remove));
   EXPECT_EQ(Sorted(cache.SequentialEvents()),
-            (std::vector<std::pair<std::string, uint32_t>>{{"folder", fswatch::Create}, {"gone", fswatch::Remove}}));
+            (std::vector<std::pair<std::string, uint32_t>>{{"folder", fswatch::Create},
+                                                           {"gone", fswatch::Remove}}));
   EXPECT_EQ(Sorted(cache.ConcurrentEvents()),
             (std::vector<std::pair<std::string, uint32_t>>{{"file", fswatch::Write}}));
 }
@@ -173,7 +173,8 @@ class RemoteTest : public ::testing::Test {
   static void SetUpTestSuite() {
     remote_dir_ = std::make_unique<tests_support::TempDir>("jovix-remote");
     remote_ = remote_dir_->path();
-    auto sample = platform::fsutil::ReadFile(std::string(JOVIX_SOURCE_DIR) + "/tests/fakedeploy/sample-state.json");
+    auto sample = platform::fsutil::ReadFile(std::string(JOVIX_SOURCE_DIR) +
+                                             "/tests/fakedeploy/sample-state.json");
     ASSERT_TRUE(sample.ok());
     std::string state = *sample;
     state.insert(state.find('{') + 1,
@@ -376,9 +377,9 @@ TEST_F(RemoteTest, SingleFileCopies) {
     std::string remote;
     fs::path lands;
   } cases[] = {
-      {"into", remote_ / "into/it's.txt"},          // an existing folder gets the base name
-      {"into/", remote_ / "into/it's.txt"},         // so does a trailing slash
-      {"renamed.txt", remote_ / "renamed.txt"},     // a new name is the file itself
+      {"into", remote_ / "into/it's.txt"},       // an existing folder gets the base name
+      {"into/", remote_ / "into/it's.txt"},      // so does a trailing slash
+      {"renamed.txt", remote_ / "renamed.txt"},  // a new name is the file itself
       {"$(touch pwned)", remote_ / "$(touch pwned)"},
   };
   for (const auto& c : cases) {
@@ -390,7 +391,8 @@ TEST_F(RemoteTest, SingleFileCopies) {
 
   Error missing = SingleFile(ctx_, (local_ / "nope").string(), "x", sync_.Workspace, *client_);
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.text(), "open source file: open " + (local_ / "nope").string() + ": no such file or directory");
+  EXPECT_EQ(missing.text(),
+            "open source file: open " + (local_ / "nope").string() + ": no such file or directory");
 
   Error failed = SingleFile(ctx_, src, "no/such/dir/x", sync_.Workspace, *client_);
   ASSERT_FALSE(failed.ok());

@@ -24,7 +24,8 @@ std::string Pad(const std::string& text, size_t width) {
 template <class T>
 std::string Table(const std::vector<T>& rows) {
   std::ostringstream out;
-  Error err = WriteTable(out, static_cast<int>(rows.size()), [&](int i) -> const T& { return rows[i]; });
+  Error err =
+      WriteTable(out, static_cast<int>(rows.size()), [&](int i) -> const T& { return rows[i]; });
   EXPECT_TRUE(err.ok());
   return out.str();
 }
@@ -44,13 +45,14 @@ struct Image {
   bool deprecated = false;
   platform::time::Time created;
   static constexpr auto Describe() {
-    return json::Fields(json::Field("ID", "id", &Image::id).Table("-"),
-                        json::Field("Repository", "repository", &Image::repository).Table("Repository"),
-                        json::Field("DefaultTag", "default_tag", &Image::default_tag).Table("DefaultTag"),
-                        json::Field("DefaultCPUCores", "cpu", &Image::cpu),
-                        json::Field("Disk", "disk", &Image::disk).Table("Disk"),
-                        json::Field("Deprecated", "deprecated", &Image::deprecated),
-                        json::Field("Created", "created", &Image::created).Table("Created"));
+    return json::Fields(
+        json::Field("ID", "id", &Image::id).Table("-"),
+        json::Field("Repository", "repository", &Image::repository).Table("Repository"),
+        json::Field("DefaultTag", "default_tag", &Image::default_tag).Table("DefaultTag"),
+        json::Field("DefaultCPUCores", "cpu", &Image::cpu),
+        json::Field("Disk", "disk", &Image::disk).Table("Disk"),
+        json::Field("Deprecated", "deprecated", &Image::deprecated),
+        json::Field("Created", "created", &Image::created).Table("Created"));
   }
 };
 
@@ -71,7 +73,8 @@ TEST(TableWriterTest, AlignsEveryColumnIncludingTheLast) {
                      Pad("registry.example/very/long/repository", w0) + Pad("<nil>", w1) +
                      Pad("1e+06", w2) + Pad("2", w3) + Pad("true", w4) + Pad(t2, w5) + "\n";
   EXPECT_EQ(got, want);
-  EXPECT_EQ(StructFieldNames<Image>(), "Repository\tDefaultTag\tDefaultCPUCores\tDisk\tDeprecated\tCreated\t");
+  EXPECT_EQ(StructFieldNames<Image>(),
+            "Repository\tDefaultTag\tDefaultCPUCores\tDisk\tDeprecated\tCreated\t");
   EXPECT_EQ(StructFieldNames(&a), StructFieldNames<Image>());
   EXPECT_EQ(StructValues(a), "ubuntu\ttag:latest\t1.5\t10\tfalse\t" + t1 + "\t");
 }
@@ -86,14 +89,16 @@ TEST(TableWriterTest, EmptyListWritesNothing) {
 struct Hidden {
   std::string a, b;
   static constexpr auto Describe() {
-    return json::Fields(json::Field("A", "a", &Hidden::a).Table("-"), json::Field("B", "b", &Hidden::b).Table("-"));
+    return json::Fields(json::Field("A", "a", &Hidden::a).Table("-"),
+                        json::Field("B", "b", &Hidden::b).Table("-"));
   }
 };
 
 struct Blank {
   std::string a, b;
   static constexpr auto Describe() {
-    return json::Fields(json::Field("A", "a", &Blank::a).Table(""), json::Field("B", "b", &Blank::b).Table("B"));
+    return json::Fields(json::Field("A", "a", &Blank::a).Table(""),
+                        json::Field("B", "b", &Blank::b).Table("B"));
   }
 };
 
@@ -134,12 +139,13 @@ TEST(TableWriterTest, FlattenedRecordsInsertTheirColumns) {
   std::vector<ProviderRow> rows{{{"p1", "kube"}, Config{"east", 3}, "ready"},
                                 {{"p2", "docker-host"}, std::nullopt, "off"}};
   EXPECT_EQ(StructFieldNames<ProviderRow>(), "Name\tCluster\tStatus\t");
-  std::string want = Pad("Name", 15) + Pad("Cluster", 11) + Pad("Status", 10) + "\n" + Pad("kube", 15) +
-                     Pad("east", 11) + Pad("ready", 10) + "\n" + Pad("docker-host", 15) + Pad("", 11) +
-                     Pad("off", 10) + "\n";
+  std::string want = Pad("Name", 15) + Pad("Cluster", 11) + Pad("Status", 10) + "\n" +
+                     Pad("kube", 15) + Pad("east", 11) + Pad("ready", 10) + "\n" +
+                     Pad("docker-host", 15) + Pad("", 11) + Pad("off", 10) + "\n";
   EXPECT_EQ(Table(rows), want);
   // The embedded record's keys stand inline in the JSON form.
-  EXPECT_EQ(*json::Marshal(rows[1]), R"({"id":"p2","name":"docker-host","config":null,"status":"off"})");
+  EXPECT_EQ(*json::Marshal(rows[1]),
+            R"({"id":"p2","name":"docker-host","config":null,"status":"off"})");
 }
 
 TEST(TableWriterTest, PointerRecords) {
@@ -158,7 +164,8 @@ struct Numbers {
   double f64 = 0;
   int64_t i = 0;
   static constexpr auto Describe() {
-    return json::Fields(json::Field("F32", "f32", &Numbers::f32), json::Field("F64", "f64", &Numbers::f64),
+    return json::Fields(json::Field("F32", "f32", &Numbers::f32),
+                        json::Field("F64", "f64", &Numbers::f64),
                         json::Field("I", "i", &Numbers::i));
   }
 };
@@ -207,8 +214,8 @@ TEST(TableWriterTest, ControlCharactersInValuesAreEscapedAndAligned) {
 TEST(TabWriterTest, ColumnBlocksAndRunes) {
   TabWriter tw;
   tw.Write("a\tbbb\tc\n");
-  tw.Write("aaaa\tb\n");    // the trailing cell "b" is not aligned
-  tw.Write("no tabs\n");    // ends the block
+  tw.Write("aaaa\tb\n");  // the trailing cell "b" is not aligned
+  tw.Write("no tabs\n");  // ends the block
   tw.Write("x\ty\t\n");
   tw.Write("\xc3\xa9\xc3\xa9\tz\t\n");
   EXPECT_EQ(tw.Flush(),

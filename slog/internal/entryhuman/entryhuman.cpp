@@ -14,8 +14,8 @@
 namespace jovix::entryhuman {
 namespace {
 
-constexpr int kReset = 0, kBlue = 34, kYellow = 33, kRed = 31, kBrightRed = 91, kMagenta = 35, kCyan = 36,
-              kGreen = 32;
+constexpr int kReset = 0, kBlue = 34, kYellow = 33, kRed = 31, kBrightRed = 91, kMagenta = 35,
+              kCyan = 36, kGreen = 32;
 
 void AppendColoured(std::string& out, bool colour, int attr, std::string_view text) {
   if (!colour) {
@@ -54,8 +54,9 @@ std::string Defang(std::string_view s) {
 void AppendTime(std::string& out, const platform::time::Time& t) {
   auto c = t.Fields();
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04lld-%02d-%02d %02d:%02d:%02d.%03d ", static_cast<long long>(c.year), c.month,
-                c.day, c.hour, c.minute, c.second, c.nanosecond / 1000000);
+  std::snprintf(buf, sizeof buf, "%04lld-%02d-%02d %02d:%02d:%02d.%03d ",
+                static_cast<long long>(c.year), c.month, c.day, c.hour, c.minute, c.second,
+                c.nanosecond / 1000000);
   out += buf;
 }
 
@@ -71,7 +72,8 @@ bool ShouldColour(const syncwriter::Destination& w) {
 std::string Quote(std::string_view s) {
   if (s.empty()) return "\"\"";
   std::string q = platform::text::Quote(s);
-  if (q.size() == s.size() + 2 && std::string_view(q).substr(1, s.size()) == s) return std::string(s);
+  if (q.size() == s.size() + 2 && std::string_view(q).substr(1, s.size()) == s)
+    return std::string(s);
   return q;
 }
 
@@ -158,7 +160,9 @@ std::string Format(const slog::SinkEntry& e, bool colour) {
     bool first = true;
     for (;;) {
       size_t nl = multi_value.find('\n', pos);
-      std::string_view line = std::string_view(multi_value).substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+      std::string_view line =
+          std::string_view(multi_value)
+              .substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
       if (!first) {
         joined += '\n';
         if (!line.empty()) joined += indent;

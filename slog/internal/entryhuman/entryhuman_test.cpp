@@ -26,7 +26,8 @@ TEST(Quote, BareUnlessSomethingNeedsEscaping) {
 }
 
 TEST(OneLineJSON, BlanksAfterColonsAndCommasOnly) {
-  EXPECT_EQ(OneLineJSON("{\n\"a\":[\n1,\n{}],\n\"b\":\"x, y: z\"}", false), "{\"a\": [1, {}], \"b\": \"x, y: z\"}");
+  EXPECT_EQ(OneLineJSON("{\n\"a\":[\n1,\n{}],\n\"b\":\"x, y: z\"}", false),
+            "{\"a\": [1, {}], \"b\": \"x, y: z\"}");
   EXPECT_EQ(OneLineJSON("[]", false), "[]");
   EXPECT_EQ(OneLineJSON("[-1.5e+3,null]", true), "[\x1b[35m-1.5e+3\x1b[0m, \x1b[35mnull\x1b[0m]");
   // Not JSON: handed back unchanged rather than lost.

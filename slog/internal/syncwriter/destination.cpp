@@ -10,7 +10,8 @@ namespace {
 
 platform::errors::Error Fail(const char* op, const std::string& name, int code) {
   // A system failure records no frame: its detailed form is one line.
-  return platform::errors::FromPayload(std::make_shared<const SysError>(op, name, code), std::source_location{});
+  return platform::errors::FromPayload(std::make_shared<const SysError>(op, name, code),
+                                       std::source_location{});
 }
 
 }  // namespace
@@ -40,6 +41,8 @@ platform::errors::Error File::Sync() {
   return {};
 }
 
-std::shared_ptr<File> Stderr() { return std::make_shared<File>(STDERR_FILENO, "/dev/stderr", false); }
+std::shared_ptr<File> Stderr() {
+  return std::make_shared<File>(STDERR_FILENO, "/dev/stderr", false);
+}
 
 }  // namespace jovix::syncwriter

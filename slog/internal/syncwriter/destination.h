@@ -26,7 +26,8 @@ class Destination {
 // The failure of a system call: "<op> <name>: <strerror>".
 class SysError : public platform::errors::Payload {
  public:
-  SysError(std::string op, std::string name, int code) : op_(std::move(op)), name_(std::move(name)), code_(code) {}
+  SysError(std::string op, std::string name, int code)
+      : op_(std::move(op)), name_(std::move(name)), code_(code) {}
   std::string text() const override;
   int code() const { return code_; }
 

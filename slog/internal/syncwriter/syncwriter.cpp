@@ -48,6 +48,8 @@ void Writer::Sync(std::string_view name) {
   errorf_("failed to sync " + std::string(name) + ": " + slog::ErrorDetail(err));
 }
 
-std::shared_ptr<Writer> New(std::shared_ptr<Destination> w) { return std::make_shared<Writer>(std::move(w)); }
+std::shared_ptr<Writer> New(std::shared_ptr<Destination> w) {
+  return std::make_shared<Writer>(std::move(w));
+}
 
 }  // namespace jovix::syncwriter

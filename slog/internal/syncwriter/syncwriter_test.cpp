@@ -37,13 +37,12 @@ class Chunky : public Destination {
 class Failing : public Destination {
  public:
   explicit Failing(int code) : code(code) {}
-  platform::errors::Error Write(std::string_view) override {
-    return Sys("write");
-  }
+  platform::errors::Error Write(std::string_view) override { return Sys("write"); }
   bool CanSync() const override { return true; }
   platform::errors::Error Sync() override { return Sys("sync"); }
   platform::errors::Error Sys(const char* op) const {
-    return platform::errors::FromPayload(std::make_shared<const SysError>(op, "thing", code), std::source_location{});
+    return platform::errors::FromPayload(std::make_shared<const SysError>(op, "thing", code),
+                                         std::source_location{});
   }
   int code;
 };
@@ -85,7 +84,8 @@ TEST(Writer, ConcurrentWritesStayWhole) {
     ASSERT_EQ(std::sscanf(line.c_str(), "thread %d entry %d", &t, &i), 2) << line;
     ASSERT_TRUE(t >= 0 && t < kThreads) << line;
     EXPECT_EQ(i, next[t]++) << line;
-    EXPECT_EQ(line.substr(line.size() - 41), " " + std::string(40, static_cast<char>('a' + t))) << line;
+    EXPECT_EQ(line.substr(line.size() - 41), " " + std::string(40, static_cast<char>('a' + t)))
+        << line;
     pos = end + 1;
     ++count;
   }
@@ -133,8 +133,10 @@ TEST(Writer, SyncIgnoresOnlyTheHarmlessFileFailures) {
   Writer eio(std::make_shared<Failing>(EIO), r.fn());
   eio.Sync("sloghuman");
   ASSERT_EQ(r.lines.size(), 2u);
-  EXPECT_EQ(r.lines[0].rfind("failed to sync sloghuman: sync thing: Invalid argument", 0), 0u) << r.lines[0];
-  EXPECT_EQ(r.lines[1].rfind("failed to sync sloghuman: sync thing: Input/output error", 0), 0u) << r.lines[1];
+  EXPECT_EQ(r.lines[0].rfind("failed to sync sloghuman: sync thing: Invalid argument", 0), 0u)
+      << r.lines[0];
+  EXPECT_EQ(r.lines[1].rfind("failed to sync sloghuman: sync thing: Input/output error", 0), 0u)
+      << r.lines[1];
 
   // Destinations that cannot sync are left alone.
   Writer chunky(std::make_shared<Chunky>(), r.fn());

@@ -12,7 +12,8 @@ constexpr std::string_view kName = "sloghuman";
 
 class humanSink final : public slog::Sink {
  public:
-  explicit humanSink(std::shared_ptr<Destination> w2) : w_(syncwriter::New(w2)), w2_(std::move(w2)) {}
+  explicit humanSink(std::shared_ptr<Destination> w2)
+      : w_(syncwriter::New(w2)), w2_(std::move(w2)) {}
 
   void LogEntry(const Context&, const slog::SinkEntry& e) override {
     std::string text = entryhuman::Fmt(*w2_, e);
@@ -22,7 +23,8 @@ class humanSink final : public slog::Sink {
     bool first = true;
     for (;;) {
       size_t nl = text.find('\n', pos);
-      std::string_view line = std::string_view(text).substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+      std::string_view line = std::string_view(text).substr(
+          pos, nl == std::string::npos ? std::string::npos : nl - pos);
       if (!first) {
         out += '\n';
         if (!line.empty()) out += "  ";

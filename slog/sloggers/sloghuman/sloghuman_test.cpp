@@ -61,7 +61,8 @@ class EnvGuard {
 
 errors::Error Plain(const char* text) { return errors::New(text, std::source_location{}); }
 
-SinkEntry Entry(slog::Level level, std::string msg, Map fields = {}, std::vector<std::string> names = {}) {
+SinkEntry Entry(slog::Level level, std::string msg, Map fields = {},
+                std::vector<std::string> names = {}) {
   SinkEntry e;
   e.Time = platform::time::Time::Unix(1700000000, 123456789);
   e.Level = level;
@@ -91,38 +92,46 @@ TEST(HumanSink, GoldenLines) {
     std::string want;
   };
   std::vector<Case> cases = {
-      {"bare", Entry(slog::LevelInfo, "hello world"), kHead + "[INFO]\t" + kCaller + "hello world\n"},
+      {"bare", Entry(slog::LevelInfo, "hello world"),
+       kHead + "[INFO]\t" + kCaller + "hello world\n"},
       {"names joined, blanks replaced", Entry(slog::LevelDebug, "m", {}, {"agent", "peer conn"}),
        kHead + "[DEBUG]\t(agent.peer_conn)\t" + kCaller + "m\n"},
       {"other level", Entry(slog::Level(7), "m"), kHead + "[slog.Level(7)]\t" + kCaller + "m\n"},
       {"fields on one line",
        Entry(slog::LevelWarn, "m",
              {Field("a", 1), Field("b", "x<y"), Field("c", Map{Field("d", std::vector<int>{1, 2})}),
-              Field("e", std::vector<int>{}), Field("f", std::map<std::string, int>{}), Field("g", 2.5),
-              Field("h", std::optional<std::vector<int>>()), Field("a", false)}),
+              Field("e", std::vector<int>{}), Field("f", std::map<std::string, int>{}),
+              Field("g", 2.5), Field("h", std::optional<std::vector<int>>()), Field("a", false)}),
        kHead + "[WARN]\t" + kCaller +
-           "m\t{\"a\": 1, \"b\": \"x\\u003cy\", \"c\": {\"d\": [1, 2]}, \"e\": [], \"f\": {}, \"g\": 2.5, "
+           "m\t{\"a\": 1, \"b\": \"x\\u003cy\", \"c\": {\"d\": [1, 2]}, \"e\": [], \"f\": {}, "
+           "\"g\": 2.5, "
            "\"h\": null, \"a\": false}\n"},
-      {"list of texts", Entry(slog::LevelInfo, "m", {Field("l", std::vector<std::string>{"a, b", "c"})}),
+      {"list of texts",
+       Entry(slog::LevelInfo, "m", {Field("l", std::vector<std::string>{"a, b", "c"})}),
        kHead + "[INFO]\t" + kCaller + "m\t{\"l\": [\"a, b\", \"c\"]}\n"},
       {"masked secret", Entry(slog::LevelInfo, "m", {slog::Masked("token", "abcd-secret")}),
        kHead + "[INFO]\t" + kCaller + "m\t{\"token\": \"********\"}\n"},
-      {"trimmed message", Entry(slog::LevelError, " \t padded \n "), kHead + "[ERROR]\t" + kCaller + "padded\n"},
-      {"empty message", Entry(slog::LevelCritical, "   "), kHead + "[CRITICAL]\t" + kCaller + "\"\"\n"},
+      {"trimmed message", Entry(slog::LevelError, " \t padded \n "),
+       kHead + "[ERROR]\t" + kCaller + "padded\n"},
+      {"empty message", Entry(slog::LevelCritical, "   "),
+       kHead + "[CRITICAL]\t" + kCaller + "\"\"\n"},
       {"quote in message", Entry(slog::LevelFatal, "say \"hi\""),
        kHead + "[FATAL]\t" + kCaller + "\"say \\\"hi\\\"\"\n"},
-      {"tab in message", Entry(slog::LevelInfo, "a\tb"), kHead + "[INFO]\t" + kCaller + "\"a\\tb\"\n"},
+      {"tab in message", Entry(slog::LevelInfo, "a\tb"),
+       kHead + "[INFO]\t" + kCaller + "\"a\\tb\"\n"},
       {"unprintable text quoted",
        Entry(slog::LevelInfo, std::string("bell\a ctl\x01 bad\xff soft\u00ad wide\U000E0001")),
-       kHead + "[INFO]\t" + kCaller + "\"bell\\a ctl\\x01 bad\\xff soft\\u00ad wide\\U000e0001\"\n"},
+       kHead + "[INFO]\t" + kCaller +
+           "\"bell\\a ctl\\x01 bad\\xff soft\\u00ad wide\\U000e0001\"\n"},
       {"printable unicode bare", Entry(slog::LevelInfo, "h\u00e9llo \u2603 world"),
        kHead + "[INFO]\t" + kCaller + "h\u00e9llo \u2603 world\n"},
-      {"two-line message",
-       Entry(slog::LevelInfo, "first line\nsecond line", {Field("a", 1)}),
-       kHead + "[INFO]\t" + kCaller + "...\t{\"a\": 1}\n  \"msg\": first line\n         second line\n"},
+      {"two-line message", Entry(slog::LevelInfo, "first line\nsecond line", {Field("a", 1)}),
+       kHead + "[INFO]\t" + kCaller +
+           "...\t{\"a\": 1}\n  \"msg\": first line\n         second line\n"},
       {"two multi-line fields: the first moves out",
        Entry(slog::LevelInfo, "m", {Field("n", 1), Field("f1", "a\nb"), Field("f2", "c\nd")}),
-       kHead + "[INFO]\t" + kCaller + "m\t{\"n\": 1, \"f2\": \"c\\nd\"} ...\n  \"f1\": a\n        b\n"},
+       kHead + "[INFO]\t" + kCaller +
+           "m\t{\"n\": 1, \"f2\": \"c\\nd\"} ...\n  \"f1\": a\n        b\n"},
       {"only moved field left", Entry(slog::LevelInfo, "m", {Field("out", "x\ny")}),
        kHead + "[INFO]\t" + kCaller + "m ...\n  \"out\": x\n         y\n"},
       {"empty line stays empty", Entry(slog::LevelInfo, "a\n\nb"),
@@ -133,11 +142,16 @@ TEST(HumanSink, GoldenLines) {
        kHead + "[INFO]\t" + kCaller + "m ...\n  \"f\": x\n       y\n"},
       {"control characters in a multi-line value escaped",
        Entry(slog::LevelInfo, "m", {Field("out", "red\x1b[31m\ttab\rback\n\u0085next\x7f")}),
-       kHead + "[INFO]\t" + kCaller + "m ...\n  \"out\": red^[[31m\ttab^Mback\n         M-^Enext^?\n"},
+       kHead + "[INFO]\t" + kCaller +
+           "m ...\n  \"out\": red^[[31m\ttab^Mback\n         M-^Enext^?\n"},
       {"control characters JSON keeps in a one-line field escaped",
-       Entry(slog::LevelInfo, "m", {Field("name", "a\x7f\u009b" "2J\x1b]0;t\x07")}),
+       Entry(slog::LevelInfo, "m",
+             {Field("name",
+                    "a\x7f\u009b"
+                    "2J\x1b]0;t\x07")}),
        kHead + "[INFO]\t" + kCaller + "m\t{\"name\": \"a^?M-^[2J\\u001b]0;t\\u0007\"}\n"},
-      {"plain error stays in the fields", Entry(slog::LevelError, "m", {slog::Error(Plain("refused"))}),
+      {"plain error stays in the fields",
+       Entry(slog::LevelError, "m", {slog::Error(Plain("refused"))}),
        kHead + "[ERROR]\t" + kCaller + "m\t{\"error\": \"refused\"}\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Written(c.entry), c.want) << c.name;
@@ -146,7 +160,8 @@ TEST(HumanSink, GoldenLines) {
 TEST(HumanSink, WrappedErrorFieldMovesOutWithItsSteps) {
   EnvGuard no_force("FORCE_COLOR", nullptr);
   errors::Error err = errors::Wrap(Plain("connection refused"), "dial broker");
-  std::string got = Written(Entry(slog::LevelError, "connect", {Field("attempt", 2), slog::Error(err)}));
+  std::string got =
+      Written(Entry(slog::LevelError, "connect", {Field("attempt", 2), slog::Error(err)}));
   std::string detail = slog::ErrorDetail(err);
   // "error" is 5 long: continuation lines are indented by 2 + 5 + 4.
   std::string want_tail;
@@ -158,7 +173,8 @@ TEST(HumanSink, WrappedErrorFieldMovesOutWithItsSteps) {
     if (nl == std::string::npos) break;
     pos = nl + 1;
   }
-  EXPECT_EQ(got, kHead + "[ERROR]\t" + kCaller + "connect\t{\"attempt\": 2} ..." + want_tail + "\n");
+  EXPECT_EQ(got,
+            kHead + "[ERROR]\t" + kCaller + "connect\t{\"attempt\": 2} ..." + want_tail + "\n");
   EXPECT_NE(got.find("dial broker\n"), std::string::npos);
   EXPECT_NE(got.find("sloghuman_test.cpp:"), std::string::npos);
   EXPECT_NE(got.find("- connection refused"), std::string::npos);
@@ -167,33 +183,39 @@ TEST(HumanSink, WrappedErrorFieldMovesOutWithItsSteps) {
 TEST(HumanSink, ErrorAfterTheMovedFieldStaysAsItsStepList) {
   EnvGuard no_force("FORCE_COLOR", nullptr);
   errors::Error err = errors::Wrap(Plain("refused"), "dial");
-  std::string got = Written(Entry(slog::LevelError, "m", {Field("first", "a\nb"), slog::Error(err)}));
+  std::string got =
+      Written(Entry(slog::LevelError, "m", {Field("first", "a\nb"), slog::Error(err)}));
   // The error stays in the JSON as its step list, on one line.
-  std::string head = kHead + "[ERROR]\t" + kCaller + "m\t{\"error\": [{\"msg\": \"dial\", \"fun\": ";
+  std::string head =
+      kHead + "[ERROR]\t" + kCaller + "m\t{\"error\": [{\"msg\": \"dial\", \"fun\": ";
   EXPECT_EQ(got.rfind(head, 0), 0u) << got;
-  EXPECT_NE(got.find("}, \"refused\"]} ...\n  \"first\": a\n           b\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("}, \"refused\"]} ...\n  \"first\": a\n           b\n"), std::string::npos)
+      << got;
 }
 
 TEST(HumanSink, ColouredLine) {
   EnvGuard force("FORCE_COLOR", "1");
-  std::string got = Written(Entry(slog::LevelInfo, "x\ny",
-                                  {Field("k", "v"), Field("n", 1.5), Field("b", true), Field("z", slog::FieldValue())},
-                                  {"a"}));
-  EXPECT_EQ(got, kHead +
-                     "\x1b[34m[INFO]\x1b[0m\t\x1b[35m(a)\x1b[0m\t\x1b[36m<dial.cpp:42>\x1b[0m\t...\t"
-                     "{\x1b[34m\"k\"\x1b[0m: \x1b[32m\"v\"\x1b[0m, \x1b[34m\"n\"\x1b[0m: \x1b[35m1.5\x1b[0m, "
-                     "\x1b[34m\"b\"\x1b[0m: \x1b[35mtrue\x1b[0m, \x1b[34m\"z\"\x1b[0m: \x1b[35mnull\x1b[0m}\n"
-                     "  \x1b[34m\"msg\"\x1b[0m: x\n         y\n");
+  std::string got = Written(Entry(
+      slog::LevelInfo, "x\ny",
+      {Field("k", "v"), Field("n", 1.5), Field("b", true), Field("z", slog::FieldValue())}, {"a"}));
+  EXPECT_EQ(
+      got,
+      kHead +
+          "\x1b[34m[INFO]\x1b[0m\t\x1b[35m(a)\x1b[0m\t\x1b[36m<dial.cpp:42>\x1b[0m\t...\t"
+          "{\x1b[34m\"k\"\x1b[0m: \x1b[32m\"v\"\x1b[0m, \x1b[34m\"n\"\x1b[0m: \x1b[35m1.5\x1b[0m, "
+          "\x1b[34m\"b\"\x1b[0m: \x1b[35mtrue\x1b[0m, \x1b[34m\"z\"\x1b[0m: \x1b[35mnull\x1b[0m}\n"
+          "  \x1b[34m\"msg\"\x1b[0m: x\n         y\n");
   struct Level {
     slog::Level level;
     const char* want;
   };
-  for (auto [level, want] : std::vector<Level>{{slog::LevelDebug, "\x1b[0m[DEBUG]\x1b[0m"},
-                                               {slog::LevelWarn, "\x1b[33m[WARN]\x1b[0m"},
-                                               {slog::LevelError, "\x1b[31m[ERROR]\x1b[0m"},
-                                               {slog::LevelCritical, "\x1b[91m[CRITICAL]\x1b[0m"},
-                                               {slog::LevelFatal, "\x1b[91m[FATAL]\x1b[0m"},
-                                               {slog::Level(9), "\x1b[91m[slog.Level(9)]\x1b[0m"}}) {
+  for (auto [level, want] :
+       std::vector<Level>{{slog::LevelDebug, "\x1b[0m[DEBUG]\x1b[0m"},
+                          {slog::LevelWarn, "\x1b[33m[WARN]\x1b[0m"},
+                          {slog::LevelError, "\x1b[31m[ERROR]\x1b[0m"},
+                          {slog::LevelCritical, "\x1b[91m[CRITICAL]\x1b[0m"},
+                          {slog::LevelFatal, "\x1b[91m[FATAL]\x1b[0m"},
+                          {slog::Level(9), "\x1b[91m[slog.Level(9)]\x1b[0m"}}) {
     EXPECT_EQ(Written(Entry(level, "m")), kHead + want + "\t\x1b[36m<dial.cpp:42>\x1b[0m\tm\n");
   }
 }
@@ -271,7 +293,8 @@ TEST(HumanSink, ConcurrentLoggersWriteWholeEntries) {
     int t = -1, i = -1;
     size_t at = lines[k].find("...\t{\"t\": ");
     ASSERT_NE(at, std::string::npos) << lines[k];
-    ASSERT_EQ(std::sscanf(lines[k].c_str() + at, "...\t{\"t\": %d, \"i\": %d", &t, &i), 2) << lines[k];
+    ASSERT_EQ(std::sscanf(lines[k].c_str() + at, "...\t{\"t\": %d, \"i\": %d", &t, &i), 2)
+        << lines[k];
     ASSERT_TRUE(t >= 0 && t < kThreads);
     EXPECT_EQ(i, next[t]++);
     EXPECT_EQ(lines[k + 1], "  \"msg\": entry") << k;
@@ -291,9 +314,10 @@ TEST(HumanSink, LoggerToSinkEndToEnd) {
   ASSERT_GT(dest->text.size(), 24u);
   EXPECT_EQ(dest->text[4], '-');
   EXPECT_EQ(dest->text[19], '.');
-  EXPECT_EQ(dest->text.substr(24), "[WARN]\t(tunnel)\t<sloghuman_test.cpp:" + std::to_string(line) +
-                                       ">\tslow peer\t{\"workspace\": \"ws1\", \"conn\": 7, \"rtt_ms\": 250, "
-                                       "\"token\": \"********\"}\n");
+  EXPECT_EQ(dest->text.substr(24),
+            "[WARN]\t(tunnel)\t<sloghuman_test.cpp:" + std::to_string(line) +
+                ">\tslow peer\t{\"workspace\": \"ws1\", \"conn\": 7, \"rtt_ms\": 250, "
+                "\"token\": \"********\"}\n");
   EXPECT_EQ(dest->writes, 1);
 }
 

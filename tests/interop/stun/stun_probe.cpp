@@ -16,7 +16,9 @@ using namespace jovix::platform;
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: stun_probe <udp|tcp|tls|dtls> <host> <port> <binding|allocate> [options]\n");
+    std::fprintf(
+        stderr,
+        "usage: stun_probe <udp|tcp|tls|dtls> <host> <port> <binding|allocate> [options]\n");
     return 2;
   }
   std::string net = argv[1], host = argv[2], op = argv[4];
@@ -46,7 +48,9 @@ int main(int argc, char** argv) {
   stun::Client c(**t, cfg);
   auto start = std::chrono::steady_clock::now();
   auto took = [&] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
   };
   if (op == "binding") {
     auto a = c.Binding(ctx);

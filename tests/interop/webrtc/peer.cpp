@@ -4,8 +4,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -36,7 +36,8 @@ void Out(const std::string& line) {
 }
 
 [[noreturn]] void Fail(const std::string& what, const Error& err = {}) {
-  std::fprintf(stderr, "peer: %s%s%s\n", what.c_str(), !err.ok() ? ": " : "", !err.ok() ? err.text().c_str() : "");
+  std::fprintf(stderr, "peer: %s%s%s\n", what.c_str(), !err.ok() ? ": " : "",
+               !err.ok() ? err.text().c_str() : "");
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -76,8 +77,8 @@ struct Accepted {
   }
 };
 
-void OffererFull(const Context& ctx, const Args& a, rtc::DataChannel& control, rtc::DataChannel& proxy,
-                 rtc::DataChannel& unordered) {
+void OffererFull(const Context& ctx, const Args& a, rtc::DataChannel& control,
+                 rtc::DataChannel& proxy, rtc::DataChannel& unordered) {
   Check(control.WaitOpen(ctx), "control open");
   Check(control.Send("a"), "ping");
   if (ReadText(ctx, control, "pong") != "a") Fail("control echo mismatch");
@@ -184,8 +185,8 @@ int main(int argc, char** argv) {
   cfg.failed_timeout = std::chrono::milliseconds(a.failed_ms);
   std::atomic<int> dials{0};
   if (!a.turn_dial.empty()) {
-    cfg.tcp_dialer = [&a, &dials](const Context& dctx, const std::string&, uint16_t)
-        -> Result<std::unique_ptr<rtc::ByteStream>> {
+    cfg.tcp_dialer = [&a, &dials](const Context& dctx, const std::string&,
+                                  uint16_t) -> Result<std::unique_ptr<rtc::ByteStream>> {
       auto s = DialTcp(dctx, a.turn_dial);
       if (!s.ok()) return s.error();
       dials++;

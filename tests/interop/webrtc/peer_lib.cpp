@@ -104,7 +104,8 @@ Result<std::unique_ptr<TcpStream>> AcceptTcp(const Context& ctx, const std::stri
   if (lfd < 0) return Sys("socket");
   int one = 1;
   ::setsockopt(lfd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-  if (::bind(lfd, reinterpret_cast<const sockaddr*>(&*sa), sizeof(*sa)) < 0 || ::listen(lfd, 1) < 0) {
+  if (::bind(lfd, reinterpret_cast<const sockaddr*>(&*sa), sizeof(*sa)) < 0 ||
+      ::listen(lfd, 1) < 0) {
     Error e = Sys("listen " + hostport);
     ::close(lfd);
     return e;
@@ -136,7 +137,8 @@ std::string Hex(const std::string& s) {
 
 std::string Unhex(const std::string& s) {
   std::string out;
-  for (size_t i = 0; i + 1 < s.size(); i += 2) out.push_back(static_cast<char>(std::stoi(s.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < s.size(); i += 2)
+    out.push_back(static_cast<char>(std::stoi(s.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -171,9 +173,7 @@ Result<std::pair<std::string, std::string>> Signal::Next() {
   }
 }
 
-Negotiation::~Negotiation() {
-  sig_.Close();
-}
+Negotiation::~Negotiation() { sig_.Close(); }
 
 Error Negotiation::SendDescription(const std::string& type, const std::string& sdp) {
   std::lock_guard lk(cand_mu_);

@@ -61,7 +61,8 @@ std::string Sha256Hex(const std::string& data);
 // keeps adding candidates; it ends when the signalling closes.
 class Negotiation {
  public:
-  Negotiation(rtc::PeerConnection& pc, Signal& sig, bool offerer) : pc_(pc), sig_(sig), offerer_(offerer) {}
+  Negotiation(rtc::PeerConnection& pc, Signal& sig, bool offerer)
+      : pc_(pc), sig_(sig), offerer_(offerer) {}
   ~Negotiation();
   Error Run(const Context& ctx);
 

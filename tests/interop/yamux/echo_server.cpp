@@ -16,12 +16,12 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <future>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <list>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -61,8 +61,8 @@ struct Results {
 // `read` is set once the command line is in, so that the acceptor pauses
 // before its next Accept when told to. Writes, closes and resets fail only
 // when the Go peer has gone; that peer judges the outcome, so they are dropped.
-void Serve(Session& session, std::shared_ptr<Stream> s, std::atomic<int>& pause_ms, Results& results,
-           std::promise<void> read) {
+void Serve(Session& session, std::shared_ptr<Stream> s, std::atomic<int>& pause_ms,
+           Results& results, std::promise<void> read) {
   std::string cmd = ReadLine(*s);
   if (cmd.rfind("pause ", 0) == 0) pause_ms = std::atoi(cmd.c_str() + 6);
   read.set_value();
@@ -101,7 +101,8 @@ void Serve(Session& session, std::shared_ptr<Stream> s, std::atomic<int>& pause_
   } else if (cmd.rfind("result ", 0) == 0) {
     std::unique_lock lk(results.mu);
     std::string tag = cmd.substr(7);
-    bool ok = results.cv.wait_for(lk, std::chrono::seconds(10), [&] { return results.counts.count(tag) > 0; });
+    bool ok = results.cv.wait_for(lk, std::chrono::seconds(10),
+                                  [&] { return results.counts.count(tag) > 0; });
     std::string text = ok ? std::to_string(results.counts[tag]) : "no result";
     lk.unlock();
     (void)s->Write(Context(), Bytes(text));
@@ -137,15 +138,16 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
     if (a == "--backlog") cfg.AcceptBacklog = size_t(std::atoi(argv[i + 1]));
-    else if (a == "--keepalive-ms") cfg.KeepAliveInterval = std::chrono::milliseconds(std::atoi(argv[i + 1]));
+    else if (a == "--keepalive-ms")
+      cfg.KeepAliveInterval = std::chrono::milliseconds(std::atoi(argv[i + 1]));
   }
   int lfd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (lfd < 0 || ::bind(lfd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(lfd, 16) != 0 ||
-      ::getsockname(lfd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+  if (lfd < 0 || ::bind(lfd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(lfd, 16) != 0 || ::getsockname(lfd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     std::perror("listen");
     return 1;
   }
@@ -172,14 +174,16 @@ int main(int argc, char** argv) {
         std::atomic<int> pause_ms{0};
         std::vector<std::jthread> handlers;
         for (;;) {
-          if (int p = pause_ms.exchange(0); p > 0) std::this_thread::sleep_for(std::chrono::milliseconds(p));
+          if (int p = pause_ms.exchange(0); p > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(p));
           auto st = session->Accept(Context());
           if (!st.ok()) break;
           std::promise<void> read;
           auto command_read = read.get_future();
-          handlers.emplace_back([session, st = *st, &pause_ms, &results, read = std::move(read)]() mutable {
-            Serve(*session, st, pause_ms, results, std::move(read));
-          });
+          handlers.emplace_back(
+              [session, st = *st, &pause_ms, &results, read = std::move(read)]() mutable {
+                Serve(*session, st, pause_ms, results, std::move(read));
+              });
           command_read.wait();
         }
       });

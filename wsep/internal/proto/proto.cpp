@@ -13,7 +13,8 @@ ServerMessage ReadServerMessage(std::string_view msg) {
   Header h;
   if (!json::Unmarshal(split.header, h).ok()) return {};
   if (h.type == TypeStdout || h.type == TypeStderr) {
-    return {h.type == TypeStdout ? ServerMessage::Kind::kStdout : ServerMessage::Kind::kStderr, split.body, 0};
+    return {h.type == TypeStdout ? ServerMessage::Kind::kStdout : ServerMessage::Kind::kStderr,
+            split.body, 0};
   }
   if (h.type == TypeExitCode) {
     ServerExitCodeHeader e;

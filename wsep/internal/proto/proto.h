@@ -33,7 +33,9 @@ inline constexpr std::string_view TypeExitCode = "exit_code";
 
 struct Header {
   std::string type;
-  static constexpr auto Describe() { return json::Fields(json::Field("Type", "type", &Header::type)); }
+  static constexpr auto Describe() {
+    return json::Fields(json::Field("Type", "type", &Header::type));
+  }
 };
 
 // The command as it travels: stdin comes before tty here.
@@ -48,14 +50,13 @@ struct Command {
   std::string working_dir;
 
   static constexpr auto Describe() {
-    return json::Fields(json::Field("Command", "command", &Command::command),
-                        json::Field("Args", "args", &Command::args),
-                        json::Field("Stdin", "stdin", &Command::stdin_),
-                        json::Field("TTY", "tty", &Command::tty),
-                        json::Field("UID", "uid", &Command::uid),
-                        json::Field("GID", "gid", &Command::gid),
-                        json::Field("Env", "env", &Command::env),
-                        json::Field("WorkingDir", "working_dir", &Command::working_dir));
+    return json::Fields(
+        json::Field("Command", "command", &Command::command),
+        json::Field("Args", "args", &Command::args),
+        json::Field("Stdin", "stdin", &Command::stdin_), json::Field("TTY", "tty", &Command::tty),
+        json::Field("UID", "uid", &Command::uid), json::Field("GID", "gid", &Command::gid),
+        json::Field("Env", "env", &Command::env),
+        json::Field("WorkingDir", "working_dir", &Command::working_dir));
   }
 };
 
@@ -123,7 +124,8 @@ using MessageWriter = std::function<Error(std::string_view)>;
 // Writes each chunk as one message: the fixed header, a line feed, the bytes.
 class headerWriter {
  public:
-  headerWriter(MessageWriter w, std::string header) : w_(std::move(w)), header_(std::move(header)) {}
+  headerWriter(MessageWriter w, std::string header)
+      : w_(std::move(w)), header_(std::move(header)) {}
   // The number of bytes given on success, 0 and the failure otherwise.
   Result<size_t> Write(std::string_view p) const;
   const std::string& header() const { return header_; }

@@ -12,9 +12,10 @@ TEST(ProtoSplit, Cases) {
     std::string_view msg, header;
     std::optional<std::string_view> body;
   };
-  for (const Case& tc : {Case{R"({"type":"stdout"})", R"({"type":"stdout"})", std::nullopt},
-                         Case{"{\"type\":\"stdout\"}\n", R"({"type":"stdout"})", ""},
-                         Case{"{}\nab\ncd", "{}", "ab\ncd"}, Case{"\n", "", ""}, Case{"", "", std::nullopt}}) {
+  for (const Case& tc :
+       {Case{R"({"type":"stdout"})", R"({"type":"stdout"})", std::nullopt},
+        Case{"{\"type\":\"stdout\"}\n", R"({"type":"stdout"})", ""},
+        Case{"{}\nab\ncd", "{}", "ab\ncd"}, Case{"\n", "", ""}, Case{"", "", std::nullopt}}) {
     SCOPED_TRACE(tc.msg);
     Split s = SplitMessage(tc.msg);
     EXPECT_EQ(s.header, tc.header);
@@ -30,12 +31,13 @@ TEST(ProtoServerMessage, Cases) {
     std::optional<std::string_view> body;
     int64_t exit_code;
   };
-  for (const Case& tc : {Case{"{\"type\":\"stdout\"}\nab\ncd", Kind::kStdout, "ab\ncd", 0},
-                         Case{"{\"type\":\"stderr\"}", Kind::kStderr, std::nullopt, 0},
-                         Case{"{\"type\":\"exit_code\",\"exit_code\":3}", Kind::kExitCode, std::nullopt, 3},
-                         Case{"{\"type\":\"exit_code\",\"exit_code\":\"3\"}", Kind::kSkip, std::nullopt, 0},
-                         Case{"{\"type\":\"pid\",\"pid\":7}", Kind::kSkip, std::nullopt, 0},
-                         Case{"{not json}\nbody", Kind::kSkip, std::nullopt, 0}}) {
+  for (const Case& tc :
+       {Case{"{\"type\":\"stdout\"}\nab\ncd", Kind::kStdout, "ab\ncd", 0},
+        Case{"{\"type\":\"stderr\"}", Kind::kStderr, std::nullopt, 0},
+        Case{"{\"type\":\"exit_code\",\"exit_code\":3}", Kind::kExitCode, std::nullopt, 3},
+        Case{"{\"type\":\"exit_code\",\"exit_code\":\"3\"}", Kind::kSkip, std::nullopt, 0},
+        Case{"{\"type\":\"pid\",\"pid\":7}", Kind::kSkip, std::nullopt, 0},
+        Case{"{not json}\nbody", Kind::kSkip, std::nullopt, 0}}) {
     SCOPED_TRACE(tc.msg);
     ServerMessage m = ReadServerMessage(tc.msg);
     EXPECT_EQ(m.kind, tc.kind);
@@ -46,16 +48,23 @@ TEST(ProtoServerMessage, Cases) {
 
 TEST(ProtoHeaderWriter, OneMessagePerWrite) {
   std::vector<std::string> sent;
-  auto w = WithHeader([&](std::string_view m) { sent.emplace_back(m); return Error(); }, Header{"stdin"});
+  auto w = WithHeader(
+      [&](std::string_view m) {
+        sent.emplace_back(m);
+        return Error();
+      },
+      Header{"stdin"});
   ASSERT_TRUE(w.ok());
   EXPECT_EQ(w->header().size(), 16u);
   auto n = w->Write("abc");
   ASSERT_TRUE(n.ok());
   EXPECT_EQ(*n, 3u);
   ASSERT_TRUE(w->Write("").ok());
-  EXPECT_EQ(sent, (std::vector<std::string>{"{\"type\":\"stdin\"}\nabc", "{\"type\":\"stdin\"}\n"}));
+  EXPECT_EQ(sent,
+            (std::vector<std::string>{"{\"type\":\"stdin\"}\nabc", "{\"type\":\"stdin\"}\n"}));
 
-  auto failing = WithHeader([](std::string_view) { return platform::errors::New("broken"); }, Header{"stdin"});
+  auto failing =
+      WithHeader([](std::string_view) { return platform::errors::New("broken"); }, Header{"stdin"});
   auto f = failing->Write("abc");
   ASSERT_FALSE(f.ok());
   EXPECT_EQ(f.error().text(), "broken");

@@ -156,8 +156,9 @@ constexpr std::string_view StatusSuffix(int code) {
 template <class T>
 struct IsOptionalRecord : std::false_type {};
 template <class T>
-  requires platform::json::Record<T>
-struct IsOptionalRecord<std::optional<T>> : std::true_type {};
+requires platform::json::Record<T>
+struct IsOptionalRecord<std::optional<T>> : std::true_type {
+};
 
 template <class T>
 class TargetOf : public DecodeTarget {
@@ -198,9 +199,9 @@ template <const OperationInfo& Op, int Code, class P>
 struct Response {
   // "[PATCH /v0/users/{id}/activate][200] activateUserOK  &{...}"
   std::string Error() const {
-    return "[" + std::string(Op.Method) + " " + std::string(Op.Path) + "][" +
-           std::to_string(Code) + "] " + ResponseName(Op.ID) +
-           std::string(internal::StatusSuffix(Code)) + "  " + internal::PayloadText(Payload);
+    return "[" + std::string(Op.Method) + " " + std::string(Op.Path) + "][" + std::to_string(Code) +
+           "] " + ResponseName(Op.ID) + std::string(internal::StatusSuffix(Code)) + "  " +
+           internal::PayloadText(Payload);
   }
 
   // Parses the body into the payload; an empty body leaves it empty.

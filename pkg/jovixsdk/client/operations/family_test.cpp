@@ -229,8 +229,9 @@ TEST(FamilyTest, PreconditionFailedIsTheError) {
   const auto* pf = errors::As<PostAmplitudeEventsPreconditionFailed>(got.error());
   ASSERT_NE(pf, nullptr) << got.error().text();
   ASSERT_TRUE(pf->Payload.is_object());
-  EXPECT_EQ(got.error().text(),
-            R"([POST /private/amplitude/events][412] postAmplitudeEventsPreconditionFailed  {"reason":["a","b"]})");
+  EXPECT_EQ(
+      got.error().text(),
+      R"([POST /private/amplitude/events][412] postAmplitudeEventsPreconditionFailed  {"reason":["a","b"]})");
 
   Recorder scalar(Answer(412, "7"));
   auto c2 = ClientFor(scalar);
@@ -354,9 +355,7 @@ TEST(FamilyTest, AForeignSuccessResultIsAnError) {
   // Another operation's record is foreign too.
   struct Other : Transport {
     using Transport::Submit;
-    Result<std::any> Submit(const ClientOperation&) override {
-      return std::any(GetVersionOK{});
-    }
+    Result<std::any> Submit(const ClientOperation&) override { return std::any(GetVersionOK{}); }
   };
   c->SetTransport(std::make_shared<Other>());
   EXPECT_FALSE(c->GetUser(Context()).ok());
@@ -469,10 +468,10 @@ TEST(FamilyTest, ResponseTexts) {
     const char* id;
     const char* name;
   };
-  for (auto [id, name] : {Case{"delete-api-key", "deleteApiKey"},
-                          Case{"get-config-ssh", "getConfigSsh"},
-                          Case{"list-all-dns-providers", "listAllDnsProviders"},
-                          Case{"get-user-oidc-access-token", "getUserOidcAccessToken"}}) {
+  for (auto [id, name] :
+       {Case{"delete-api-key", "deleteApiKey"}, Case{"get-config-ssh", "getConfigSsh"},
+        Case{"list-all-dns-providers", "listAllDnsProviders"},
+        Case{"get-user-oidc-access-token", "getUserOidcAccessToken"}}) {
     EXPECT_EQ(ResponseName(id), name);
   }
 }

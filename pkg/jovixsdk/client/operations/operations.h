@@ -1,11 +1,11 @@
 // Every typed operation with its records, and the client that calls them.
 #pragma once
 
-#include "pkg/jovixsdk/client/operations/client.h"
 #include "pkg/jovixsdk/client/operations/api_keys.h"
 #include "pkg/jovixsdk/client/operations/apps.h"
 #include "pkg/jovixsdk/client/operations/avatars.h"
 #include "pkg/jovixsdk/client/operations/changelog.h"
+#include "pkg/jovixsdk/client/operations/client.h"
 #include "pkg/jovixsdk/client/operations/config.h"
 #include "pkg/jovixsdk/client/operations/devurls.h"
 #include "pkg/jovixsdk/client/operations/images.h"

@@ -176,8 +176,8 @@ Result<std::any> Runtime::Submit(const ClientOperation& op) {
       break;
     }
   }
-  bool writes = op.Method == "POST" || op.Method == "PUT" || op.Method == "PATCH" ||
-                op.Method == "DELETE";
+  bool writes =
+      op.Method == "POST" || op.Method == "PUT" || op.Method == "PATCH" || op.Method == "DELETE";
   if (req.has_body() || writes) hr.headers.Set("Content-Type", consumes);
   if (req.body_stream) {
     hr.body_stream = std::move(req.body_stream);

@@ -23,8 +23,8 @@ Factory FakeFactory::Make() const {
   auto seen = checks;
   auto answer = url;
   return Factory{
-      [client, seen](const Context&, bool checkVersion)
-          -> Result<std::shared_ptr<jovixsdk::JovixClient>> {
+      [client, seen](const Context&,
+                     bool checkVersion) -> Result<std::shared_ptr<jovixsdk::JovixClient>> {
         seen->push_back(checkVersion);
         return std::shared_ptr<jovixsdk::JovixClient>(std::make_shared<FakeFacade>(client));
       },

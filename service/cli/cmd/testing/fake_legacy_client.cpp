@@ -48,7 +48,7 @@ Error FakeClient::CordonWorkspaceProvider(const Context& ctx, sv id, sv reason) 
 }
 
 Result<std::string> FakeClient::CreateAPIToken(const Context& ctx, sv user,
-    const CreateAPITokenReq& req) const {
+                                               const CreateAPITokenReq& req) const {
   if (on.CreateAPIToken) return on.CreateAPIToken(ctx, user, req);
   return notFaked("CreateAPIToken");
 }
@@ -59,7 +59,7 @@ Error FakeClient::CreateDevURL(const Context& ctx, sv workspace, const CreateDev
 }
 
 Result<ImageTag> FakeClient::CreateImageTag(const Context& ctx, sv image,
-    const CreateImageTagReq& req) const {
+                                            const CreateImageTagReq& req) const {
   if (on.CreateImageTag) return on.CreateImageTag(ctx, image, req);
   return notFaked("CreateImageTag");
 }
@@ -70,7 +70,7 @@ Error FakeClient::CreateOrganization(const Context& ctx, const CreateOrganizatio
 }
 
 Result<Satellite> FakeClient::CreateSatellite(const Context& ctx,
-    const CreateSatelliteReq& req) const {
+                                              const CreateSatelliteReq& req) const {
   if (on.CreateSatellite) return on.CreateSatellite(ctx, req);
   return notFaked("CreateSatellite");
 }
@@ -81,13 +81,13 @@ Error FakeClient::CreateUser(const Context& ctx, const CreateUserReq& req) const
 }
 
 Result<Workspace> FakeClient::CreateWorkspace(const Context& ctx,
-    const CreateWorkspaceRequest& req) const {
+                                              const CreateWorkspaceRequest& req) const {
   if (on.CreateWorkspace) return on.CreateWorkspace(ctx, req);
   return notFaked("CreateWorkspace");
 }
 
 Result<Workspace> FakeClient::CreateWorkspaceFromRepo(const Context& ctx, sv org,
-    const TemplateVersion& req) const {
+                                                      const TemplateVersion& req) const {
   if (on.CreateWorkspaceFromRepo) return on.CreateWorkspaceFromRepo(ctx, org, req);
   return notFaked("CreateWorkspaceFromRepo");
 }
@@ -143,43 +143,46 @@ Result<std::vector<DevURL>> FakeClient::DevURLs(const Context& ctx, sv workspace
 }
 
 Result<std::unique_ptr<wsep::Execer>> FakeClient::DialExecutor(const Context& ctx,
-    const BaseURLArg& baseURL, sv workspace) const {
+                                                               const BaseURLArg& baseURL,
+                                                               sv workspace) const {
   if (on.DialExecutor) return on.DialExecutor(ctx, baseURL, workspace);
   return notFaked("DialExecutor");
 }
 
 Result<platform::websocket::Conn> FakeClient::DialIDEStatus(const Context& ctx,
-    const BaseURLArg& baseURL, sv workspace) const {
+                                                            const BaseURLArg& baseURL,
+                                                            sv workspace) const {
   if (on.DialIDEStatus) return on.DialIDEStatus(ctx, baseURL, workspace);
   return notFaked("DialIDEStatus");
 }
 
 Result<platform::websocket::Conn> FakeClient::DialResourceLoad(const Context& ctx,
-    sv workspace) const {
+                                                               sv workspace) const {
   if (on.DialResourceLoad) return on.DialResourceLoad(ctx, workspace);
   return notFaked("DialResourceLoad");
 }
 
 Result<platform::websocket::Conn> FakeClient::DialWorkspaceBuildLog(const Context& ctx,
-    sv workspace) const {
+                                                                    sv workspace) const {
   if (on.DialWorkspaceBuildLog) return on.DialWorkspaceBuildLog(ctx, workspace);
   return notFaked("DialWorkspaceBuildLog");
 }
 
 Result<platform::websocket::Conn> FakeClient::DialWorkspaceStats(const Context& ctx,
-    sv workspace) const {
+                                                                 sv workspace) const {
   if (on.DialWorkspaceStats) return on.DialWorkspaceStats(ctx, workspace);
   return notFaked("DialWorkspaceStats");
 }
 
 Result<platform::websocket::Conn> FakeClient::DialWsep(const Context& ctx,
-    const BaseURLArg& baseURL, sv workspace) const {
+                                                       const BaseURLArg& baseURL,
+                                                       sv workspace) const {
   if (on.DialWsep) return on.DialWsep(ctx, baseURL, workspace);
   return notFaked("DialWsep");
 }
 
 Error FakeClient::EditWorkspace(const Context& ctx, sv workspace,
-    const UpdateWorkspaceReq& req) const {
+                                const UpdateWorkspaceReq& req) const {
   if (on.EditWorkspace) return on.EditWorkspace(ctx, workspace, req);
   return notFaked("EditWorkspace");
 }
@@ -190,7 +193,7 @@ Result<TavpackDownload> FakeClient::Tavpack(const Context& ctx) const {
 }
 
 Result<std::unique_ptr<BuildLogFollower>> FakeClient::FollowWorkspaceBuildLog(const Context& ctx,
-    sv workspace) const {
+                                                                              sv workspace) const {
   if (on.FollowWorkspaceBuildLog) return on.FollowWorkspaceBuildLog(ctx, workspace);
   return notFaked("FollowWorkspaceBuildLog");
 }
@@ -236,7 +239,7 @@ Result<std::vector<Image>> FakeClient::OrganizationImages(const Context& ctx, sv
 }
 
 Result<std::vector<OrganizationUser>> FakeClient::OrganizationMembers(const Context& ctx,
-    sv org) const {
+                                                                      sv org) const {
   if (on.OrganizationMembers) return on.OrganizationMembers(ctx, org);
   return notFaked("OrganizationMembers");
 }
@@ -247,7 +250,7 @@ Result<std::vector<Organization>> FakeClient::Organizations(const Context& ctx) 
 }
 
 Result<TemplateVersion> FakeClient::ParseTemplate(const Context& ctx,
-    const ParseTemplateRequest& req) const {
+                                                  const ParseTemplateRequest& req) const {
   if (on.ParseTemplate) return on.ParseTemplate(ctx, req);
   return notFaked("ParseTemplate");
 }
@@ -258,7 +261,7 @@ Error FakeClient::PushActivity(const Context& ctx, sv source, sv workspace) cons
 }
 
 Error FakeClient::PutDevURL(const Context& ctx, sv workspace, sv url,
-    const PutDevURLReq& req) const {
+                            const PutDevURLReq& req) const {
   if (on.PutDevURL) return on.PutDevURL(ctx, workspace, url, req);
   return notFaked("PutDevURL");
 }
@@ -269,7 +272,7 @@ Error FakeClient::PutSiteConfigAuth(const Context& ctx, const ConfigAuth& req) c
 }
 
 Error FakeClient::PutSiteConfigExtensionMarketplace(const Context& ctx,
-    const ConfigExtensionMarketplace& req) const {
+                                                    const ConfigExtensionMarketplace& req) const {
   if (on.PutSiteConfigExtensionMarketplace) return on.PutSiteConfigExtensionMarketplace(ctx, req);
   return notFaked("PutSiteConfigExtensionMarketplace");
 }
@@ -315,7 +318,8 @@ Result<std::vector<Satellite>> FakeClient::Satellites(const Context& ctx) const 
 }
 
 Result<SetPolicyTemplateResponse> FakeClient::SetPolicyTemplate(const Context& ctx, sv templateID,
-    const TemplateScope& scope, bool dryRun) const {
+                                                                const TemplateScope& scope,
+                                                                bool dryRun) const {
   if (on.SetPolicyTemplate) return on.SetPolicyTemplate(ctx, templateID, scope, dryRun);
   return notFaked("SetPolicyTemplate");
 }
@@ -377,13 +381,13 @@ Error FakeClient::UpdateLastConnectionAt(const Context& ctx, sv workspace) const
 }
 
 Error FakeClient::UpdateOrganization(const Context& ctx, sv org,
-    const UpdateOrganizationReq& req) const {
+                                     const UpdateOrganizationReq& req) const {
   if (on.UpdateOrganization) return on.UpdateOrganization(ctx, org, req);
   return notFaked("UpdateOrganization");
 }
 
 Error FakeClient::UpdateRegistry(const Context& ctx, sv registry,
-    const UpdateRegistryReq& req) const {
+                                 const UpdateRegistryReq& req) const {
   if (on.UpdateRegistry) return on.UpdateRegistry(ctx, registry, req);
   return notFaked("UpdateRegistry");
 }
@@ -409,8 +413,8 @@ Result<User> FakeClient::UserByID(const Context& ctx, std::string_view id) const
   return notFaked("UserByID");
 }
 
-Result<std::vector<Workspace>> FakeClient::UserWorkspacesByOrganization(const Context& ctx,
-    sv user, sv org) const {
+Result<std::vector<Workspace>> FakeClient::UserWorkspacesByOrganization(const Context& ctx, sv user,
+                                                                        sv org) const {
   if (on.UserWorkspacesByOrganization) return on.UserWorkspacesByOrganization(ctx, user, org);
   return notFaked("UserWorkspacesByOrganization");
 }
@@ -446,7 +450,7 @@ Result<std::vector<Workspace>> FakeClient::Workspaces(const Context& ctx) const 
 }
 
 Result<std::vector<Workspace>> FakeClient::WorkspacesByWorkspaceProvider(const Context& ctx,
-    sv provider) const {
+                                                                         sv provider) const {
   if (on.WorkspacesByWorkspaceProvider) return on.WorkspacesByWorkspaceProvider(ctx, provider);
   return notFaked("WorkspacesByWorkspaceProvider");
 }

@@ -29,8 +29,8 @@ class FakeClient : public Client {
     std::function<Result<Satellite>(const Context&, const CreateSatelliteReq&)> CreateSatellite;
     std::function<Error(const Context&, const CreateUserReq&)> CreateUser;
     std::function<Result<Workspace>(const Context&, const CreateWorkspaceRequest&)> CreateWorkspace;
-    std::function<Result<Workspace>(const Context&, sv,
-        const TemplateVersion&)> CreateWorkspaceFromRepo;
+    std::function<Result<Workspace>(const Context&, sv, const TemplateVersion&)>
+        CreateWorkspaceFromRepo;
     std::function<Error(const Context&, sv, sv)> DeleteAPIToken;
     std::function<Error(const Context&, sv, sv)> DeleteDevURL;
     std::function<Error(const Context&, sv, sv)> DeleteImageTag;
@@ -41,19 +41,19 @@ class FakeClient : public Client {
     std::function<Error(const Context&, sv)> DeleteWorkspace;
     std::function<Error(const Context&, sv)> DeleteWorkspaceProviderByID;
     std::function<Result<std::vector<DevURL>>(const Context&, sv)> DevURLs;
-    std::function<Result<std::unique_ptr<wsep::Execer>>(const Context&, const BaseURLArg&,
-        sv)> DialExecutor;
-    std::function<Result<platform::websocket::Conn>(const Context&, const BaseURLArg&,
-        sv)> DialIDEStatus;
+    std::function<Result<std::unique_ptr<wsep::Execer>>(const Context&, const BaseURLArg&, sv)>
+        DialExecutor;
+    std::function<Result<platform::websocket::Conn>(const Context&, const BaseURLArg&, sv)>
+        DialIDEStatus;
     std::function<Result<platform::websocket::Conn>(const Context&, sv)> DialResourceLoad;
     std::function<Result<platform::websocket::Conn>(const Context&, sv)> DialWorkspaceBuildLog;
     std::function<Result<platform::websocket::Conn>(const Context&, sv)> DialWorkspaceStats;
-    std::function<Result<platform::websocket::Conn>(const Context&, const BaseURLArg&,
-        sv)> DialWsep;
+    std::function<Result<platform::websocket::Conn>(const Context&, const BaseURLArg&, sv)>
+        DialWsep;
     std::function<Error(const Context&, sv, const UpdateWorkspaceReq&)> EditWorkspace;
     std::function<Result<TavpackDownload>(const Context&)> Tavpack;
-    std::function<Result<std::unique_ptr<BuildLogFollower>>(const Context&,
-        sv)> FollowWorkspaceBuildLog;
+    std::function<Result<std::unique_ptr<BuildLogFollower>>(const Context&, sv)>
+        FollowWorkspaceBuildLog;
     std::function<Result<std::vector<platform::json::RawMessage>>(const Context&)> ICEServers;
     std::function<Result<Image>(const Context&, sv)> ImageByID;
     std::function<Result<ImageTag>(const Context&, sv, sv)> ImageTagByID;
@@ -64,13 +64,13 @@ class FakeClient : public Client {
     std::function<Result<std::vector<Image>>(const Context&, sv)> OrganizationImages;
     std::function<Result<std::vector<OrganizationUser>>(const Context&, sv)> OrganizationMembers;
     std::function<Result<std::vector<Organization>>(const Context&)> Organizations;
-    std::function<Result<TemplateVersion>(const Context&,
-        const ParseTemplateRequest&)> ParseTemplate;
+    std::function<Result<TemplateVersion>(const Context&, const ParseTemplateRequest&)>
+        ParseTemplate;
     std::function<Error(const Context&, sv, sv)> PushActivity;
     std::function<Error(const Context&, sv, sv, const PutDevURLReq&)> PutDevURL;
     std::function<Error(const Context&, const ConfigAuth&)> PutSiteConfigAuth;
-    std::function<Error(const Context&,
-        const ConfigExtensionMarketplace&)> PutSiteConfigExtensionMarketplace;
+    std::function<Error(const Context&, const ConfigExtensionMarketplace&)>
+        PutSiteConfigExtensionMarketplace;
     std::function<Error(const Context&, const ConfigOAuth&)> PutSiteConfigOAuth;
     std::function<Error(const Context&, sv)> RebuildWorkspace;
     std::function<Result<std::string>(const Context&, sv, sv)> RegenerateAPIToken;
@@ -79,8 +79,8 @@ class FakeClient : public Client {
     std::function<Error(const Context&, sv, sv)> RenameWorkspaceProvider;
     std::function<Result<legacy::SSHKey>(const Context&)> SSHKey;
     std::function<Result<std::vector<Satellite>>(const Context&)> Satellites;
-    std::function<Result<SetPolicyTemplateResponse>(const Context&, sv, const TemplateScope&,
-        bool)> SetPolicyTemplate;
+    std::function<Result<SetPolicyTemplateResponse>(const Context&, sv, const TemplateScope&, bool)>
+        SetPolicyTemplate;
     std::function<Result<ConfigAuth>(const Context&)> SiteConfigAuth;
     std::function<Result<ConfigExtensionMarketplace>(const Context&)>
         SiteConfigExtensionMarketplace;
@@ -100,8 +100,8 @@ class FakeClient : public Client {
     std::function<Error(const Context&, sv, const UpdateUserReq&)> UpdateUser;
     std::function<Result<User>(const Context&, sv)> UserByEmail;
     std::function<Result<User>(const Context&, std::string_view)> UserByID;
-    std::function<Result<std::vector<Workspace>>(const Context&, sv,
-        sv)> UserWorkspacesByOrganization;
+    std::function<Result<std::vector<Workspace>>(const Context&, sv, sv)>
+        UserWorkspacesByOrganization;
     std::function<Result<std::vector<User>>(const Context&)> Users;
     std::function<Error(const Context&, sv)> WaitForWorkspaceReady;
     std::function<Result<Workspace>(const Context&, sv)> WorkspaceByID;
@@ -118,18 +118,18 @@ class FakeClient : public Client {
   platform::url::URL BaseURL() const override;
   Error CordonWorkspaceProvider(const Context& ctx, sv id, sv reason) const override;
   Result<std::string> CreateAPIToken(const Context& ctx, sv user,
-      const CreateAPITokenReq& req) const override;
+                                     const CreateAPITokenReq& req) const override;
   Error CreateDevURL(const Context& ctx, sv workspace, const CreateDevURLReq& req) const override;
   Result<ImageTag> CreateImageTag(const Context& ctx, sv image,
-      const CreateImageTagReq& req) const override;
+                                  const CreateImageTagReq& req) const override;
   Error CreateOrganization(const Context& ctx, const CreateOrganizationReq& req) const override;
   Result<Satellite> CreateSatellite(const Context& ctx,
-      const CreateSatelliteReq& req) const override;
+                                    const CreateSatelliteReq& req) const override;
   Error CreateUser(const Context& ctx, const CreateUserReq& req) const override;
   Result<Workspace> CreateWorkspace(const Context& ctx,
-      const CreateWorkspaceRequest& req) const override;
+                                    const CreateWorkspaceRequest& req) const override;
   Result<Workspace> CreateWorkspaceFromRepo(const Context& ctx, sv org,
-      const TemplateVersion& req) const override;
+                                            const TemplateVersion& req) const override;
   Error DeleteAPIToken(const Context& ctx, sv user, sv token) const override;
   Error DeleteDevURL(const Context& ctx, sv workspace, sv url) const override;
   Error DeleteImageTag(const Context& ctx, sv image, sv tag) const override;
@@ -140,23 +140,23 @@ class FakeClient : public Client {
   Error DeleteWorkspace(const Context& ctx, sv workspace) const override;
   Error DeleteWorkspaceProviderByID(const Context& ctx, sv id) const override;
   Result<std::vector<DevURL>> DevURLs(const Context& ctx, sv workspace) const override;
-  Result<std::unique_ptr<wsep::Execer>> DialExecutor(const Context& ctx,
-      const BaseURLArg& baseURL, sv workspace) const override;
+  Result<std::unique_ptr<wsep::Execer>> DialExecutor(const Context& ctx, const BaseURLArg& baseURL,
+                                                     sv workspace) const override;
   Result<platform::websocket::Conn> DialIDEStatus(const Context& ctx, const BaseURLArg& baseURL,
-      sv workspace) const override;
+                                                  sv workspace) const override;
   Result<platform::websocket::Conn> DialResourceLoad(const Context& ctx,
-      sv workspace) const override;
+                                                     sv workspace) const override;
   Result<platform::websocket::Conn> DialWorkspaceBuildLog(const Context& ctx,
-      sv workspace) const override;
+                                                          sv workspace) const override;
   Result<platform::websocket::Conn> DialWorkspaceStats(const Context& ctx,
-      sv workspace) const override;
+                                                       sv workspace) const override;
   Result<platform::websocket::Conn> DialWsep(const Context& ctx, const BaseURLArg& baseURL,
-      sv workspace) const override;
+                                             sv workspace) const override;
   Error EditWorkspace(const Context& ctx, sv workspace,
-      const UpdateWorkspaceReq& req) const override;
+                      const UpdateWorkspaceReq& req) const override;
   Result<TavpackDownload> Tavpack(const Context& ctx) const override;
   Result<std::unique_ptr<BuildLogFollower>> FollowWorkspaceBuildLog(const Context& ctx,
-      sv workspace) const override;
+                                                                    sv workspace) const override;
   Result<std::vector<platform::json::RawMessage>> ICEServers(const Context& ctx) const override;
   Result<Image> ImageByID(const Context& ctx, sv id) const override;
   Result<ImageTag> ImageTagByID(const Context& ctx, sv image, sv tag) const override;
@@ -166,15 +166,15 @@ class FakeClient : public Client {
   Result<Organization> OrganizationByID(const Context& ctx, sv org) const override;
   Result<std::vector<Image>> OrganizationImages(const Context& ctx, sv org) const override;
   Result<std::vector<OrganizationUser>> OrganizationMembers(const Context& ctx,
-      sv org) const override;
+                                                            sv org) const override;
   Result<std::vector<Organization>> Organizations(const Context& ctx) const override;
   Result<TemplateVersion> ParseTemplate(const Context& ctx,
-      const ParseTemplateRequest& req) const override;
+                                        const ParseTemplateRequest& req) const override;
   Error PushActivity(const Context& ctx, sv source, sv workspace) const override;
   Error PutDevURL(const Context& ctx, sv workspace, sv url, const PutDevURLReq& req) const override;
   Error PutSiteConfigAuth(const Context& ctx, const ConfigAuth& req) const override;
   Error PutSiteConfigExtensionMarketplace(const Context& ctx,
-      const ConfigExtensionMarketplace& req) const override;
+                                          const ConfigExtensionMarketplace& req) const override;
   Error PutSiteConfigOAuth(const Context& ctx, const ConfigOAuth& req) const override;
   Error RebuildWorkspace(const Context& ctx, sv workspace) const override;
   Result<std::string> RegenerateAPIToken(const Context& ctx, sv user, sv token) const override;
@@ -184,7 +184,8 @@ class FakeClient : public Client {
   Result<legacy::SSHKey> SSHKey(const Context& ctx) const override;
   Result<std::vector<Satellite>> Satellites(const Context& ctx) const override;
   Result<SetPolicyTemplateResponse> SetPolicyTemplate(const Context& ctx, sv templateID,
-      const TemplateScope& scope, bool dryRun) const override;
+                                                      const TemplateScope& scope,
+                                                      bool dryRun) const override;
   Result<ConfigAuth> SiteConfigAuth(const Context& ctx) const override;
   Result<ConfigExtensionMarketplace> SiteConfigExtensionMarketplace(
       const Context& ctx) const override;
@@ -198,16 +199,16 @@ class FakeClient : public Client {
   Error UpdateImageTags(const Context& ctx, sv image) const override;
   Error UpdateLastConnectionAt(const Context& ctx, sv workspace) const override;
   Error UpdateOrganization(const Context& ctx, sv org,
-      const UpdateOrganizationReq& req) const override;
+                           const UpdateOrganizationReq& req) const override;
   Error UpdateRegistry(const Context& ctx, sv registry,
-      const UpdateRegistryReq& req) const override;
+                       const UpdateRegistryReq& req) const override;
   Error UpdateUXState(const Context& ctx, sv user,
                       const std::map<std::string, platform::json::Value>& state) const override;
   Error UpdateUser(const Context& ctx, sv user, const UpdateUserReq& req) const override;
   Result<User> UserByEmail(const Context& ctx, sv email) const override;
   Result<User> UserByID(const Context& ctx, std::string_view id) const override;
   Result<std::vector<Workspace>> UserWorkspacesByOrganization(const Context& ctx, sv user,
-      sv org) const override;
+                                                              sv org) const override;
   Result<std::vector<User>> Users(const Context& ctx) const override;
   Error WaitForWorkspaceReady(const Context& ctx, sv workspace) const override;
   Result<Workspace> WorkspaceByID(const Context& ctx, sv id) const override;
@@ -215,7 +216,7 @@ class FakeClient : public Client {
   Result<legacy::WorkspaceProviders> WorkspaceProviders(const Context& ctx) const override;
   Result<std::vector<Workspace>> Workspaces(const Context& ctx) const override;
   Result<std::vector<Workspace>> WorkspacesByWorkspaceProvider(const Context& ctx,
-      sv provider) const override;
+                                                               sv provider) const override;
 
  private:
   static Error notFaked(std::string_view operation);
