@@ -149,8 +149,10 @@ class remoteProcess : public Process {
   Error Wait() override {
     auto v = done_.Recv(ctx_);
     if (v) return *v;
-    if (!done_.Closed() && ctx_.Done()) return ctx_.Err();
-    return {};
+    if (!done_.Closed()) return ctx_.Err();
+    // The reader ended while the context did: what it left is the outcome.
+    auto late = done_.Recv();
+    return late ? *late : Error{};
   }
 
  private:
