@@ -19,44 +19,23 @@ int Unhex(char c) {
   return c - 'A' + 10;
 }
 
+// The cases read as a table.
+// clang-format off
 bool ShouldEscape(unsigned char c, Mode mode) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return false;
   if (mode == Mode::kHost || mode == Mode::kZone) {
     switch (c) {
-      case '!':
-      case '$':
-      case '&':
-      case '\'':
-      case '(':
-      case ')':
-      case '*':
-      case '+':
-      case ',':
-      case ';':
-      case '=':
-      case ':':
-      case '[':
-      case ']':
-      case '<':
-      case '>':
-      case '"': return false;
+      case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+':
+      case ',': case ';': case '=': case ':': case '[': case ']': case '<': case '>':
+      case '"':
+        return false;
     }
   }
   switch (c) {
-    case '-':
-    case '_':
-    case '.':
-    case '~': return false;
-    case '$':
-    case '&':
-    case '+':
-    case ',':
-    case '/':
-    case ':':
-    case ';':
-    case '=':
-    case '?':
-    case '@':
+    case '-': case '_': case '.': case '~':
+      return false;
+    case '$': case '&': case '+': case ',': case '/': case ':': case ';': case '=':
+    case '?': case '@':
       switch (mode) {
         case Mode::kPath: return c == '?';
         case Mode::kPathSegment: return c == '/' || c == ';' || c == ',' || c == '?';
@@ -68,14 +47,12 @@ bool ShouldEscape(unsigned char c, Mode mode) {
   }
   if (mode == Mode::kFragment) {
     switch (c) {
-      case '!':
-      case '(':
-      case ')':
-      case '*': return false;
+      case '!': case '(': case ')': case '*': return false;
     }
   }
   return true;
 }
+// clang-format on
 
 std::string Escape(std::string_view s, Mode mode) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -125,31 +102,21 @@ Result<std::string> Unescape(std::string_view s, Mode mode) {
 }
 
 // Whether s is a valid escaped form in mode (reserved characters allowed).
+// The cases read as a table.
+// clang-format off
 bool ValidEncoded(std::string_view s, Mode mode) {
   for (unsigned char c : s) {
     switch (c) {
-      case '!':
-      case '$':
-      case '&':
-      case '\'':
-      case '(':
-      case ')':
-      case '*':
-      case '+':
-      case ',':
-      case ';':
-      case '=':
-      case ':':
-      case '@':
-      case '[':
-      case ']':
-      case '%': continue;
+      case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+':
+      case ',': case ';': case '=': case ':': case '@': case '[': case ']': case '%':
+        continue;
       default:
         if (ShouldEscape(c, mode)) return false;
     }
   }
   return true;
 }
+// clang-format on
 
 bool ValidPort(std::string_view port) {  // ":digits" or ""
   if (port.empty()) return true;
@@ -157,34 +124,23 @@ bool ValidPort(std::string_view port) {  // ":digits" or ""
   return std::all_of(port.begin() + 1, port.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The cases read as a table.
+// clang-format off
 bool ValidUserinfo(std::string_view s) {
   for (unsigned char c : s) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) continue;
     switch (c) {
-      case '-':
-      case '.':
-      case '_':
-      case ':':
-      case '~':
-      case '!':
-      case '$':
-      case '&':
-      case '\'':
-      case '(':
-      case ')':
-      case '*':
-      case '+':
-      case ',':
-      case ';':
-      case '=':
-      case '%':
-      case '@': continue;
+      case '-': case '.': case '_': case ':': case '~': case '!': case '$': case '&':
+      case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
+      case '%': case '@':
+        continue;
       default:
         if (c < 0x80) return false;
     }
   }
   return true;
 }
+// clang-format on
 
 Result<std::string> ParseHost(std::string_view host) {
   if (!host.empty() && host[0] == '[') {
