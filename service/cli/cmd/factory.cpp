@@ -18,8 +18,4 @@ Factory defaultFactory(platform::cli::Command& cmd) {
       [&cmd] { return configuredJovixURL(cmd); }};
 }
 
-IOStreams streamsOf(platform::cli::Command& cmd) {
-  return IOStreams{cmd.InOrStdin(), cmd.OutOrStdout(), cmd.ErrOrStderr()};
-}
-
 }  // namespace jovix::cmd

@@ -47,7 +47,9 @@ struct IOStreams {
   std::ostream& Out;
   std::ostream& Err;
 };
-IOStreams streamsOf(platform::cli::Command& cmd);
+inline IOStreams streamsOf(platform::cli::Command& cmd) {
+  return IOStreams{cmd.InOrStdin(), cmd.OutOrStdout(), cmd.ErrOrStderr()};
+}
 
 // The options of a command without flags or positional words.
 struct NoOptions {};
