@@ -10,8 +10,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/errors/errors.h"
+#include "platform/json/append.h"
 #include "platform/json/parse.h"
 #include "platform/json/reader.h"
 #include "platform/json/record.h"
@@ -37,6 +39,14 @@ class Decoder {
   Error Decode(T& out) {
     reader_.BeginValue();
     return internal::DecodeTop(reader_, out);
+  }
+
+  // Decodes the next value, an array or null, onto the end of out. On a
+  // failure out keeps just what it held before.
+  template <class T>
+  Error DecodeAppend(std::vector<T>& out) {
+    reader_.BeginValue();
+    return internal::DecodeAppendTop(reader_, out);
   }
 
   // Bytes read from the stream but not used yet.

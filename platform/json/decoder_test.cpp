@@ -89,5 +89,39 @@ TEST(JSONDecoderTest, EndsAndFailures) {
   EXPECT_NE(kind.text().find("field \"type\""), std::string::npos);
 }
 
+TEST(JSONDecoderTest, AppendJoinsListsAndLeavesTheListAsItWasOnFailure) {
+  auto types = [](const std::vector<Entry>& list) {
+    std::string out;
+    for (const auto& e : list) out += e.type + ",";
+    return out;
+  };
+  std::vector<Entry> list(1);
+  list[0].type = "kept";
+  Decoder d(Stream(R"([{"type":"a"},{"type":"b"}] null [] [{"type":"c"}])", 3));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(d.DecodeAppend(list).ok()) << i;
+  EXPECT_EQ(types(list), "kept,a,b,c,");
+
+  struct Case {
+    std::string text, error;
+  } cases[] = {
+      {R"([{"type":"x"},{"type":1}])", "field \"[1].type\""},
+      {R"({"type":"x"})", "cannot decode object into value of type list"},
+      {R"([{"type":"x"},)", "unexpected EOF"},
+      {R"([{"type":"x"}})", "invalid character '}'"},
+  };
+  for (const auto& c : cases) {
+    Decoder bad(Stream(c.text, 4));
+    Error err = bad.DecodeAppend(list);
+    ASSERT_FALSE(err.ok()) << c.text;
+    EXPECT_NE(err.text().find(c.error), std::string::npos) << c.text << ": " << err.text();
+    EXPECT_EQ(types(list), "kept,a,b,c,") << c.text;
+  }
+  // A list that did not fit is passed over: the value after it still reads.
+  Decoder next(Stream(R"([{"type":2}] [{"type":"d"}])", 5));
+  EXPECT_FALSE(next.DecodeAppend(list).ok());
+  ASSERT_TRUE(next.DecodeAppend(list).ok());
+  EXPECT_EQ(types(list), "kept,a,b,c,d,");
+}
+
 }  // namespace
 }  // namespace jovix::platform::json

@@ -137,6 +137,11 @@ class Client {
   virtual Result<User> UserByID(const Context& ctx, std::string_view id) const = 0;
   virtual Result<std::vector<Workspace>> UserWorkspacesByOrganization(const Context& ctx, sv user,
                                                                       sv org) const = 0;
+  // The same list decoded onto the end of out, so that lists fetched one
+  // organization after another are joined without a second copy of each; on
+  // a failure out keeps just what it held.
+  virtual Error AppendUserWorkspacesByOrganization(const Context& ctx, sv user, sv org,
+                                                   std::vector<Workspace>& out) const;
   virtual Result<std::vector<User>> Users(const Context& ctx) const = 0;
   // Returns once the build log shows a "done" entry.
   virtual Error WaitForWorkspaceReady(const Context& ctx, sv workspace) const = 0;

@@ -172,6 +172,18 @@ TEST_F(OpsTest, Workspaces) {
   EXPECT_EQ(describe(reqs[1]),
             std::string("GET /api/v0/workspaces?orgs=default&users=") + kAda + " <none>");
 
+  // Appended: the same records after the ones already held, the same request.
+  std::vector<Workspace> joined(1);
+  joined[0].name = "held";
+  ASSERT_TRUE(client_->AppendUserWorkspacesByOrganization(ctx_, kAda, "default", joined).ok());
+  ASSERT_EQ(joined.size(), 3u);
+  EXPECT_EQ(joined[0].name, "held");
+  EXPECT_EQ(joined[1].id, (*mine)[0].id);
+  EXPECT_EQ(joined[2].id, (*mine)[1].id);
+  reqs = recorded("/api/v0/workspaces");
+  ASSERT_EQ(reqs.size(), 3u);
+  EXPECT_EQ(describe(reqs[2]), describe(reqs[1]));
+
   auto ws = client_->WorkspaceByID(ctx_, kDev);
   ASSERT_TRUE(ws.ok()) << ws.error().text();
   EXPECT_EQ(ws->name, "dev");

@@ -1,4 +1,6 @@
 // Workspaces, templates and the activity and connection reports.
+#include <iterator>
+
 #include "pkg/jovixsdk/legacy/ops_helpers.h"
 #include "pkg/jovixsdk/legacy/records_misc.h"
 #include "pkg/jovixsdk/legacy/records_templates.h"
@@ -10,13 +12,39 @@ Result<std::vector<Workspace>> DefaultClient::Workspaces(const Context& ctx) con
   return getAs<std::vector<Workspace>>(*this, ctx, opPath("/api/v0/workspaces"));
 }
 
-Result<std::vector<Workspace>> DefaultClient::UserWorkspacesByOrganization(const Context& ctx,
-                                                                           sv user, sv org) const {
+namespace {
+
+platform::url::Values userOrgQuery(sv user, sv org) {
   platform::url::Values q;
   q.Set("orgs", org);
   q.Set("users", user);
+  return q;
+}
+
+}  // namespace
+
+Result<std::vector<Workspace>> DefaultClient::UserWorkspacesByOrganization(const Context& ctx,
+                                                                           sv user, sv org) const {
   return getAs<std::vector<Workspace>>(*this, ctx, opPath("/api/v0/workspaces"),
-                                       {withQueryParams(q)});
+                                       {withQueryParams(userOrgQuery(user, org))});
+}
+
+Error Client::AppendUserWorkspacesByOrganization(const Context& ctx, sv user, sv org,
+                                                 std::vector<Workspace>& out) const {
+  auto list = UserWorkspacesByOrganization(ctx, user, org);
+  if (!list.ok()) return list.error();
+  out.insert(out.end(), std::make_move_iterator(list->begin()),
+             std::make_move_iterator(list->end()));
+  return {};
+}
+
+Error DefaultClient::AppendUserWorkspacesByOrganization(const Context& ctx, sv user, sv org,
+                                                        std::vector<Workspace>& out) const {
+  auto path = opPath("/api/v0/workspaces");
+  if (!path.ok()) return path.error();
+  return requestBody(ctx, "GET", *path, nullptr,
+                     [&out](platform::json::Decoder& d) { return d.DecodeAppend(out); },
+                     {withQueryParams(userOrgQuery(user, org))});
 }
 
 Result<Workspace> DefaultClient::WorkspaceByID(const Context& ctx, sv id) const {

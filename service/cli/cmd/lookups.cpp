@@ -58,16 +58,10 @@ Result<std::vector<legacy::Workspace>> getWorkspaces(const Context& ctx,
     // are the only list alive (only the pages written take memory), so the
     // join rarely holds two lists and the joined one at once.
     if (!out.empty() && out.capacity() < 2 * out.size()) out.reserve(2 * out.size());
-    auto ws = client.UserWorkspacesByOrganization(ctx, user->id, org.id);
-    if (!ws.ok()) return errors::Wrap(ws.error(), fmt::format("get workspaces for {}", org.name));
-    if (out.empty()) {
-      out = std::move(*ws);
-      continue;
-    }
-    // Grown to the exact size when longer: a doubling list of thousands of
-    // records would hold up to twice their memory.
-    out.reserve(out.size() + ws->size());
-    for (auto& w : *ws) out.push_back(std::move(w));
+    // Decoded onto the end of the list so far, never held as a list of its own.
+    if (Error err = client.AppendUserWorkspacesByOrganization(ctx, user->id, org.id, out);
+        !err.ok())
+      return errors::Wrap(err, fmt::format("get workspaces for {}", org.name));
   }
   return out;
 }
