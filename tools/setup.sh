@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libboost-dev libssl-dev libfmt-dev libre2-dev libarchive-dev libssh-dev zlib1g-dev
+  nettle-dev liblzma-dev libbz2-dev libzstd1 libxml2-dev libabsl-dev
   libtgowt-dev libnss3-dev
   python3 python3-aiohttp python3-pytest python3-aiortc
   openssh-server openssh-client rsync coturn socat iproute2 nftables
