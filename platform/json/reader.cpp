@@ -125,7 +125,7 @@ bool Reader::Fill() {
   return true;
 }
 
-void Reader::SkipSpace() {
+void Reader::SkipBlanks() {
   // Through a local pointer: bytes read through data_ could alias the
   // members, which would then be reloaded for every byte.
   for (;;) {
@@ -293,6 +293,18 @@ void Reader::EnsureRune() {
 // in the input and only copied once an escape or a non-ASCII byte needs it.
 Error Reader::String(std::string& scratch, Text& out, Token kind) {
   size_t begin = token_ = Abs();
+  {
+    // Most texts are plain bytes up to a closing quote already read.
+    const char* end = data_ + len_;
+    const char* first = data_ + pos_ + 1;
+    const char* p = PlainRunEnd(first, end);
+    if (p < end && *p == '"') {
+      out = Text{false, begin + 1, static_cast<size_t>(p - first)};
+      pos_ = static_cast<size_t>(p + 1 - data_);
+      Emit(kind, begin);
+      return {};
+    }
+  }
   ++pos_;
   size_t plain = Abs();
   out = Text{};
@@ -420,7 +432,7 @@ Error Reader::BeginArray() {
   return {};
 }
 
-Error Reader::NextMember(bool& more, std::string_view& key) {
+Error Reader::NextMember(bool& more, std::string_view& key, std::string_view expect) {
   if (!error_.ok()) return error_;
   more = false;
   SkipSpace();
@@ -438,6 +450,21 @@ Error Reader::NextMember(bool& more, std::string_view& key) {
   }
   stack_.back() |= kHasItems;
   if (data_[pos_] != '"') return Invalid("looking for beginning of object key string");
+  // The expected key, whole in the buffer: its bytes are its decoded text.
+  if (size_t n = expect.size(); expect.data() != nullptr && len_ - pos_ >= n + 2 &&
+                                data_[pos_ + 1 + n] == '"' &&
+                                std::memcmp(data_ + pos_ + 1, expect.data(), n) == 0) {
+    size_t begin = Abs();
+    pos_ += n + 2;
+    Emit(Token::kKey, begin);
+    SkipSpace();
+    if (!More()) return End();
+    if (data_[pos_] != ':') return Invalid("after object key");
+    Punct();
+    key = expect;
+    more = pending_ = true;
+    return {};
+  }
   Text t;
   Error err = String(key_, t, Token::kKey);
   // The key's bytes stay until the colon is found.
