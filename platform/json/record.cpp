@@ -141,9 +141,7 @@ void Codec<time::Time>::Write(Writer& w, const time::Time& t) {
 Error Codec<time::Time>::Read(const Scalar& v, time::Time& out, DecodeContext& ctx) {
   if (v.kind == Kind::kNull) return {};
   if (v.kind != Kind::kString) return TypeError(v, Name(), ctx);
-  auto t = time::ParseRFC3339(v.text);
-  if (!t.ok()) return FieldError(t.error(), ctx);
-  out = std::move(*t);
+  if (Error err = time::ParseRFC3339(v.text, out); !err.ok()) return FieldError(err, ctx);
   return {};
 }
 
