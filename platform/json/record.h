@@ -95,6 +95,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <map>
 #include <optional>
@@ -177,6 +178,12 @@ class DecodeContext {
 
   explicit DecodeContext(std::string_view source = {}) : source_(source) {}
 
+  // Steps kept by hand by a codec with no Level of its own: each ends with
+  // a Pop, in reverse order. A key must stay valid until then.
+  void PushKey(std::string_view key) { Pushed().emplace_back(*this).Key(key); }
+  void PushIndex(size_t i) { Pushed().emplace_back(*this).Index(i); }
+  void Pop() { pushed_->pop_back(); }
+
   // "a.b[2].c", or "" at the top.
   std::string Path() const;
   // The exact source text of a parsed value; empty when v has no span here.
@@ -190,8 +197,13 @@ class DecodeContext {
  private:
   static constexpr size_t kKey = static_cast<size_t>(-1);
   static constexpr size_t kUnset = static_cast<size_t>(-2);
+  std::deque<Level>& Pushed() {
+    if (!pushed_) pushed_.emplace();
+    return *pushed_;
+  }
   std::string_view source_;
   const Level* top_ = nullptr;
+  std::optional<std::deque<Level>> pushed_;  // made at the first push
 };
 
 // "cannot decode <kind> into field "<path>" of type <type>".
