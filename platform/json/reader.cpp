@@ -14,7 +14,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // The first byte from p on (before end) that ends a string's plain run: a
 // quote, a backslash, a control byte or one of a multi-byte sequence. Eight
 // bytes at a time while none of them can be one.
-const char* PlainRunEnd(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* PlainRunEnd(const char* p, const char* end) {
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
   constexpr uint64_t kHighs = 0x8080808080808080ULL;
   auto has_zero = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
@@ -33,6 +33,32 @@ const char* PlainRunEnd(const char* p, const char* end) {
   return p;
 }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a and b hold the same n bytes; keys are short, so a call to memcmp
+// would cost more than the comparison.
+bool SameBytes(const char* a, const char* b, size_t n) {
+  auto load8 = [](const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  auto load4 = [](const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      if (load8(a + i) != load8(b + i)) return false;
+    }
+    return load8(a + n - 8) == load8(b + n - 8);  // the last 8, overlapping
+  }
+  if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
 
 std::string QuoteChar(char c) {
   if (c == '\'') return "'\\''";
@@ -224,6 +250,32 @@ Error Reader::ReadBool(bool& out) {
 }
 
 Error Reader::Number() {
+  {
+    // A number ended by a byte already read is checked without a read
+    // between its bytes; anything else, a fault too, takes the long way.
+    const char* p = data_ + pos_;
+    const char* end = data_ + len_;
+    auto digits = [&] {
+      const char* from = p;
+      while (p < end && IsDigit(*p)) ++p;
+      return p > from;
+    };
+    if (*p == '-') ++p;
+    bool ok = p < end && (*p == '0' ? (++p, true) : digits());
+    if (ok && p < end && *p == '.') {
+      ++p;
+      ok = digits();
+    }
+    if (ok && p < end && (*p == 'e' || *p == 'E')) {
+      ++p;
+      if (p < end && (*p == '+' || *p == '-')) ++p;
+      ok = digits();
+    }
+    if (ok && p < end) {
+      pos_ = static_cast<size_t>(p - data_);
+      return {};
+    }
+  }
   auto digits = [&] {
     bool any = false;
     while (More() && IsDigit(data_[pos_])) {
@@ -453,7 +505,7 @@ Error Reader::NextMember(bool& more, std::string_view& key, std::string_view exp
   // The expected key, whole in the buffer: its bytes are its decoded text.
   if (size_t n = expect.size(); expect.data() != nullptr && len_ - pos_ >= n + 2 &&
                                 data_[pos_ + 1 + n] == '"' &&
-                                std::memcmp(data_ + pos_ + 1, expect.data(), n) == 0) {
+                                SameBytes(data_ + pos_ + 1, expect.data(), n)) {
     size_t begin = Abs();
     pos_ += n + 2;
     Emit(Token::kKey, begin);
