@@ -456,6 +456,23 @@ Error Reader::ReadString(std::string_view& out) {
 }
 
 Error Reader::ReadScalar(Scalar& out) {
+  // Texts and numbers, most of a record's values, without a Peek first.
+  if (error_.ok()) {
+    SkipSpace();
+    if (pos_ < len_ && stack_.size() < static_cast<size_t>(kMaxDepth)) {
+      char c = data_[pos_];
+      if (c == '"') {
+        started_ = true;
+        out = Scalar{Kind::kString, false, {}};
+        return ReadString(out.text);
+      }
+      if (c == '-' || IsDigit(c)) {
+        started_ = true;
+        out = Scalar{Kind::kNumber, false, {}};
+        return ReadNumber(out.text);
+      }
+    }
+  }
   Kind kind;
   if (Error err = Peek(kind); !err.ok()) return err;
   out = Scalar{kind, false, {}};
