@@ -685,7 +685,9 @@ struct Codec<T> {
       if constexpr (kKeyTable.plain) {
         // Members mostly come in the fields' order: the field after the one
         // last taken is tried first, and the search starts there.
-        std::string_view expect = hint < kFieldCount ? kKeyTable.expect[hint] : std::string_view();
+        std::string_view expect = hint < kFieldCount && kKeyTable.matchable[hint]
+                                      ? kKeyTable.keys[hint]
+                                      : std::string_view();
         if (Error err = r.NextMember(more, key, expect); !err.ok()) return err;
         if (!more) return {};
         size_t i = expect.data() != nullptr && key.data() == expect.data()
@@ -719,9 +721,9 @@ struct Codec<T> {
   struct KeyTable {
     std::array<std::string_view, kFieldCount> keys{};
     std::array<bool, kFieldCount> takes{};  // not hidden from JSON
-    // The key as the reader may match it in place: taken and written with
-    // plain bytes only (no data when not).
-    std::array<std::string_view, kFieldCount> expect{};
+    // Taken and written with plain bytes only, so the reader may match the
+    // key in place.
+    std::array<bool, kFieldCount> matchable{};
     bool plain = true;
 
     // The field whose key is key, searched from start on; kFieldCount when none.
@@ -748,7 +750,7 @@ struct Codec<T> {
     for (size_t a = 0; a < kFieldCount; ++a) {
       bool bytes = t.takes[a];
       for (char c : t.keys[a]) bytes = bytes && c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
-      if (bytes) t.expect[a] = t.keys[a];
+      t.matchable[a] = bytes;
     }
     return t;
   }();
@@ -758,6 +760,8 @@ struct Codec<T> {
   static Error DecodeField(Reader& r, T& out, DecodeContext& ctx) {
     return internal::DecodeNext(r, out.*(std::get<I>(kDescription<T>).member), ctx);
   }
+  // One call through a table: a chain of comparisons, each with its field's
+  // decoding inlined, measured slower.
   using FieldDecoder = Error (*)(Reader&, T&, DecodeContext&);
   template <size_t... I>
   static constexpr std::array<FieldDecoder, kFieldCount> FieldDecoders(std::index_sequence<I...>) {
