@@ -187,15 +187,6 @@ Error Reader::End() {
   return error_;
 }
 
-void Reader::Emit(Token kind, size_t abs_begin) {
-  if (sink_) (*sink_)(kind, Span(abs_begin, Abs()));
-}
-
-void Reader::Punct() {
-  ++pos_;
-  Emit(Token::kPunct, Abs() - 1);
-}
-
 Error Reader::Peek(Kind& kind) {
   if (!error_.ok()) return error_;
   SkipSpace();

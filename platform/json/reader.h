@@ -133,8 +133,13 @@ class Reader {
   Error Fail(std::string msg);
   Error Invalid(std::string_view context);
   Error End();
-  void Emit(Token kind, size_t abs_begin);
-  void Punct();
+  void Emit(Token kind, size_t abs_begin) {
+    if (sink_) (*sink_)(kind, Span(abs_begin, Abs()));
+  }
+  void Punct() {
+    ++pos_;
+    Emit(Token::kPunct, Abs() - 1);
+  }
 
   Error Literal(std::string_view word);
   Error Number();
