@@ -120,7 +120,10 @@ class Reader {
   bool Fill();
   void SkipSpace() {
     // Most tokens follow one another with no blank between them.
-    if (pos_<len_&& static_cast<unsigned char>(data_[pos_])> ' ') return;
+    if (pos_ < len_) {
+      auto c = static_cast<unsigned char>(data_[pos_]);
+      if (c > ' ') return;
+    }
     SkipBlanks();
   }
   void SkipBlanks();
