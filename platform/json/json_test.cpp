@@ -496,6 +496,9 @@ TEST(JSONRecordTest, MembersInAnyOrderFindTheirFields) {
       R"("name":"n"})",
       R"({"updating":false,"id":"v","updating":true,"disk_gb":1,"name":"n","id":"w","disk_gb":3,)"
       R"("labels":{"a":"b"}})",
+      // Keys that begin like the next field's, or hold it and more, are not it.
+      R"({"i":"no","idx":"no","id" : "w","nam":"x","names":"x","name ":"x","name":"n",)"
+      R"("disk_gb":3,"updating":true,"labels":{"a":"b"}})",
   };
   for (const char* body : bodies) {
     SCOPED_TRACE(body);

@@ -14,7 +14,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // The first byte from p on (before end) that ends a string's plain run: a
 // quote, a backslash, a control byte or one of a multi-byte sequence. Eight
 // bytes at a time while none of them can be one.
-const char* PlainRunEnd(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* PlainRunEnd(const char* p, const char* end) {
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
   constexpr uint64_t kHighs = 0x8080808080808080ULL;
   auto has_zero = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
@@ -33,6 +33,32 @@ const char* PlainRunEnd(const char* p, const char* end) {
   return p;
 }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a and b hold the same n bytes; keys are short, so a call to memcmp
+// would cost more than the comparison.
+bool SameBytes(const char* a, const char* b, size_t n) {
+  auto load8 = [](const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  auto load4 = [](const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      if (load8(a + i) != load8(b + i)) return false;
+    }
+    return load8(a + n - 8) == load8(b + n - 8);  // the last 8, overlapping
+  }
+  if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
 
 std::string QuoteChar(char c) {
   if (c == '\'') return "'\\''";
@@ -125,7 +151,7 @@ bool Reader::Fill() {
   return true;
 }
 
-void Reader::SkipSpace() {
+void Reader::SkipBlanks() {
   // Through a local pointer: bytes read through data_ could alias the
   // members, which would then be reloaded for every byte.
   for (;;) {
@@ -159,15 +185,6 @@ Error Reader::End() {
     error_ = errors::New("unexpected end of JSON input");
   }
   return error_;
-}
-
-void Reader::Emit(Token kind, size_t abs_begin) {
-  if (sink_) (*sink_)(kind, Span(abs_begin, Abs()));
-}
-
-void Reader::Punct() {
-  ++pos_;
-  Emit(Token::kPunct, Abs() - 1);
 }
 
 Error Reader::Peek(Kind& kind) {
@@ -224,6 +241,32 @@ Error Reader::ReadBool(bool& out) {
 }
 
 Error Reader::Number() {
+  {
+    // A number ended by a byte already read is checked without a read
+    // between its bytes; anything else, a fault too, takes the long way.
+    const char* p = data_ + pos_;
+    const char* end = data_ + len_;
+    auto digits = [&] {
+      const char* from = p;
+      while (p < end && IsDigit(*p)) ++p;
+      return p > from;
+    };
+    if (*p == '-') ++p;
+    bool ok = p < end && (*p == '0' ? (++p, true) : digits());
+    if (ok && p < end && *p == '.') {
+      ++p;
+      ok = digits();
+    }
+    if (ok && p < end && (*p == 'e' || *p == 'E')) {
+      ++p;
+      if (p < end && (*p == '+' || *p == '-')) ++p;
+      ok = digits();
+    }
+    if (ok && p < end) {
+      pos_ = static_cast<size_t>(p - data_);
+      return {};
+    }
+  }
   auto digits = [&] {
     bool any = false;
     while (More() && IsDigit(data_[pos_])) {
@@ -293,6 +336,18 @@ void Reader::EnsureRune() {
 // in the input and only copied once an escape or a non-ASCII byte needs it.
 Error Reader::String(std::string& scratch, Text& out, Token kind) {
   size_t begin = token_ = Abs();
+  {
+    // Most texts are plain bytes up to a closing quote already read.
+    const char* end = data_ + len_;
+    const char* first = data_ + pos_ + 1;
+    const char* p = PlainRunEnd(first, end);
+    if (p < end && *p == '"') {
+      out = Text{false, begin + 1, static_cast<size_t>(p - first)};
+      pos_ = static_cast<size_t>(p + 1 - data_);
+      Emit(kind, begin);
+      return {};
+    }
+  }
   ++pos_;
   size_t plain = Abs();
   out = Text{};
@@ -392,6 +447,23 @@ Error Reader::ReadString(std::string_view& out) {
 }
 
 Error Reader::ReadScalar(Scalar& out) {
+  // Texts and numbers, most of a record's values, without a Peek first.
+  if (error_.ok()) {
+    SkipSpace();
+    if (pos_ < len_ && stack_.size() < static_cast<size_t>(kMaxDepth)) {
+      char c = data_[pos_];
+      if (c == '"') {
+        started_ = true;
+        out = Scalar{Kind::kString, false, {}};
+        return ReadString(out.text);
+      }
+      if (c == '-' || IsDigit(c)) {
+        started_ = true;
+        out = Scalar{Kind::kNumber, false, {}};
+        return ReadNumber(out.text);
+      }
+    }
+  }
   Kind kind;
   if (Error err = Peek(kind); !err.ok()) return err;
   out = Scalar{kind, false, {}};
@@ -420,7 +492,7 @@ Error Reader::BeginArray() {
   return {};
 }
 
-Error Reader::NextMember(bool& more, std::string_view& key) {
+Error Reader::NextMember(bool& more, std::string_view& key, std::string_view expect) {
   if (!error_.ok()) return error_;
   more = false;
   SkipSpace();
@@ -438,6 +510,21 @@ Error Reader::NextMember(bool& more, std::string_view& key) {
   }
   stack_.back() |= kHasItems;
   if (data_[pos_] != '"') return Invalid("looking for beginning of object key string");
+  // The expected key, whole in the buffer: its bytes are its decoded text.
+  if (size_t n = expect.size(); expect.data() != nullptr && len_ - pos_ >= n + 2 &&
+                                data_[pos_ + 1 + n] == '"' &&
+                                SameBytes(data_ + pos_ + 1, expect.data(), n)) {
+    size_t begin = Abs();
+    pos_ += n + 2;
+    Emit(Token::kKey, begin);
+    SkipSpace();
+    if (!More()) return End();
+    if (data_[pos_] != ':') return Invalid("after object key");
+    Punct();
+    key = expect;
+    more = pending_ = true;
+    return {};
+  }
   Text t;
   Error err = String(key_, t, Token::kKey);
   // The key's bytes stay until the colon is found.

@@ -77,8 +77,9 @@ class Reader {
   Error ReadScalar(Scalar& out);
   Error BeginObject();
   // The next member's decoded key, after which its value must be taken; more
-  // is false once the object has ended.
-  Error NextMember(bool& more, std::string_view& key);
+  // is false once the object has ended. When the key is expect (a text with
+  // no quote, backslash, control or non-ASCII byte), key is expect itself.
+  Error NextMember(bool& more, std::string_view& key, std::string_view expect = {});
   Error BeginArray();
   // Whether another item follows, which must then be taken.
   Error NextItem(bool& more);
@@ -117,7 +118,15 @@ class Reader {
 
   bool More() { return pos_ < len_ || Fill(); }
   bool Fill();
-  void SkipSpace();
+  void SkipSpace() {
+    // Most tokens follow one another with no blank between them.
+    if (pos_ < len_) {
+      auto c = static_cast<unsigned char>(data_[pos_]);
+      if (c > ' ') return;
+    }
+    SkipBlanks();
+  }
+  void SkipBlanks();
   size_t Abs() const { return dropped_ + pos_; }
   std::string_view Span(size_t abs_begin, size_t abs_end) const {
     return std::string_view(data_ + (abs_begin - dropped_), abs_end - abs_begin);
@@ -127,8 +136,13 @@ class Reader {
   Error Fail(std::string msg);
   Error Invalid(std::string_view context);
   Error End();
-  void Emit(Token kind, size_t abs_begin);
-  void Punct();
+  void Emit(Token kind, size_t abs_begin) {
+    if (sink_) (*sink_)(kind, Span(abs_begin, Abs()));
+  }
+  void Punct() {
+    ++pos_;
+    Emit(Token::kPunct, Abs() - 1);
+  }
 
   Error Literal(std::string_view word);
   Error Number();

@@ -222,6 +222,79 @@ TEST(JSONStreamDecodeTest, FaultsAndMisfitsKeepTheirTexts) {
   EXPECT_TRUE(d.Decode(r).same(EndOfInput()));
 }
 
+// A kind that walks its own array and keeps the path steps by hand: its two
+// items are named "a" and "b", any further item by its index.
+struct Pair {
+  int64_t a = 0, b = 0;
+};
+
+}  // namespace
+
+template <>
+struct Codec<Pair> {
+  static void Write(Writer& w, const Pair& p) {
+    w.BeginArray();
+    w.Int(p.a);
+    w.Int(p.b);
+    w.EndArray();
+  }
+  static Error Decode(Reader& r, Pair& p, DecodeContext& ctx) {
+    Kind kind;
+    if (Error err = r.Peek(kind); !err.ok()) return err;
+    if (kind != Kind::kArray) return Mismatch(r, "Pair", ctx);
+    (void)r.BeginArray();
+    for (size_t i = 0;; ++i) {
+      bool more;
+      if (Error err = r.NextItem(more); !err.ok()) return err;
+      if (!more) return {};
+      int64_t extra = 0;
+      if (i < 2) {
+        ctx.PushKey(i == 0 ? "a" : "b");
+      } else {
+        ctx.PushIndex(i);
+      }
+      Error err = internal::DecodeNext(r, i == 0 ? p.a : i == 1 ? p.b : extra, ctx);
+      ctx.Pop();
+      if (!err.ok()) return err;
+    }
+  }
+};
+
+namespace {
+
+struct Pairs {
+  std::vector<Pair> pairs;
+  std::map<std::string, Pair> named;
+  static constexpr auto Describe() {
+    return Fields(Field("Pairs", "pairs", &Pairs::pairs), Field("Named", "named", &Pairs::named));
+  }
+};
+
+TEST(JSONStreamDecodeTest, PathStepsKeptByHandJoinTheFieldPath) {
+  const struct {
+    std::string in, error;
+  } cases[] = {
+      {R"({"pairs":[[1,2],[3,"x"]]})",
+       R"(cannot decode string into field "pairs[1].b" of type int64)"},
+      {R"({"pairs":[[1,2,3,true]]})",
+       R"(cannot decode bool into field "pairs[0][3]" of type int64)"},
+      {R"({"named":{"p":[1,2],"[q]":[null,{}]}})",
+       R"(cannot decode object into field "named[q].b" of type int64)"},
+      {R"({"pairs":[[1,2]],"named":{"p":{}}})",
+       R"(cannot decode object into field "named.p" of type Pair)"},
+  };
+  for (const auto& c : cases) {
+    Pairs p;
+    Error whole = Unmarshal(c.in, p);
+    EXPECT_EQ(whole.text(), c.error) << c.in;
+    Error stream = Decoder(Stream(c.in, 1)).Decode(p);
+    EXPECT_EQ(stream.text(), c.error) << c.in;
+  }
+  Pairs p;
+  ASSERT_TRUE(Unmarshal(R"({"pairs":[[1,2],[3,4,5]],"named":{"x":[6]}})", p).ok());
+  EXPECT_EQ(*Marshal(p), R"({"pairs":[[1,2],[3,4]],"named":{"x":[6,0]}})");
+}
+
 TEST(JSONStreamDecodeTest, DepthAndLengthAreBounded) {
   auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   // The record is the first level: a raw member may nest 999 more.

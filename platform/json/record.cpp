@@ -10,15 +10,19 @@
 namespace jovix::platform::json {
 
 std::string DecodeContext::Path() const {
+  std::vector<const Level*> levels;
+  for (const Level* l = top_; l; l = l->up_) {
+    if (l->index_ != kUnset) levels.push_back(l);
+  }
   std::string out;
-  for (const auto& part : path_) {
-    if (part.index != kNoIndex) {
-      out += "[" + std::to_string(part.index) + "]";
+  for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
+    const Level& l = **it;
+    if (l.index_ != kKey) {
+      out += "[" + std::to_string(l.index_) + "]";
       continue;
     }
-    std::string_view text = part.key.empty() ? std::string_view(part.owned) : part.key;
-    if (!out.empty() && (text.empty() || text[0] != '[')) out += '.';
-    out += text;
+    if (!out.empty() && (l.key_.empty() || l.key_[0] != '[')) out += '.';
+    out += l.key_;
   }
   return out;
 }
@@ -137,9 +141,7 @@ void Codec<time::Time>::Write(Writer& w, const time::Time& t) {
 Error Codec<time::Time>::Read(const Scalar& v, time::Time& out, DecodeContext& ctx) {
   if (v.kind == Kind::kNull) return {};
   if (v.kind != Kind::kString) return TypeError(v, Name(), ctx);
-  auto t = time::ParseRFC3339(v.text);
-  if (!t.ok()) return FieldError(t.error(), ctx);
-  out = std::move(*t);
+  if (Error err = time::ParseRFC3339(v.text, out); !err.ok()) return FieldError(err, ctx);
   return {};
 }
 

@@ -95,6 +95,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <map>
 #include <optional>
@@ -149,13 +150,40 @@ class List : public std::vector<T> {
 // Where a decode is: the source text (for raw spans) and the field path.
 class DecodeContext {
  public:
+  // One step of the field path: the member or item being read in one object
+  // or array. A codec that walks one keeps a Level on its stack and names
+  // each member or item before reading its value; the path text is only made
+  // when an error asks for it.
+  class Level {
+   public:
+    explicit Level(DecodeContext& ctx) : ctx_(ctx), up_(ctx.top_) { ctx.top_ = this; }
+    ~Level() { ctx_.top_ = up_; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+
+    // key must stay valid while the member's value is read.
+    void Key(std::string_view key) {
+      key_ = key;
+      index_ = kKey;
+    }
+    void Index(size_t i) { index_ = i; }
+
+   private:
+    friend class DecodeContext;
+    DecodeContext& ctx_;
+    const Level* up_;
+    std::string_view key_;
+    size_t index_ = kUnset;
+  };
+
   explicit DecodeContext(std::string_view source = {}) : source_(source) {}
 
-  void Push(std::string part) { path_.push_back({std::move(part), {}, kNoIndex}); }
-  // A key that outlives the decode (a field description's).
-  void PushKey(std::string_view key) { path_.push_back({{}, key, kNoIndex}); }
-  void PushIndex(size_t i) { path_.push_back({{}, {}, i}); }
-  void Pop() { path_.pop_back(); }
+  // Steps kept by hand by a codec with no Level of its own: each ends with
+  // a Pop, in reverse order. A key must stay valid until then.
+  void PushKey(std::string_view key) { Pushed().emplace_back(*this).Key(key); }
+  void PushIndex(size_t i) { Pushed().emplace_back(*this).Index(i); }
+  void Pop() { pushed_->pop_back(); }
+
   // "a.b[2].c", or "" at the top.
   std::string Path() const;
   // The exact source text of a parsed value; empty when v has no span here.
@@ -167,14 +195,15 @@ class DecodeContext {
   }
 
  private:
-  static constexpr size_t kNoIndex = static_cast<size_t>(-1);
-  struct Part {
-    std::string owned;
-    std::string_view key;
-    size_t index;
-  };
+  static constexpr size_t kKey = static_cast<size_t>(-1);
+  static constexpr size_t kUnset = static_cast<size_t>(-2);
+  std::deque<Level>& Pushed() {
+    if (!pushed_) pushed_.emplace();
+    return *pushed_;
+  }
   std::string_view source_;
-  std::vector<Part> path_;
+  const Level* top_ = nullptr;
+  std::optional<std::deque<Level>> pushed_;  // made at the first push
 };
 
 // "cannot decode <kind> into field "<path>" of type <type>".
@@ -511,15 +540,14 @@ template <class Vec>
 Error DecodeArray(Reader& r, Vec& out, DecodeContext& ctx) {
   if (Error err = r.BeginArray(); !err.ok()) return err;
   out.clear();
+  DecodeContext::Level level(ctx);
   for (size_t i = 0;; ++i) {
     bool more;
     if (Error err = r.NextItem(more); !err.ok()) return err;
     if (!more) return {};
     auto& item = out.emplace_back();
-    ctx.PushIndex(i);
-    Error err = DecodeNext(r, item, ctx);
-    ctx.Pop();
-    if (!err.ok()) return err;
+    level.Index(i);
+    if (Error err = DecodeNext(r, item, ctx); !err.ok()) return err;
   }
 }
 
@@ -594,6 +622,7 @@ struct Codec<std::map<std::string, T>> {
     }
     if (kind != Kind::kObject) return Mismatch(r, Name(), ctx);
     if (Error err = r.BeginObject(); !err.ok()) return err;
+    DecodeContext::Level level(ctx);
     for (;;) {
       bool more;
       std::string_view key_view;
@@ -601,10 +630,8 @@ struct Codec<std::map<std::string, T>> {
       if (!more) return {};
       std::string key(key_view);
       T item{};
-      ctx.Push(key);
-      Error err = internal::DecodeNext(r, item, ctx);
-      ctx.Pop();
-      if (!err.ok()) return err;
+      level.Key(key);
+      if (Error err = internal::DecodeNext(r, item, ctx); !err.ok()) return err;
       out[std::move(key)] = std::move(item);
     }
   }
@@ -650,27 +677,36 @@ struct Codec<T> {
     if (kind == Kind::kNull) return r.ReadNull();
     if (kind != Kind::kObject) return Mismatch(r, Name(), ctx);
     if (Error err = r.BeginObject(); !err.ok()) return err;
+    DecodeContext::Level level(ctx);
     size_t hint = 0;
     for (;;) {
       bool more;
       std::string_view key;
-      if (Error err = r.NextMember(more, key); !err.ok()) return err;
-      if (!more) return {};
-      bool found = false;
-      Error err;
       if constexpr (kKeyTable.plain) {
-        // Members mostly come in the fields' order: the search starts after
-        // the field last taken.
-        if (size_t i = kKeyTable.Find(key, hint); i < kFieldCount) {
+        // Members mostly come in the fields' order: the field after the one
+        // last taken is tried first, and the search starts there.
+        std::string_view expect = hint < kFieldCount && kKeyTable.matchable[hint]
+                                      ? kKeyTable.keys[hint]
+                                      : std::string_view();
+        if (Error err = r.NextMember(more, key, expect); !err.ok()) return err;
+        if (!more) return {};
+        size_t i = expect.data() != nullptr && key.data() == expect.data()
+                       ? hint
+                       : kKeyTable.Find(key, hint);
+        if (i < kFieldCount) {
           hint = i + 1;
-          if (Error e = DecodeAt(r, out, i, ctx, std::make_index_sequence<kFieldCount>()); !e.ok())
-            return e;
+          level.Key(kKeyTable.keys[i]);
+          if (Error err = kFieldDecoders[i](r, out, ctx); !err.ok()) return err;
           continue;
         }
       } else {
-        DecodeKey(r, out, key, ctx, true, found, err);
+        if (Error err = r.NextMember(more, key); !err.ok()) return err;
+        if (!more) return {};
       }
-      if (!found) DecodeKey(r, out, key, ctx, false, found, err);
+      bool found = false;
+      Error err;
+      if constexpr (!kKeyTable.plain) DecodeKey(r, out, key, level, ctx, true, found, err);
+      if (!found) DecodeKey(r, out, key, level, ctx, false, found, err);
       if (!found) err = r.Skip();
       if (!err.ok()) return err;
     }
@@ -685,6 +721,9 @@ struct Codec<T> {
   struct KeyTable {
     std::array<std::string_view, kFieldCount> keys{};
     std::array<bool, kFieldCount> takes{};  // not hidden from JSON
+    // Taken and written with plain bytes only, so the reader may match the
+    // key in place.
+    std::array<bool, kFieldCount> matchable{};
     bool plain = true;
 
     // The field whose key is key, searched from start on; kFieldCount when none.
@@ -708,22 +747,28 @@ struct Codec<T> {
     for (size_t a = 0; a < kFieldCount; ++a)
       for (size_t b = a + 1; b < kFieldCount; ++b)
         if (t.takes[a] && t.takes[b] && t.keys[a] == t.keys[b]) t.plain = false;
+    for (size_t a = 0; a < kFieldCount; ++a) {
+      bool bytes = t.takes[a];
+      for (char c : t.keys[a]) bytes = bytes && c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+      t.matchable[a] = bytes;
+    }
     return t;
   }();
 
-  // Takes the member's value into field i (not embedded).
-  template <size_t... I>
-  static Error DecodeAt(Reader& r, T& out, size_t i, DecodeContext& ctx,
-                        std::index_sequence<I...>) {
-    Error err;
-    auto one = [&](const auto& f) {
-      ctx.PushKey(f.key);
-      err = internal::DecodeNext(r, out.*(f.member), ctx);
-      ctx.Pop();
-    };
-    ((I == i ? one(std::get<I>(kDescription<T>)) : void()), ...);
-    return err;
+  // Field I's value into its member (not embedded).
+  template <size_t I>
+  static Error DecodeField(Reader& r, T& out, DecodeContext& ctx) {
+    return internal::DecodeNext(r, out.*(std::get<I>(kDescription<T>).member), ctx);
   }
+  // One call through a table: a chain of comparisons, each with its field's
+  // decoding inlined, measured slower.
+  using FieldDecoder = Error (*)(Reader&, T&, DecodeContext&);
+  template <size_t... I>
+  static constexpr std::array<FieldDecoder, kFieldCount> FieldDecoders(std::index_sequence<I...>) {
+    return {&DecodeField<I>...};
+  }
+  static constexpr std::array<FieldDecoder, kFieldCount> kFieldDecoders =
+      FieldDecoders(std::make_index_sequence<kFieldCount>());
 
   // Whether key names a field of T (or of its embedded records).
   static bool HasKey(std::string_view key, bool exact) {
@@ -746,8 +791,8 @@ struct Codec<T> {
 
   // Takes the member's value into the field that key names, if any. The key
   // is only looked at until the value is read.
-  static void DecodeKey(Reader& r, T& out, std::string_view key, DecodeContext& ctx, bool exact,
-                        bool& found, Error& err) {
+  static void DecodeKey(Reader& r, T& out, std::string_view key, DecodeContext::Level& level,
+                        DecodeContext& ctx, bool exact, bool& found, Error& err) {
     ForEachField<T>([&](const auto& f) {
       using M = typename std::decay_t<decltype(f)>::Member;
       if (found || f.no_json) return;
@@ -757,18 +802,17 @@ struct Codec<T> {
           using R = typename M::value_type;
           if (Codec<R>::HasKey(key, exact)) {
             if (!m) m.emplace();
-            Codec<R>::DecodeKey(r, *m, key, ctx, exact, found, err);
+            Codec<R>::DecodeKey(r, *m, key, level, ctx, exact, found, err);
           }
         } else if constexpr (Record<M>) {
-          Codec<M>::DecodeKey(r, m, key, ctx, exact, found, err);
+          Codec<M>::DecodeKey(r, m, key, level, ctx, exact, found, err);
         }
         return;
       }
       if (exact ? f.key == key : FoldEqual(f.key, key)) {
         found = true;
-        ctx.PushKey(f.key);
+        level.Key(f.key);
         err = internal::DecodeNext(r, m, ctx);
-        ctx.Pop();
       }
     });
   }

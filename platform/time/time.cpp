@@ -265,6 +265,51 @@ std::string Time::String() const {
 }
 
 Result<Time> ParseRFC3339(std::string_view s) {
+  Time t;
+  if (Error err = ParseRFC3339(s, t); !err.ok()) return err;
+  return t;
+}
+
+namespace {
+
+// Two decimal digits at p, or -1.
+int TwoDigits(const char* p) {
+  unsigned a = static_cast<unsigned char>(p[0]) - '0';
+  unsigned b = static_cast<unsigned char>(p[1]) - '0';
+  return a < 10 && b < 10 ? static_cast<int>(a * 10 + b) : -1;
+}
+
+// The Unix seconds of "2006-01-02T15:04:05Z", the form records mostly carry;
+// false for anything else, which the general parser then reads.
+bool UTCSeconds(std::string_view s, int64_t& sec) {
+  if (s.size() != 20 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' ||
+      s[16] != ':' || s[19] != 'Z') {
+    return false;
+  }
+  const char* p = s.data();
+  int hi = TwoDigits(p), lo = TwoDigits(p + 2), month = TwoDigits(p + 5), day = TwoDigits(p + 8),
+      hour = TwoDigits(p + 11), minute = TwoDigits(p + 14), second = TwoDigits(p + 17);
+  if (hi < 0 || lo < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 ||
+      minute < 0 || minute > 59 || second < 0 || second > 59) {
+    return false;
+  }
+  int year = hi * 100 + lo;
+  if (day > DaysIn(month, year)) return false;
+  sec = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  return true;
+}
+
+}  // namespace
+
+Error ParseRFC3339(std::string_view s, Time& out) {
+  if (int64_t sec; UTCSeconds(s, sec)) {
+    out.FreeZone();
+    std::memcpy(out.zone_.in_place, "UTC", 3);
+    out.sec_ = sec;
+    out.nsec_ = 0;
+    out.offset_ = 0;
+    return {};
+  }
   auto fail = [&] {
     std::string q = "parsing time \"";
     q += s;
@@ -291,7 +336,10 @@ Result<Time> ParseRFC3339(std::string_view s) {
     }
     rest = rest.substr(n);
   }
-  if (rest == "Z") return Time::FromCivil(year, month, day, hour, minute, second, nsec, 0, "UTC");
+  if (rest == "Z") {
+    out = Time::FromCivil(year, month, day, hour, minute, second, nsec, 0, "UTC");
+    return {};
+  }
   int oh, om;
   if (rest.size() != 6 || (rest[0] != '+' && rest[0] != '-') || !Digits(rest, 1, 2, 0, 23, oh) ||
       rest[3] != ':' || !Digits(rest, 4, 2, 0, 59, om)) {
@@ -302,9 +350,10 @@ Result<Time> ParseRFC3339(std::string_view s) {
   int local_offset;
   std::string local_zone;
   if (LocalZone(t.UnixSeconds(), local_offset, local_zone) && local_offset == offset) {
-    return t.In(offset, local_zone);
+    t = t.In(offset, local_zone);
   }
-  return t;
+  out = std::move(t);
+  return {};
 }
 
 }  // namespace jovix::platform::time

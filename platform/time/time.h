@@ -86,6 +86,8 @@ class Time {
   static constexpr int64_t kZeroSec = -62135596800;  // 0001-01-01T00:00:00Z
 
  private:
+  friend Error ParseRFC3339(std::string_view s, Time& out);
+
   // Records hold many times: the zone text lives in place when it is short
   // (every abbreviation the zone database has), on the heap otherwise.
   static constexpr size_t kZoneInPlace = 8;
@@ -109,5 +111,7 @@ class Time {
 // beyond nine are ignored. A numeric offset that matches the local zone at that
 // instant takes the local zone's abbreviation; "Z" gives "UTC".
 Result<Time> ParseRFC3339(std::string_view s);
+// The same into out, which a failure leaves as it was.
+Error ParseRFC3339(std::string_view s, Time& out);
 
 }  // namespace jovix::platform::time

@@ -167,6 +167,74 @@ TEST(PlatformTimeTest, ZoneTextOfAnyLengthSurvivesCopiesMovesAndAssignments) {
   }
 }
 
+// The plain UTC form is read by a shortcut; with a zero fraction the same
+// instant goes through the general parser, which must agree on every case.
+TEST(PlatformTimeTest, PlainUTCFormAgreesWithTheGeneralParser) {
+  struct Case {
+    const char* in;
+    bool ok;
+    int64_t unix;
+  };
+  const Case cases[] = {
+      {"1970-01-01T00:00:00Z", true, 0},
+      {"0001-01-01T00:00:00Z", true, Time::kZeroSec},
+      {"0000-01-01T00:00:00Z", true, -62167219200},
+      {"9999-12-31T23:59:59Z", true, 253402300799},
+      {"2000-02-29T23:59:59Z", true, 951868799},  // a leap century
+      {"2024-02-29T12:00:00Z", true, 1709208000},
+      {"1969-12-31T23:59:59Z", true, -1},
+      {"2026-03-02T10:00:00Z", true, 1772445600},
+      {"1900-02-29T00:00:00Z", false, 0},  // a century that is not a leap year
+      {"2023-02-29T00:00:00Z", false, 0},
+      {"2021-04-31T00:00:00Z", false, 0},
+      {"2021-00-10T00:00:00Z", false, 0},
+      {"2021-13-10T00:00:00Z", false, 0},
+      {"2021-01-00T00:00:00Z", false, 0},
+      {"2021-01-32T00:00:00Z", false, 0},
+      {"2021-01-10T24:00:00Z", false, 0},
+      {"2021-01-10T23:60:00Z", false, 0},
+      {"2021-01-10T23:59:60Z", false, 0},
+      {"2021-01-1OT00:00:00Z", false, 0},
+      {"2021-01-10T0:000:00Z", false, 0},
+      {"2021/01/10T00:00:00Z", false, 0},
+      {"2021-01-10 00:00:00Z", false, 0},
+      {"2021-01-10T00-00:00Z", false, 0},
+      {"2021-01-10T00:00:00z", false, 0},
+      {"-021-01-10T00:00:00Z", false, 0},
+      {"2021-01-10T00:00:0 Z", false, 0},
+  };
+  for (const auto& c : cases) {
+    std::string general(c.in);
+    general.insert(general.size() - 1, ".0");
+    auto fast = ParseRFC3339(c.in);
+    auto slow = ParseRFC3339(general);
+    ASSERT_EQ(fast.ok(), c.ok) << c.in;
+    ASSERT_EQ(slow.ok(), c.ok) << general;
+    if (!c.ok) {
+      EXPECT_EQ(fast.error().text(), "parsing time \"" + std::string(c.in) + "\" as RFC 3339 time");
+      continue;
+    }
+    EXPECT_EQ(fast->UnixSeconds(), c.unix) << c.in;
+    EXPECT_TRUE(*fast == *slow) << c.in;
+    EXPECT_EQ(fast->Zone(), "UTC") << c.in;
+    EXPECT_EQ(fast->FormatRFC3339(), c.in);
+  }
+}
+
+TEST(PlatformTimeTest, ParseIntoLeavesTheTargetOnFailureAndReplacesItsZone) {
+  Time t = Time::Unix(5).In(3600, std::string(40, 'z'));  // a zone text on the heap
+  EXPECT_FALSE(ParseRFC3339("2021-02-30T00:00:00Z", t).ok());
+  EXPECT_EQ(t.UnixSeconds(), 5);
+  EXPECT_EQ(t.Zone(), std::string(40, 'z'));
+  ASSERT_TRUE(ParseRFC3339("2021-03-04T05:06:07Z", t).ok());
+  EXPECT_TRUE(t == *ParseRFC3339("2021-03-04T05:06:07.0Z"));
+  EXPECT_EQ(t.Offset(), 0);
+  EXPECT_EQ(t.Zone(), "UTC");
+  Time local = Time::Unix(5).In(7200, "EET");
+  ASSERT_TRUE(ParseRFC3339("2021-03-04T05:06:07.5+01:00", local).ok());
+  EXPECT_EQ(local.FormatRFC3339(), "2021-03-04T05:06:07.5+01:00");
+}
+
 TEST(PlatformTimeTest, ParseSurvivesArbitraryInput) {
   std::mt19937 rng(3);
   const std::string seed = "2021-03-04T05:06:07.123456789+02:00";
