@@ -24,17 +24,7 @@ Error DecodeAppendTop(Reader& r, std::vector<T>& out) {
     if (Error err = r.Peek(kind); !err.ok()) return err;
     if (kind == Kind::kNull) return r.ReadNull();
     if (kind != Kind::kArray) return Mismatch(r, "list", ctx);
-    if (Error err = r.BeginArray(); !err.ok()) return err;
-    for (size_t i = 0;; ++i) {
-      bool more;
-      if (Error err = r.NextItem(more); !err.ok()) return err;
-      if (!more) return {};
-      auto& item = out.emplace_back();
-      ctx.PushIndex(i);
-      Error err = DecodeNext(r, item, ctx);
-      ctx.Pop();
-      if (!err.ok()) return err;
-    }
+    return DecodeItems(r, out, ctx);
   };
   Error err = items();
   if (!r.failed() && !err.ok()) (void)r.SkipRest();

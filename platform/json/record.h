@@ -535,11 +535,10 @@ struct Codec<std::optional<T>> {
 };
 
 namespace internal {
-// Decodes an array into out, which it replaces.
+// Decodes an array's items onto the end of out.
 template <class Vec>
-Error DecodeArray(Reader& r, Vec& out, DecodeContext& ctx) {
+Error DecodeItems(Reader& r, Vec& out, DecodeContext& ctx) {
   if (Error err = r.BeginArray(); !err.ok()) return err;
-  out.clear();
   DecodeContext::Level level(ctx);
   for (size_t i = 0;; ++i) {
     bool more;
@@ -549,6 +548,13 @@ Error DecodeArray(Reader& r, Vec& out, DecodeContext& ctx) {
     level.Index(i);
     if (Error err = DecodeNext(r, item, ctx); !err.ok()) return err;
   }
+}
+
+// Decodes an array into out, which it replaces.
+template <class Vec>
+Error DecodeArray(Reader& r, Vec& out, DecodeContext& ctx) {
+  out.clear();
+  return DecodeItems(r, out, ctx);
 }
 
 template <class Vec>
