@@ -75,6 +75,12 @@ template <class F>
 std::string Format(F v, char fmt) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
+  // Whole numbers below the exponent form (counts, sizes) are their digits.
+  if (fmt == 'g' && v != 0 && std::fabs(v) < 1e6 && v == std::trunc(v)) {
+    char buf[16];
+    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long>(v));
+    return std::string(buf, res.ptr);
+  }
   Decimal d = Shortest(v);
   if (fmt == 'e') return FormatE(d);
   if (fmt == 'f') return FormatF(d);

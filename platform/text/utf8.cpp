@@ -71,7 +71,12 @@ bool ValidUTF8(std::string_view s) {
 size_t RuneCount(std::string_view s) {
   size_t n = 0;
   while (!s.empty()) {
-    s.remove_prefix(DecodeRune(s).size);
+    // ASCII, the usual text, a byte at a time without decoding.
+    if (static_cast<unsigned char>(s[0]) < 0x80) {
+      s.remove_prefix(1);
+    } else {
+      s.remove_prefix(DecodeRune(s).size);
+    }
     ++n;
   }
   return n;

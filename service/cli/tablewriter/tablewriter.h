@@ -78,9 +78,13 @@ void AppendValues(std::string& out, const T& v) {
       }
       return;
     }
-    std::string text;
-    platform::json::AppendText(text, m, false);
-    platform::text::AppendEscapedControls(out, text);
+    if constexpr (std::is_same_v<M, std::string>) {
+      platform::text::AppendEscapedControls(out, m);
+    } else {
+      std::string text;
+      platform::json::AppendText(text, m, false);
+      platform::text::AppendEscapedControls(out, text);
+    }
     out += '\t';
   });
 }
@@ -126,10 +130,14 @@ template <class Get>
 Error WriteTable(std::ostream& out, int count, Get&& get) {
   if (count <= 0) return {};
   TabWriter tw;
+  std::string row;  // one buffer for every row
   for (int i = 0; i < count; ++i) {
     const auto& record = get(i);
     if (i == 0) tw.Write(StructFieldNames(record) + "\n");
-    tw.Write(StructValues(record) + "\n");
+    row.clear();
+    internal::AppendValues(row, internal::Deref(record));
+    row += '\n';
+    tw.Write(row);
   }
   out << tw.Flush();
   out.flush();

@@ -14,7 +14,11 @@ void TabWriter::TerminateCell() {
   cell_start_ = buf_.size();
 }
 
-void TabWriter::AddLine() { lines_.emplace_back(); }
+void TabWriter::AddLine() {
+  // Lines of a table mostly have as many cells as the one before.
+  size_t cells = lines_.back().size();
+  lines_.emplace_back().reserve(cells);
+}
 
 void TabWriter::Write(std::string_view text) {
   size_t start = 0;
