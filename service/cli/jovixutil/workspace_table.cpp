@@ -1,8 +1,7 @@
 #include "service/cli/jovixutil/workspace_table.h"
 
 #include <map>
-
-#include <fmt/format.h>
+#include <string_view>
 
 #include "pkg/jovixsdk/legacy/errors.h"
 #include "pkg/jovixsdk/legacy/records_providers.h"
@@ -30,12 +29,16 @@ Result<std::vector<WorkspaceTable>> WorkspacesHumanTable(
     auto prov = providerName.find(ws.resource_pool_id);
     if (prov == providerName.end())
       return errors::Wrap(legacy::ErrNotFound, "fetch workspace workspace provider");
-    std::string repository;
+    std::string_view repository;
     if (auto img = images->find(ws.image_id); img != images->end())
       repository = img->second.repository;
+    // "repository:tag" in one allocation: this runs once per workspace.
+    std::string image;
+    image.reserve(repository.size() + 1 + ws.image_tag.size());
+    image.append(repository).append(1, ':').append(ws.image_tag);
     rows.push_back(WorkspaceTable{
         .Name = ws.name,
-        .Image = fmt::format("{}:{}", repository, ws.image_tag),
+        .Image = std::move(image),
         .CPU = ws.cpu_cores,
         .MemoryGB = ws.memory_gb,
         .DiskGB = ws.disk_gb,

@@ -10,15 +10,11 @@ void TabWriter::TerminateCell() {
   Cell c;
   c.size = buf_.size() - cell_start_;
   c.width = platform::text::RuneCount(std::string_view(buf_).substr(cell_start_));
-  lines_.back().push_back(c);
+  cells_.push_back(c);
   cell_start_ = buf_.size();
 }
 
-void TabWriter::AddLine() {
-  // Lines of a table mostly have as many cells as the one before.
-  size_t cells = lines_.back().size();
-  lines_.emplace_back().reserve(cells);
-}
+void TabWriter::AddLine() { line_starts_.push_back(cells_.size()); }
 
 void TabWriter::Write(std::string_view text) {
   size_t start = 0;
@@ -32,7 +28,7 @@ void TabWriter::Write(std::string_view text) {
       continue;
     }
     TerminateCell();
-    size_t ncells = lines_.back().size();
+    size_t ncells = LineSize(LineCount() - 1);
     AddLine();
     // A line without tabs ends every column block, so it is safe to format
     // what came before it now.
@@ -43,9 +39,9 @@ void TabWriter::Write(std::string_view text) {
 
 void TabWriter::WriteLines(std::string& out, size_t& pos, size_t line0, size_t line1) {
   for (size_t i = line0; i < line1; ++i) {
-    const auto& line = lines_[i];
-    for (size_t j = 0; j < line.size(); ++j) {
-      const Cell& c = line[j];
+    size_t cells = LineSize(i);
+    for (size_t j = 0; j < cells; ++j) {
+      const Cell& c = CellAt(i, j);
       if (c.size > 0) {
         out.append(buf_, pos, c.size);
         pos += c.size;
@@ -54,7 +50,7 @@ void TabWriter::WriteLines(std::string& out, size_t& pos, size_t line0, size_t l
         out.append(widths_[j] - c.width, options_.pad_char);
       }
     }
-    if (i + 1 == lines_.size()) {
+    if (i + 1 == LineCount()) {
       // The unterminated text after the last line feed.
       out.append(buf_, pos, buf_.size() - pos);
       pos = buf_.size();
@@ -67,15 +63,14 @@ void TabWriter::WriteLines(std::string& out, size_t& pos, size_t line0, size_t l
 void TabWriter::Format(std::string& out, size_t& pos, size_t line0, size_t line1) {
   size_t column = widths_.size();
   for (size_t cur = line0; cur < line1; ++cur) {
-    if (column + 1 >= lines_[cur].size()) continue;
+    if (column + 1 >= LineSize(cur)) continue;
     // A cell in this column starts a block: print the lines before it.
     WriteLines(out, pos, line0, cur);
     line0 = cur;
     size_t width = options_.min_width;
     for (; cur < line1; ++cur) {
-      const auto& line = lines_[cur];
-      if (column + 1 >= line.size()) break;
-      size_t w = line[column].width + options_.padding;
+      if (column + 1 >= LineSize(cur)) break;
+      size_t w = CellAt(cur, column).width + options_.padding;
       if (w > width) width = w;
     }
     widths_.push_back(width);
@@ -90,10 +85,11 @@ void TabWriter::Format(std::string& out, size_t& pos, size_t line0, size_t line1
 void TabWriter::FlushInto(std::string& out) {
   if (cell_start_ < buf_.size()) TerminateCell();
   size_t pos = 0;
-  Format(out, pos, 0, lines_.size());
+  Format(out, pos, 0, LineCount());
   buf_.clear();
   cell_start_ = 0;
-  lines_.assign(1, {});
+  cells_.clear();
+  line_starts_.assign(1, 0);
   widths_.clear();
 }
 

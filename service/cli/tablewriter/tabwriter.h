@@ -34,6 +34,12 @@ class TabWriter {
 
   void TerminateCell();
   void AddLine();
+  // Lines are runs of cells_: line i's begin at line_starts_[i].
+  size_t LineCount() const { return line_starts_.size(); }
+  size_t LineSize(size_t i) const {
+    return (i + 1 < line_starts_.size() ? line_starts_[i + 1] : cells_.size()) - line_starts_[i];
+  }
+  const Cell& CellAt(size_t i, size_t j) const { return cells_[line_starts_[i] + j]; }
   void Format(std::string& out, size_t& pos, size_t line0, size_t line1);
   void WriteLines(std::string& out, size_t& pos, size_t line0, size_t line1);
   void FlushInto(std::string& out);
@@ -41,7 +47,8 @@ class TabWriter {
   Options options_;
   std::string buf_;
   size_t cell_start_ = 0;  // where the current cell's text begins in buf_
-  std::vector<std::vector<Cell>> lines_{{}};
+  std::vector<Cell> cells_;
+  std::vector<size_t> line_starts_{0};
   std::vector<size_t> widths_;
   std::string flushed_;
 };
