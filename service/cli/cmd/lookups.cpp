@@ -54,9 +54,9 @@ Result<std::vector<legacy::Workspace>> getWorkspaces(const Context& ctx,
   if (!orgs.ok()) return errors::Wrap(orgs.error(), "get orgs");
   std::vector<legacy::Workspace> out;
   for (const auto& org : lookupUserOrgs(*user, *orgs)) {
-    // Room for a next list as long as the lists so far is made while they
-    // are the only list alive (only the pages written take memory), so the
-    // join rarely holds two lists and the joined one at once.
+    // Room for a next list as long as the ones so far, made before it is
+    // asked for (only the pages written take memory): growing while it is
+    // decoded would move every record with the new ones half read.
     if (!out.empty() && out.capacity() < 2 * out.size()) out.reserve(2 * out.size());
     // Decoded onto the end of the list so far, never held as a list of its own.
     if (Error err = client.AppendUserWorkspacesByOrganization(ctx, user->id, org.id, out);
