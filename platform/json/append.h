@@ -26,10 +26,7 @@ Error DecodeAppendTop(Reader& r, std::vector<T>& out) {
     if (kind != Kind::kArray) return Mismatch(r, "list", ctx);
     return DecodeItems(r, out, ctx);
   };
-  Error err = items();
-  if (!r.failed() && !err.ok()) (void)r.SkipRest();
-  if (!r.failed()) (void)r.Finish();
-  if (r.failed()) err = r.error();
+  Error err = EndTop(r, items());
   if (!err.ok()) out.erase(out.begin() + static_cast<std::ptrdiff_t>(kept), out.end());
   return err;
 }

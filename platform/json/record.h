@@ -372,6 +372,15 @@ Error DecodeNext(Reader& r, T& out, DecodeContext& ctx) {
   }
 }
 
+// Ends the decode of a top-level value that gave err: a value that did not
+// fit is passed over, only blanks may follow a whole text, and a fault of the
+// text or of the stream is what is returned.
+inline Error EndTop(Reader& r, Error err) {
+  if (!r.failed() && !err.ok()) (void)r.SkipRest();
+  if (!r.failed()) (void)r.Finish();
+  return r.failed() ? r.error() : err;
+}
+
 // Decodes r's top-level value into out. A fault in the text, or a failed
 // read, leaves out untouched; a value that does not fit (a codec's error)
 // keeps what was read before it, as long as the rest of the text is sound.
@@ -379,11 +388,8 @@ template <class T>
 Error DecodeTop(Reader& r, T& out) {
   T next(out);
   DecodeContext ctx;
-  Error err = DecodeNext(r, next, ctx);
-  if (r.failed()) return r.error();
-  if (!err.ok()) (void)r.SkipRest();
-  (void)r.Finish();
-  if (r.failed()) return r.error();
+  Error err = EndTop(r, DecodeNext(r, next, ctx));
+  if (r.failed()) return err;
   out = std::move(next);
   return err;
 }
